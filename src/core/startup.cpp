@@ -1,16 +1,55 @@
 #include "core/startup.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "core/file_io.h"
 #include "core/format.h"
+#include "core/info_list.h"
 #include "core/main_window.h"
 #include "link/discovery.h"
 #include "link/firmware_file.h"
 #include "link/firmware_upgrade.h"
+#include "operations/chains.h"
 #include "persistence/log_files.h"
+#include "persistence/project_file.h"
 
 namespace dravon {
+namespace {
+
+// Ends an unattended run that cannot succeed; the reason has gone to the list and to stderr.
+void GiveUp(Station& s, const std::string& reason) {
+  s.host.ShowMessage(BoxKind::Error, reason);
+  s.app.exitConfirmed = 1;
+  s.host.CloseMainWindow();
+}
+
+// The command-line project: loaded, then its job sent to every listed programmer. A project that
+// did not load is not downloaded: the programmers would get whatever job was there before.
+void StartProjectDownload(Station& s) {
+  s.app.projectStarted = 1;
+  std::error_code e;
+  if (!std::filesystem::exists(Utf8Path(s.app.projectPath), e)) {
+    const std::string text = Format(s.texts.projectFileNotFound, {s.app.projectPath});
+    AddInfoLine(s, text);
+    if (s.app.unattended) {
+      GiveUp(s, text);
+    } else {
+      s.host.ShowMessage(BoxKind::Information, text);
+    }
+    return;
+  }
+  if (LoadProject(s, s.app.projectPath) != kProjectOk) {
+    if (s.app.unattended) GiveUp(s, s.texts.projectCorrupted);
+    return;
+  }
+  for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+    s.channels[k].rxCount = 0;
+    StartJobDownload(s, k);
+  }
+}
+
+}  // namespace
 
 void FormShow(Station& station, const std::string& programDir) {
   std::string dir = programDir;
@@ -43,8 +82,22 @@ void FormShow(Station& station, const std::string& programDir) {
     AddInfoLine(station, text);
     station.host.ShowMessage(BoxKind::Information, text);
   }
-  station.app.connectPending = 1;
-  station.app.timer2Enabled = 1;
+  AppState& app = station.app;
+  app.unattended = 0;
+  app.autoProject = 0;
+  if (!app.arguments.empty()) {
+    app.downloadsDone = 0;
+    app.autoProject = 1;
+    app.projectPath = app.arguments[0];
+    if (app.arguments.size() > 1) {
+      app.modeArg = app.arguments[1];
+      for (char& c : app.modeArg)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      app.unattended = app.modeArg == "OFF" ? 1 : 0;
+    }
+  }
+  app.connectPending = 1;
+  app.timer2Enabled = 1;
 }
 
 void Timer2Timer(Station& s) {
@@ -55,6 +108,7 @@ void Timer2Timer(Station& s) {
   }
   if (s.app.devicesFound >= s.app.channelCount) {
     s.app.timer2Enabled = 0;
+    if (s.app.autoProject && !s.app.projectStarted) StartProjectDownload(s);
     return;
   }
   if (s.app.upgradePending) {
@@ -65,6 +119,36 @@ void Timer2Timer(Station& s) {
     s.host.Wait(500);
     FindDevices(s);
   }
+}
+
+void Timer1Automation(Station& s) {
+  AppState& app = s.app;
+  if (!app.unattended || app.downloadReported || app.exitConfirmed) return;
+  if (!app.projectStarted) {
+    if (++app.waitTicks >= kUnattendedWaitTicks) {
+      GiveUp(s, Format(s.texts.unattendedNoProgrammers, {app.devicesFound, app.channelCount}));
+    }
+    return;
+  }
+  if (app.downloadsDone != 0 && app.downloadsDone == app.devicesFound) {
+    const std::string path = (Utf8Path(app.programDir) / "ResDW.Txt").string();
+    SafeFileWriter out(path);
+    out.Write(s.texts.downloadSuccess);
+    if (!out.Commit()) {
+      GiveUp(s, Format(s.texts.fileWriteError, {path, out.error()}));
+      return;
+    }
+    app.downloadReported = 1;
+    app.exitConfirmed = 1;
+    s.host.CloseMainWindow();
+    return;
+  }
+  // Every channel has finished its download, and not all of them succeeded.
+  for (int k = 0; k < kChannelCount; ++k) {
+    if (s.channels[k].busy) return;
+  }
+  const int failed = app.devicesFound - app.downloadsDone;
+  GiveUp(s, Format(s.texts.unattendedDownloadFailed, {failed, static_cast<int>(app.devicesFound)}));
 }
 
 }  // namespace dravon
