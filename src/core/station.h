@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ enum class ChannelState : uint8_t {
   ReadChipInfo = 53,
   ReadAddress = 58,
   FirmwareUpgrade = 0xA0,
+  // Waiting for the identity reply that shows every earlier reply has come or never will.
+  Resync = 0xA1,
   Idle = 0xF0,
 };
 
@@ -68,6 +71,8 @@ struct Gauge {
   int32_t maximum = 100;
   GaugeColour colour = GaugeColour::Blue;
 };
+
+struct Station;
 
 struct Channel {
   SerialPort* port = nullptr;
@@ -84,6 +89,22 @@ struct Channel {
   uint8_t tickProgress = 0;
   int32_t okCount = 0;
   int32_t ngCount = 0;
+  // The command code the running step's reply must carry; any other reply is a stale one.
+  uint8_t awaitedCode = 0;
+  // After a time-out or a broken frame an earlier command's reply may still be on its way, so
+  // the channel takes nothing until its programmer has answered a fresh identity probe.
+  uint8_t needsResync = 0;
+  // The operation to start once the resynchronisation is done.
+  std::function<void(Station&, int)> afterResync;
+  // This channel's on-line serial number: its bytes replace the image's at snIndex in every
+  // block it programs or verifies, and its checksums are those of the image with them.
+  uint8_t snActive = 0;
+  uint8_t snPending = 0;  // its chip's outcome is still to be reported
+  uint32_t serialNumber = 0;
+  uint32_t snIndex = 0;  // main image index of the first byte
+  std::array<uint8_t, 4> snBytes{};
+  uint16_t snMainCrc = 0;
+  uint16_t snMainSum = 0;
   // The outgoing packet is built here (header at 0, payload at 8); the unstuffed reply is
   // written back into it, so a reply replaces the command that caused it.
   std::array<uint8_t, kPacketSize> packet{};
@@ -267,6 +288,8 @@ struct Station {
   FlashDriver flashDriver;
   FirmwareFile firmware;
   std::vector<uint8_t> projectBlock = std::vector<uint8_t>(kProjectBlockSize, 0);
+  // A read of the chip gathers here and reaches an image only once it is complete.
+  std::vector<uint8_t> readBack = std::vector<uint8_t>(kMainImageSize, 0xFF);
   ChipProfile chip;
   JobOptions job;
   Checksums sums;

@@ -39,6 +39,7 @@ bool DataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel,
   BuildCfgBlock(s, channel, 8, 0);
   uint8_t* p = s.channels[channel].packet.data();
   CopyImage(p + 88, image, from);
+  if (&image == &s.mainImage.bytes) OverlaySerialNumber(s, channel, p + 88, from, 4096);
   size_t end = 88 + 4096;
   if (s.chip.usesDriver) {
     end += DriverFragment(s, channel, end);
@@ -52,6 +53,8 @@ bool DataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel,
 bool SendPacket(Station& s, int channel, size_t length) {
   Channel& c = s.channels[channel];
   if (length == 0 || length > c.packet.size() || !c.port || !c.port->IsOpen()) return false;
+  // Replies carry the code of the command they answer.
+  c.awaitedCode = c.packet[0];
   size_t frame = StuffFrame(c.packet.data(), length, c.txFrame.data(), c.txFrame.size());
   return frame > 0 && c.port->Write(c.txFrame.data(), frame);
 }
@@ -59,14 +62,30 @@ bool SendPacket(Station& s, int channel, size_t length) {
 bool SendIdentify(Station& s, int channel) {
   Channel& c = s.channels[channel];
   if (!c.port || !c.port->IsOpen()) return false;
+  c.awaitedCode = kIdentifyFrame[1];
   return c.port->Write(kIdentifyFrame, sizeof kIdentifyFrame);
 }
 
-void BuildCfgBlock(Station& s, int channel, size_t offset, uint16_t key) {
+void OverlaySerialNumber(const Station& s, int channel, uint8_t* block, uint64_t from,
+                         size_t count) {
+  const Channel& c = s.channels[channel];
+  if (!c.snActive) return;
+  for (size_t i = 0; i < c.snBytes.size(); ++i) {
+    const uint64_t at = uint64_t{c.snIndex} + i;
+    if (at >= from && at < from + count) block[at - from] = c.snBytes[i];
+  }
+}
+
+void BuildCfgBlock(Station& s, int channel, size_t offset, uint16_t key, bool channelSums) {
   uint8_t* b = s.channels[channel].packet.data() + offset;
   const ChipProfile& c = s.chip;
   const JobOptions& j = s.job;
-  const Checksums& k = s.sums;
+  Checksums k = s.sums;
+  const Channel& ch = s.channels[channel];
+  if (channelSums && ch.snActive) {
+    k.mainCrc = ch.snMainCrc;
+    k.mainSum = ch.snMainSum;
+  }
   std::memset(b, 0, kCfgBlockSize);
   b[1] = c.configByte1;
   b[2] = j.deviceAddress;
@@ -119,7 +138,8 @@ void BuildJobBlock(Station& s, int channel) {
   const JobOptions& j = s.job;
   std::memset(b, 0, kJobBlockSize);
   std::memcpy(b, "ZWLP", 4);
-  BuildCfgBlock(s, channel, 8 + 4, static_cast<uint16_t>(s.random.Below(65535)));
+  // The programmers number their chips themselves: the job carries the image's own sums.
+  BuildCfgBlock(s, channel, 8 + 4, static_cast<uint16_t>(s.random.Below(65535)), false);
   b[84] = j.snFlags;
   b[85] = j.snLength;
   PutU32(b + 86, j.maxCount);
@@ -134,7 +154,8 @@ void BuildJobBlock(Station& s, int channel) {
   std::memcpy(b + 304, s.optionImage.data() + 128, 204);
   PutU16(b + 508, PacketCrc16N(b, 508));
   uint16_t sum = 0;
-  for (int i = 0; i < 510; ++i) sum = static_cast<uint16_t>(sum + b[i]);
+  for (int i = 0; i < 510; ++i)
+    sum = static_cast<uint16_t>(sum + b[i]);
   PutU16(b + 510, sum);
 }
 
@@ -145,7 +166,8 @@ bool SendJobBlock(Station& s, uint16_t key, int channel) {
   std::memcpy(p + 8 + kJobBlockSize, p + 8, kJobBlockSize);
   const uint8_t kL = static_cast<uint8_t>((key & 0xFF) ^ kJobKeyLow) | 0x80;
   const uint8_t kH = static_cast<uint8_t>((key >> 8) ^ kJobKeyHigh) | 0x80;
-  for (size_t i = 0; i < 2 * kJobBlockSize; ++i) p[8 + i] ^= (i % 2 == 0) ? kL : kH;
+  for (size_t i = 0; i < 2 * kJobBlockSize; ++i)
+    p[8 + i] ^= (i % 2 == 0) ? kL : kH;
   return Finish(s, channel, 8 + 2 * kJobBlockSize);
 }
 

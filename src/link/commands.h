@@ -57,8 +57,14 @@ bool SendOptionData(Station& station, int channel);
 bool SendReadAddress(Station& station, int channel);
 bool SendStartOffline(Station& station, int channel);
 
-// The configuration block at packet offset; key goes into its bytes 10..11.
-void BuildCfgBlock(Station& station, int channel, size_t offset, uint16_t key);
+// The configuration block at packet offset; key goes into its bytes 10..11. With channelSums,
+// a channel that has its own serial number carries the main checksums of its own bytes.
+void BuildCfgBlock(Station& station, int channel, size_t offset, uint16_t key,
+                   bool channelSums = true);
+// Puts the channel's serial-number bytes into a block of count main-image bytes that starts at
+// image index from, where they fall inside it.
+void OverlaySerialNumber(const Station& station, int channel, uint8_t* block, uint64_t from,
+                         size_t count);
 // The 512-byte job block at packet byte 8.
 void BuildJobBlock(Station& station, int channel);
 // The text, or '?' when empty, then zero bytes up to width; cut at width.

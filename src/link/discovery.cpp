@@ -123,6 +123,13 @@ void FindDevices(Station& s) {
 }
 
 void BitBtnFindDevClick(Station& s) {
+  // A search closes every port: running operations would be cut off halfway.
+  for (const Channel& c : s.channels) {
+    if (c.busy) {
+      s.host.ShowMessage(BoxKind::Information, s.texts.programmersBusy);
+      return;
+    }
+  }
   FindDevices(s);
 }
 

@@ -19,13 +19,18 @@ inline uint16_t CrcStep(uint16_t crc, uint8_t b) {
 uint16_t PacketCrc16(const uint8_t* bytes, uint32_t start, uint32_t end) {
   if (start > 0xFFFFFF || end > 0xFFFFFF || end < start) return 0;
   uint16_t crc = 0;
-  for (uint32_t i = start; i <= end; ++i) crc = CrcStep(crc, bytes[i]);
+  for (uint32_t i = start; i <= end; ++i)
+    crc = CrcStep(crc, bytes[i]);
   return crc;
 }
 
 uint16_t PacketCrc16N(const uint8_t* bytes, uint32_t n) {
-  uint16_t crc = 0;
-  for (uint32_t i = 0; i < n; ++i) crc = CrcStep(crc, bytes[i]);
+  return PacketCrc16Continue(0, bytes, n);
+}
+
+uint16_t PacketCrc16Continue(uint16_t crc, const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    crc = CrcStep(crc, bytes[i]);
   return crc;
 }
 
@@ -46,7 +51,8 @@ size_t StuffFrame(const uint8_t* packet, size_t length, uint8_t* out, size_t cap
     }
   }
   out[n++] = kFrameEnd;
-  for (size_t i = 0; i < kFrameTailLength; ++i) out[n++] = 0xFF;
+  for (size_t i = 0; i < kFrameTailLength; ++i)
+    out[n++] = 0xFF;
   return n;
 }
 
@@ -88,7 +94,8 @@ uint8_t UnstuffFrame(const uint8_t* frame, size_t length, uint8_t* packet, size_
                      size_t& packetLength) {
   packetLength = 0;
   size_t i = 0;
-  while (i < length && frame[i] != kFrameEnd) ++i;
+  while (i < length && frame[i] != kFrameEnd)
+    ++i;
   if (i >= length) return kResultPacketError;
   ++i;
   if (i < length && frame[i] == kFrameEnd) ++i;

@@ -26,6 +26,8 @@ inline constexpr uint8_t kResultCrcError = 0x23;
 uint16_t PacketCrc16(const uint8_t* bytes, uint32_t start, uint32_t end);
 // The same CRC over the first n bytes.
 uint16_t PacketCrc16N(const uint8_t* bytes, uint32_t n);
+// Carries a CRC over n more bytes, so a range can be checked in pieces.
+uint16_t PacketCrc16Continue(uint16_t crc, const uint8_t* bytes, size_t n);
 
 // Writes the frame of packet[0..length) into out and returns its length, or 0 when the frame
 // could need more than capacity bytes (2 * length + 7).
@@ -48,7 +50,9 @@ uint8_t UnstuffFrame(const uint8_t* frame, size_t length, uint8_t* packet, size_
 uint8_t CheckReply(const uint8_t* packet, size_t length);
 
 // Reads and writes the little-endian numbers of headers and blocks.
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline void PutU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);

@@ -57,8 +57,11 @@ void Dispatch(Station& s, int k, size_t frameLength) {
   Channel& c = s.channels[k];
   size_t length = 0;
   if (UnstuffFrame(c, frameLength, length) != kResultOk) {
+    // While waiting for the identity every broken frame is one more left-over.
+    if (c.state == ChannelState::Resync) return;
     FinishChannel(s, k, true);
     ReportResult(s, kResultPacketError, k);
+    LoseSync(s, k);
     return;
   }
   const uint8_t result = CheckReply(c.packet.data(), length);
@@ -66,6 +69,8 @@ void Dispatch(Station& s, int k, size_t frameLength) {
     HandleStatusReport(s, k);
     return;
   }
+  // A reply to an earlier command (one that came after its time-out) is not this step's answer.
+  if (c.packet[0] != c.awaitedCode) return;
   HandleReply(s, k, result, length);
 }
 
@@ -78,6 +83,8 @@ void Timer1Tick(Station& s) {
     if (c.timeoutTicks == 0) {
       ChannelLine(s, s.texts.commandTimeOut, k);
       FinishChannel(s, k, true);
+      // The programmer may still answer the command that timed out.
+      if (c.found) LoseSync(s, k);
     }
   }
 }

@@ -1,7 +1,9 @@
 #include "operations/chains.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
 
 #include "chips/families.h"
 #include "core/format.h"
@@ -12,7 +14,6 @@
 #include "link/firmware_upgrade.h"
 #include "link/packet_codec.h"
 #include "operations/results.h"
-#include "persistence/serial_numbers.h"
 
 namespace dravon {
 namespace {
@@ -36,26 +37,39 @@ bool StatusAccepted(Station& s, int k, uint8_t code) {
   return false;
 }
 
-bool DataAccepted(Station& s, int k, uint8_t code) {
-  if (code == kResultOk) return true;
-  ReportResult(s, code, k);
-  return false;
+// Ends the channel as failed with a line of its own.
+void Fail(Station& s, int k, std::string_view text) {
+  ChannelLine(s, text, k);
+  FinishChannel(s, k, true);
 }
 
-// A data reply must hold the bytes a handler takes from it; a shorter one is a broken packet.
-bool HasPayload(Station& s, int k, size_t replyLength, size_t needed) {
-  if (replyLength >= kPacketHeaderLength + needed + 2) return true;
-  ReportResult(s, kResultPacketError, k);
-  return false;
+// Only a data reply with the bytes the step asked for is taken in: a status reply, even a
+// "done", or a shorter reply where chip data should be, never counts as that data. With exact,
+// the reply must hold exactly that many bytes (a block read answers with one whole block).
+bool DataAccepted(Station& s, int k, uint8_t code, size_t replyLength, size_t needed,
+                  bool exact = false) {
+  const uint8_t* p = s.channels[k].packet.data();
+  const size_t n = replyLength >= kPacketHeaderLength + 2 ? GetU16(p + 6) : 0;
+  const bool statusReply = replyLength < kPacketHeaderLength + 2 || n < 3;
+  if (code == kResultCrcError || (statusReply && code != kResultOk && code != kResultSuccess)) {
+    ReportResult(s, code, k);
+    return false;
+  }
+  if (statusReply || n + kPacketHeaderLength + 2 != replyLength || n < needed ||
+      (exact && n != needed)) {
+    Fail(s, k, s.texts.noDataReply);
+    return false;
+  }
+  return true;
 }
 
 // The shared advance of block steps; true when the step is complete.
-bool Advance(Station& s, int k, const std::function<void(uint16_t)>& send) {
+bool Advance(Station& s, int k, const std::function<bool(uint16_t)>& send) {
   Channel& c = s.channels[k];
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
   c.gauge.value = c.blockIndex + 1;
   if (c.blockIndex < c.totalBlocks) {
-    send(c.blockIndex);
+    Sent(s, k, send(c.blockIndex));
     return false;
   }
   return true;
@@ -127,23 +141,27 @@ size_t EepCount(const Station& s, int k) {
 }
 
 void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
-  if (!DataAccepted(s, k, code)) return;
+  if (!DataAccepted(s, k, code, length, 4096, true)) return;
   Channel& c = s.channels[k];
   const ChipProfile& chip = s.chip;
   const uint64_t start = uint64_t{c.blockIndex} * 1024;
   const size_t count = VerifyMainCount(s, k);
-  if (!HasPayload(s, k, length, count)) return;
   const uint64_t at = chip.imageOffset + start;
   if (at + count > s.mainImage.bytes.size()) {
     ReportResult(s, kResultPacketError, k);
     return;
   }
-  if (!Compare(s, k, c.packet.data() + 8, s.mainImage.bytes.data() + at, count,
-               static_cast<uint32_t>(start))) {
+  // What this channel programmed: the image with its own serial number.
+  std::array<uint8_t, 4096> expected;
+  std::memcpy(expected.data(), s.mainImage.bytes.data() + at, count);
+  OverlaySerialNumber(s, k, expected.data(), at, count);
+  if (!Compare(s, k, c.packet.data() + 8, expected.data(), count, static_cast<uint32_t>(start))) {
     ReportResult(s, 0x31, k);
     return;
   }
-  if (!Advance(s, k, [&s, k](uint16_t b) { SendChipAction(s, kCmdReadMainBlock, b, k); })) return;
+  if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
+    return;
+  }
   ChannelLine(s, s.texts.mainVerifySuccess, k);
   if (s.job.programEep) {
     StartVerifyEep(s, k);
@@ -157,11 +175,10 @@ void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
 }
 
 void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
-  if (!DataAccepted(s, k, code)) return;
+  if (!DataAccepted(s, k, code, length, 4096, true)) return;
   Channel& c = s.channels[k];
   const uint32_t start = uint32_t{c.blockIndex} * 1024;
   const size_t count = EepCount(s, k);
-  if (!HasPayload(s, k, length, count)) return;
   if (start + count > s.eepImage.size()) {
     ReportResult(s, kResultPacketError, k);
     return;
@@ -174,7 +191,7 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
   c.gauge.value = c.blockIndex + 3;
   if (uint32_t{c.blockIndex} * 1024 < s.chip.eepSize) {
-    SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k);
+    Sent(s, k, SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k));
     return;
   }
   ChannelLine(s, s.texts.eepVerifySuccess, k);
@@ -187,15 +204,25 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   }
 }
 
+// A read gathers in readBack; only a complete one replaces the image, so a read that fails
+// leaves the loaded data as it was.
 void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
-  if (!DataAccepted(s, k, code) || !HasPayload(s, k, length, 4096)) return;
+  if (!DataAccepted(s, k, code, length, 4096, true)) return;
   Channel& c = s.channels[k];
   const uint64_t at = s.chip.imageOffset + uint64_t{c.blockIndex} * 1024;
-  if (at < s.mainImage.bytes.size()) {
-    std::memcpy(s.mainImage.bytes.data() + at, c.packet.data() + 8,
-                std::min<size_t>(4096, s.mainImage.bytes.size() - at));
+  if (at < s.readBack.size()) {
+    std::memcpy(s.readBack.data() + at, c.packet.data() + 8,
+                std::min<size_t>(4096, s.readBack.size() - at));
   }
-  if (!Advance(s, k, [&s, k](uint16_t b) { SendChipAction(s, kCmdReadMainBlock, b, k); })) return;
+  if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
+    return;
+  }
+  const uint64_t first = s.chip.imageOffset;
+  const uint64_t end =
+      std::min<uint64_t>(first + uint64_t{c.totalBlocks} * 1024, s.readBack.size());
+  if (first < end) {
+    std::memcpy(s.mainImage.bytes.data() + first, s.readBack.data() + first, end - first);
+  }
   s.app.fileLoaded = 1;
   Success(s, k);
   ChannelLine(s, s.texts.mainReadOut, k);
@@ -204,20 +231,21 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
 }
 
 void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
-  if (!DataAccepted(s, k, code)) return;
+  if (!DataAccepted(s, k, code, length, 4096, true)) return;
   Channel& c = s.channels[k];
   const uint32_t start = uint32_t{c.blockIndex} * 1024;
   const size_t count = EepCount(s, k);
-  if (!HasPayload(s, k, length, count)) return;
   if (start < s.eepImage.size()) {
-    std::memcpy(s.eepImage.data() + start, c.packet.data() + 8,
+    std::memcpy(s.readBack.data() + start, c.packet.data() + 8,
                 std::min<size_t>(count, s.eepImage.size() - start));
   }
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
   if (uint32_t{c.blockIndex} * 1024 < s.chip.eepSize) {
-    SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k);
+    Sent(s, k, SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k));
     return;
   }
+  const size_t total = std::min<size_t>(s.chip.eepSize, s.eepImage.size());
+  std::memcpy(s.eepImage.data(), s.readBack.data(), total);
   ChannelLine(s, s.texts.eepReadOut, k);
   Success(s, k);
   ShowReadEepChecksum(s);
@@ -225,9 +253,8 @@ void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
 }
 
 void OnReadAddressReply(Station& s, int k, uint8_t code, size_t length) {
-  if (!StatusAccepted(s, k, code)) return;
   const size_t rows = s.readRequest.length / 16;
-  if (!HasPayload(s, k, length, rows * 16)) return;
+  if (!DataAccepted(s, k, code, length, rows * 16)) return;
   Success(s, k);
   const uint8_t* p = s.channels[k].packet.data() + 8;
   AddPlainLine(s, "> Read Address Memory Data below: ");
@@ -240,7 +267,7 @@ void OnReadAddressReply(Station& s, int k, uint8_t code, size_t length) {
 }
 
 void OnChipInfoReply(Station& s, int k, uint8_t code, size_t length) {
-  if (!DataAccepted(s, k, code) || !HasPayload(s, k, length, 512)) return;
+  if (!DataAccepted(s, k, code, length, 512)) return;
   Success(s, k);
   const uint8_t* p = s.channels[k].packet.data() + 8;
   AddPlainLine(s, "");
@@ -258,7 +285,7 @@ void OnChipInfoReply(Station& s, int k, uint8_t code, size_t length) {
 void StartJobDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadJob, kKeep, 1, s.texts.announceJobDownload, 500,
         s.chip.mainUsedSize, ProgressMode::Tick);
-  SendJobBlock(s, static_cast<uint16_t>(s.random.Below(65535)), k);
+  Sent(s, k, SendJobBlock(s, static_cast<uint16_t>(s.random.Below(65535)), k));
 }
 
 void StartDriverDownload(Station& s, int k) {
@@ -267,104 +294,104 @@ void StartDriverDownload(Station& s, int k) {
   c.tickProgress = 0;
   c.timeoutTicks = 500;
   c.gauge.value = 3;
-  SendDriverBlock(s, k);
+  Sent(s, k, SendDriverBlock(s, k));
 }
 
 void StartMainDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadMain, kKeep, 0, s.texts.announceMainDownload, 500,
         s.chip.mainUsedSize, ProgressMode::Block);
-  SendMainBlock(s, 0, k);
+  Sent(s, k, SendMainBlock(s, 0, k));
 }
 
 void StartEepDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadEep, kKeep, 0, s.texts.announceEepDownload, 500, s.chip.eepSize,
         ProgressMode::Block);
-  SendEepBlock(s, 0, k);
+  Sent(s, k, SendEepBlock(s, 0, k));
 }
 
 void StartAutoProgram(Station& s, int k) {
   Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceAuto, 500, s.chip.mainUsedSize,
         ProgressMode::Tick);
-  SendChipAction(s, kCmdChipAction, kActionBlankCheck, k);
+  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionBlankCheck, k));
 }
 
 void StartBlankCheck(Station& s, int k) {
   Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceBlankCheck, 500,
         s.chip.mainUsedSize, ProgressMode::Tick);
-  SendChipAction(s, kCmdChipAction, kActionBlankCheck, k);
+  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionBlankCheck, k));
 }
 
 void StartErase(Station& s, int k, std::string_view announcement) {
   Begin(s, k, ChannelState::Erase, kKeep, 1, announcement, 2000, s.chip.mainUsedSize,
         ProgressMode::Tick);
-  SendChipAction(s, kCmdChipAction, kActionErase, k);
+  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionErase, k));
 }
 
 void StartProgramMain(Station& s, int k) {
   Begin(s, k, ChannelState::ProgramMain, kKeep, 0, s.texts.announceProgramMain, 500,
         s.chip.mainUsedSize, ProgressMode::Block);
-  SendDataCommand(s, kCmdProgramMainBlock, 0, k);
+  Sent(s, k, SendDataCommand(s, kCmdProgramMainBlock, 0, k));
 }
 
 void StartProgramEep(Station& s, int k) {
   Begin(s, k, ChannelState::ProgramEep, kKeep, 0, s.texts.announceProgramEep, 500, s.chip.eepSize,
         ProgressMode::Block);
-  SendEepDataCommand(s, kCmdProgramEepBlock, 0, k);
+  Sent(s, k, SendEepDataCommand(s, kCmdProgramEepBlock, 0, k));
 }
 
 void StartVerifyMain(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyMain, kKeep, 0, s.texts.announceVerifyMain, 500,
         s.chip.mainUsedSize, ProgressMode::Block);
-  SendChipAction(s, kCmdReadMainBlock, 0, k);
+  Sent(s, k, SendChipAction(s, kCmdReadMainBlock, 0, k));
 }
 
 void StartVerifyEep(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyEep, kKeep, 0, s.texts.announceVerifyEep, 500, s.chip.eepSize,
         ProgressMode::Block);
-  SendChipAction(s, kCmdReadEepBlock, 0, k);
+  Sent(s, k, SendChipAction(s, kCmdReadEepBlock, 0, k));
 }
 
 void StartVerifyMainInProgrammer(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyMainInProgrammer, kKeep, 0, s.texts.announceVerifyMain, 500,
         s.chip.mainUsedSize, ProgressMode::Block);
-  SendDataCommand(s, kCmdVerifyMainBlock, 0, k);
+  Sent(s, k, SendDataCommand(s, kCmdVerifyMainBlock, 0, k));
 }
 
 void StartVerifyEepInProgrammer(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyEepInProgrammer, kKeep, 0, s.texts.announceVerifyEep, 500,
         s.chip.eepSize, ProgressMode::Block);
-  SendEepDataCommand(s, kCmdVerifyEepBlock, 0, k);
+  Sent(s, k, SendEepDataCommand(s, kCmdVerifyEepBlock, 0, k));
 }
 
 void StartWriteOption(Station& s, int k) {
   Begin(s, k, ChannelState::WriteOption, kKeep, 1, s.texts.announceWriteOption, 500,
         s.chip.mainUsedSize, ProgressMode::Tick);
-  SendOptionData(s, k);
+  Sent(s, k, SendOptionData(s, k));
 }
 
 void StartReadOption(Station& s, int k) {
   AddPlainLine(s, "");
   Begin(s, k, ChannelState::ReadOption, kKeep, kKeep, s.texts.announceReadOption, 500,
         s.chip.mainUsedSize, ProgressMode::Tick);
-  SendChipAction(s, kCmdChipAction, kActionReadOption, k);
+  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionReadOption, k));
 }
 
 void StartReadMain(Station& s, int k) {
   Begin(s, k, ChannelState::ReadMain, 0, 0, s.texts.announceReadMain, 500, s.chip.mainSize,
         ProgressMode::Block);
-  SendChipAction(s, kCmdReadMainBlock, 0, k);
+  Sent(s, k, SendChipAction(s, kCmdReadMainBlock, 0, k));
 }
 
 void StartReadEep(Station& s, int k) {
   Begin(s, k, ChannelState::ReadEep, 0, 0, s.texts.announceReadEep, 500, s.chip.eepSize,
         ProgressMode::Block);
-  SendChipAction(s, kCmdReadEepBlock, 0, k);
+  Sent(s, k, SendChipAction(s, kCmdReadEepBlock, 0, k));
 }
 
 void StartReadChecksum(Station& s, int k) {
   Begin(s, k, ChannelState::ReadChecksum, 0, 1, s.texts.announceReadChecksum, 500,
         s.chip.mainUsedSize, ProgressMode::Block);
-  SendChipAction(s, kCmdChipAction, kActionReadChecksum, k);
+  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionReadChecksum, k));
 }
 
 void StartVerify(Station& s, int k) {
@@ -388,7 +415,8 @@ void FinishDownload(Station& s, int k) {
   ++s.app.downloadsDone;
   Success(s, k);
   ChannelLine(s, s.texts.downloadDone, k);
-  if (!s.app.unattended) SendStartOffline(s, k);
+  // The download itself is complete; a start that cannot be sent is said, not counted as failed.
+  if (!s.app.unattended && !SendStartOffline(s, k)) CommandNotSent(s, k);
 }
 
 void HandleReply(Station& s, int k, uint8_t code, size_t length) {
@@ -408,7 +436,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::DownloadMain:
       if (!StatusAccepted(s, k, code)) return;
-      if (!Advance(s, k, [&s, k](uint16_t b) { SendMainBlock(s, b, k); })) return;
+      if (!Advance(s, k, [&s, k](uint16_t b) { return SendMainBlock(s, b, k); })) return;
       ChannelLine(s, t.mainDownloadSuccess, k);
       if (s.job.programEep) {
         StartEepDownload(s, k);
@@ -418,7 +446,8 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::DownloadEep:
       if (!StatusAccepted(s, k, code)) return;
-      if (Advance(s, k, [&s, k](uint16_t b) { SendEepBlock(s, b, k); })) FinishDownload(s, k);
+      if (Advance(s, k, [&s, k](uint16_t b) { return SendEepBlock(s, b, k); }))
+        FinishDownload(s, k);
       return;
     case ChannelState::BlankCheck:
       OnBlankCheckReply(s, k, code);
@@ -434,7 +463,9 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::ProgramMain:
       if (!StatusAccepted(s, k, code)) return;
-      if (!Advance(s, k, [&s, k](uint16_t b) { SendDataCommand(s, kCmdProgramMainBlock, b, k); })) {
+      if (!Advance(s, k, [&s, k](uint16_t b) {
+            return SendDataCommand(s, kCmdProgramMainBlock, b, k);
+          })) {
         return;
       }
       if (s.job.programEep) {
@@ -445,8 +476,9 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::ProgramEep:
       if (!StatusAccepted(s, k, code)) return;
-      if (!Advance(s, k,
-                   [&s, k](uint16_t b) { SendEepDataCommand(s, kCmdProgramEepBlock, b, k); })) {
+      if (!Advance(s, k, [&s, k](uint16_t b) {
+            return SendEepDataCommand(s, kCmdProgramEepBlock, b, k);
+          })) {
         return;
       }
       ChannelLine(s, t.eepProgramSuccess, k);
@@ -464,7 +496,8 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::VerifyMainInProgrammer:
       if (!StatusAccepted(s, k, code)) return;
-      if (!Advance(s, k, [&s, k](uint16_t b) { SendDataCommand(s, kCmdVerifyMainBlock, b, k); })) {
+      if (!Advance(s, k,
+                   [&s, k](uint16_t b) { return SendDataCommand(s, kCmdVerifyMainBlock, b, k); })) {
         return;
       }
       ChannelLine(s, t.mainVerifySuccess, k);
@@ -478,8 +511,9 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::VerifyEepInProgrammer:
       if (!StatusAccepted(s, k, code)) return;
-      if (!Advance(s, k,
-                   [&s, k](uint16_t b) { SendEepDataCommand(s, kCmdVerifyEepBlock, b, k); })) {
+      if (!Advance(s, k, [&s, k](uint16_t b) {
+            return SendEepDataCommand(s, kCmdVerifyEepBlock, b, k);
+          })) {
         return;
       }
       ChannelLine(s, t.eepVerifySuccess, k);
@@ -492,7 +526,6 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::WriteOption:
       if (!StatusAccepted(s, k, code)) return;
       ChannelLine(s, t.writeOptionSuccess, k);
-      if (c.autoSequence) AdvanceSerialNumber(s);
       Success(s, k);
       return;
     case ChannelState::ReadMain:
@@ -503,13 +536,13 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::ReadOption:
       if (!StatusAccepted(s, k, code)) return;
-      if (code == kResultOk && !HasPayload(s, k, length, 256)) return;
+      if (code == kResultOk && !DataAccepted(s, k, code, length, 256)) return;
       Success(s, k);
       if (s.chip.vendor == kVendorAutoChip) ShowAc78ReadOption(s, k);
       if (s.chip.vendor == kVendorAucuic) ShowAucuReadConfig(s, k);
       return;
     case ChannelState::ReadChecksum:
-      if (!DataAccepted(s, k, code) || !HasPayload(s, k, length, 4)) return;
+      if (!DataAccepted(s, k, code, length, 4)) return;
       ChannelLine(
           s,
           Format(t.readChecksumLine, {GetU16(c.packet.data() + 8), GetU16(c.packet.data() + 10)}),
@@ -524,6 +557,12 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::FirmwareUpgrade:
       OnUpgradeReply(s, code, k);
+      return;
+    case ChannelState::Resync:
+      if (code != kResultCrcError && length >= kPacketHeaderLength && c.packet[1] == 0xA5 &&
+          c.packet[2] == 0x35) {
+        EndResync(s, k);
+      }
       return;
     case ChannelState::Idle:
       return;

@@ -9,8 +9,8 @@
 #include "link/commands.h"
 #include "link/discovery.h"
 #include "operations/chains.h"
+#include "operations/chip_serials.h"
 #include "operations/results.h"
-#include "persistence/serial_numbers.h"
 
 namespace dravon {
 namespace {
@@ -37,21 +37,35 @@ bool ChannelZeroGuard(Station& s) {
   return false;
 }
 
-// Auto and Prog: the serial number the panel shows goes into the image before any channel
-// starts, once per click.
-void PlaceSerialNumberFirst(Station& s) {
-  if (s.window["CheckBoxSN"].checked && s.window["ChkBoxPCSN"].checked && GatherJobOptions(s)) {
-    PlaceSerialNumber(s);
+// A read uses channel 0 alone; while it runs another operation it is left to it.
+bool ChannelZeroIdle(Station& s) {
+  if (!s.channels[0].busy) return true;
+  s.host.ShowMessage(BoxKind::Information, s.texts.readChannelBusy);
+  return false;
+}
+
+bool AnyChannelBusy(const Station& s) {
+  for (const Channel& c : s.channels) {
+    if (c.busy) return true;
   }
+  return false;
 }
 
 enum class AutoFlag { Set, Clear, Keep };
+
+// Which serial numbers the started channels' chips get.
+enum class Serials {
+  None,     // the operation writes no main flash
+  OnLine,   // each chip its own number, when the panel asks for it (Auto, Prog)
+  OffLine,  // the programmers number the chips themselves (Download)
+};
 
 struct FanOut {
   bool needsFile;
   bool emptyLine;
   bool ac78Option;  // the AutoChip option line before the channels start
   AutoFlag autoSequence;
+  Serials serials;
   std::function<void(Station&, int)> start;
 };
 
@@ -60,12 +74,23 @@ void Run(Station& s, const FanOut& f) {
   if (f.needsFile && !FileGuard(s)) return;
   if (f.emptyLine) AddPlainLine(s, "");
   if (!GatherJobOptions(s)) return;
+  const bool online = f.serials == Serials::OnLine && OnlineSerialNumbers(s);
+  // A serial number that cannot be placed stops the command before any channel starts.
+  if (online && !PrepareSerialNumbers(s)) return;
+  if (f.serials == Serials::OffLine && !CheckOfflineSerialPlan(s)) return;
   if (f.ac78Option && s.chip.vendor == kVendorAutoChip) ShowAc78Option(s);
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
+    // A channel that is still working keeps its reply bytes and its chain as they are.
+    if (!c.found || c.busy) continue;
     c.rxCount = 0;
     if (f.autoSequence != AutoFlag::Keep) c.autoSequence = f.autoSequence == AutoFlag::Set;
-    if (c.found && !c.busy) f.start(s, k);
+    if (online) {
+      GiveSerialNumber(s, k);
+    } else if (f.serials == Serials::OnLine) {
+      c.snActive = 0;
+    }
+    LaunchOnChannel(s, k, f.start);
   }
 }
 
@@ -73,53 +98,52 @@ void Read(Station& s, bool switchPage, void (*start)(Station&, int)) {
   if (switchPage) ShowChipSettingPage(s);
   if (!ChipGuard(s)) return;
   if (!GatherJobOptions(s)) return;
-  if (!ChannelZeroGuard(s)) return;
-  start(s, 0);
+  if (!ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
+  LaunchOnChannel(s, 0, start);
 }
 
 }  // namespace
 
 void AutoSpdBtnClick(Station& s) {
   ShowChipSettingPage(s);
-  PlaceSerialNumberFirst(s);
-  Run(s, {true, true, true, AutoFlag::Set, StartAutoProgram});
+  Run(s, {true, true, true, AutoFlag::Set, Serials::OnLine, StartAutoProgram});
 }
 
 void SpdBtnDownLoadClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, true, AutoFlag::Keep, StartJobDownload});
+  Run(s, {true, true, true, AutoFlag::Keep, Serials::OffLine, StartJobDownload});
 }
 
 void SpdBtnBlankChkClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear, StartBlankCheck});
+  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, StartBlankCheck});
 }
 
 void SpdBtnEraseClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear,
+  Run(s, {false, true, false, AutoFlag::Clear, Serials::None,
           [](Station& st, int k) { StartErase(st, k, st.texts.eraseAnnouncement); }});
 }
 
 void SpdBtnProgClick(Station& s) {
   ShowChipSettingPage(s);
-  PlaceSerialNumberFirst(s);
-  Run(s, {true, true, false, AutoFlag::Clear, StartProgramMain});
+  Run(s, {true, true, false, AutoFlag::Clear, Serials::OnLine, StartProgramMain});
 }
 
+// A verify checks each chip against what its channel last programmed, its serial number too.
 void SpdBtnVerifyClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, false, AutoFlag::Clear, StartVerify});
+  Run(s, {true, true, false, AutoFlag::Clear, Serials::None, StartVerify});
 }
 
 void SpdBtnWrtOPBClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear, StartWriteOption});
+  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, StartWriteOption});
 }
 
 void WriteEepDataMemory1Click(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, false, false, AutoFlag::Clear, StartProgramEep});
+  Run(s, {true, false, false, AutoFlag::Clear, Serials::None, StartProgramEep});
 }
 
 void ReadChipMemory1Click(Station& s) {
@@ -137,24 +161,37 @@ void ReadChipCheckSum1Click(Station& s) {
 
 void ReadSpcAddressClick(Station& s) {
   ShowChipSettingPage(s);
-  if (!ChipGuard(s) || !ChannelZeroGuard(s) || !GatherJobOptions(s)) return;
+  if (!ChipGuard(s) || !ChannelZeroGuard(s) || !ChannelZeroIdle(s) || !GatherJobOptions(s)) {
+    return;
+  }
   RunSetAddressDialog(s);
-  s.channels[0].state = ChannelState::ReadAddress;
-  ArmChannel(s, 0, 500, s.chip.mainSize, ProgressMode::Tick);
-  s.channels[0].gauge.value = 250;
-  SendReadAddress(s, 0);
+  // The dialog is modal: another command may have taken channel 0 meanwhile.
+  if (!ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
+  LaunchOnChannel(s, 0, [](Station& st, int k) {
+    st.channels[k].state = ChannelState::ReadAddress;
+    ArmChannel(st, k, 500, st.chip.mainSize, ProgressMode::Tick);
+    st.channels[k].gauge.value = 250;
+    Sent(st, k, SendReadAddress(st, k));
+  });
 }
 
 void ReadMG32xxChipID1Click(Station& s) {
   ShowChipSettingPage(s);
-  if (!ChipGuard(s) || !ChannelZeroGuard(s)) return;
-  s.channels[0].state = ChannelState::ReadChipInfo;
-  AddInfoLine(s, s.texts.readChipInfoLine);
-  ArmChannel(s, 0, 500, s.chip.mainSize, ProgressMode::Tick);
-  SendChipAction(s, kCmdChipAction, kActionReadChipInfo, 0);
+  if (!ChipGuard(s) || !ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
+  LaunchOnChannel(s, 0, [](Station& st, int k) {
+    st.channels[k].state = ChannelState::ReadChipInfo;
+    AddInfoLine(st, st.texts.readChipInfoLine);
+    ArmChannel(st, k, 500, st.chip.mainSize, ProgressMode::Tick);
+    Sent(st, k, SendChipAction(st, kCmdChipAction, kActionReadChipInfo, k));
+  });
 }
 
 void StartOfflineProgrm1Click(Station& s) {
+  // Reopening the ports would cut the running operations off halfway.
+  if (AnyChannelBusy(s)) {
+    s.host.ShowMessage(BoxKind::Information, s.texts.programmersBusy);
+    return;
+  }
   AddInfoLine(s, s.texts.startOffline);
   s.window["ComboBoxCOM"].items.clear();
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
@@ -176,7 +213,9 @@ void StartOfflineProgrm1Click(Station& s) {
       c.port->Open(error);
     }
     s.host.Wait(30);
-    if (c.port && c.port->IsOpen()) SendStartOffline(s, static_cast<int>(i));
+    if (c.port && c.port->IsOpen() && !SendStartOffline(s, static_cast<int>(i))) {
+      CommandNotSent(s, static_cast<int>(i));
+    }
     if (i + 1 >= s.app.channelCount) break;
   }
 }

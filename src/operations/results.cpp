@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/format.h"
+#include "link/commands.h"
 #include "link/packet_codec.h"
 
 namespace dravon {
@@ -44,12 +45,82 @@ void ArmChannel(Station& station, int channel, uint16_t timeoutTicks, uint32_t s
   c.gauge.colour = GaugeColour::Blue;
 }
 
-void FinishChannel(Station& station, int channel, bool failed) {
-  Channel& c = station.channels[channel];
+namespace {
+
+void EndChannel(Channel& c, bool failed) {
   c.busy = 0;
   c.gauge.colour = failed ? GaugeColour::Red : GaugeColour::Blue;
   c.gauge.value = c.gauge.maximum;
   c.state = ChannelState::Idle;
+  c.afterResync = nullptr;
+}
+
+// What the operator must know once a chain has ended: a read that failed left the images
+// alone, and the chip that got this channel's serial number passed or failed.
+void ReportEnd(Station& station, int channel, bool failed, ChannelState was) {
+  Channel& c = station.channels[channel];
+  const Texts& t = station.texts;
+  if (failed && (was == ChannelState::ReadMain || was == ChannelState::ReadEep)) {
+    ChannelLine(station, t.readIncomplete, channel);
+  }
+  if (!c.snPending) return;
+  c.snPending = 0;
+  ChannelLine(station, Format(failed ? t.snFailed : t.snPassed, {c.serialNumber}), channel);
+}
+
+}  // namespace
+
+void FinishChannel(Station& station, int channel, bool failed) {
+  const ChannelState was = station.channels[channel].state;
+  EndChannel(station.channels[channel], failed);
+  ReportEnd(station, channel, failed, was);
+}
+
+void LoseSync(Station& station, int channel) {
+  Channel& c = station.channels[channel];
+  c.needsResync = 1;
+  c.afterResync = nullptr;
+  // Asked at once, the programmer has often answered before the operator starts again.
+  c.state = ChannelState::Resync;
+  c.rxCount = 0;
+  SendIdentify(station, channel);
+}
+
+void EndResync(Station& station, int channel) {
+  Channel& c = station.channels[channel];
+  c.needsResync = 0;
+  c.busy = 0;
+  c.state = ChannelState::Idle;
+  auto start = std::move(c.afterResync);
+  c.afterResync = nullptr;
+  if (start) start(station, channel);
+}
+
+void LaunchOnChannel(Station& station, int channel,
+                     const std::function<void(Station&, int)>& start) {
+  Channel& c = station.channels[channel];
+  if (!c.needsResync) {
+    start(station, channel);
+    return;
+  }
+  c.state = ChannelState::Resync;
+  ChannelLine(station, station.texts.resyncWaiting, channel);
+  ArmChannel(station, channel, 500, 0, ProgressMode::Tick);
+  c.rxCount = 0;
+  c.afterResync = start;
+  if (!SendIdentify(station, channel)) CommandNotSent(station, channel);
+}
+
+void CommandNotSent(Station& station, int channel) {
+  Channel& c = station.channels[channel];
+  const std::string port = c.port ? c.port->Name() : std::string();
+  ChannelLine(station, Format(station.texts.commandNotSent, {port}), channel);
+  if (c.busy) FinishChannel(station, channel, true);
+}
+
+bool Sent(Station& station, int channel, bool sent) {
+  if (!sent) CommandNotSent(station, channel);
+  return sent;
 }
 
 std::string ErrorMessage(const Texts& texts, uint8_t code) {
@@ -59,20 +130,22 @@ std::string ErrorMessage(const Texts& texts, uint8_t code) {
 }
 
 void ReportResult(Station& station, uint8_t code, int channel) {
-  if (code == kResultOk || code == kResultSuccess) {
-    FinishChannel(station, channel, false);
-    ChannelLine(station, station.texts.operationSuccess, channel);
-    return;
-  }
-  FinishChannel(station, channel, true);
-  ChannelLine(station, ErrorMessage(station.texts, code), channel);
+  const bool failed = code != kResultOk && code != kResultSuccess;
+  const ChannelState was = station.channels[channel].state;
+  EndChannel(station.channels[channel], failed);
+  ChannelLine(
+      station,
+      failed ? ErrorMessage(station.texts, code) : std::string(station.texts.operationSuccess),
+      channel);
+  ReportEnd(station, channel, failed, was);
 }
 
 void HandleStatusReport(Station& station, int channel) {
   Channel& c = station.channels[channel];
   const uint8_t* p = c.packet.data();
   uint8_t sum = 0;
-  for (int i = 0; i < 8; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+  for (int i = 0; i < 8; ++i)
+    sum = static_cast<uint8_t>(sum + p[i]);
   if (sum != 0) return;
   uint8_t phase = p[1];
   uint8_t result = p[2];

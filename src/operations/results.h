@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,22 @@ void ChannelLine(Station& station, std::string_view text, int channel);
 void ArmChannel(Station& station, int channel, uint16_t timeoutTicks, uint32_t size,
                 ProgressMode mode);
 
-// The only way a chain ends: idle, not busy, full bar, red when failed.
+// The only way a chain ends: idle, not busy, full bar, red when failed; the chip that got the
+// channel's serial number is reported as passed or failed.
 void FinishChannel(Station& station, int channel, bool failed);
+
+// After a time-out or a broken frame: the channel asks its programmer for its identity and
+// takes no reply until that identity arrives, since only then is every earlier reply in.
+void LoseSync(Station& station, int channel);
+// The identity came: the channel is usable again, and the operation waiting for it starts.
+void EndResync(Station& station, int channel);
+// Starts an operation on a channel, after the resynchronisation when the channel needs one.
+void LaunchOnChannel(Station& station, int channel,
+                     const std::function<void(Station&, int)>& start);
+// A command could not be written: the channel says so and ends at once.
+void CommandNotSent(Station& station, int channel);
+// Passes a send's result on, ending the channel when it failed.
+bool Sent(Station& station, int channel, bool sent);
 
 // 0 and 6 end the channel as a success; every other code as a failure with its message.
 void ReportResult(Station& station, uint8_t code, int channel);

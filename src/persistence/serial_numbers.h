@@ -14,11 +14,6 @@ namespace dravon {
 void CheckBoxSNClick(Station& station);
 // Shows SNEdit1 in decimal or as "0x%0.8x"; a text that does not parse stays as it was.
 void ChkBoxSNDPClick(Station& station);
-// Writes the current serial number into the main image (Auto and Prog, before the channels
-// start); false when its address lies outside main flash (the box has been shown).
-bool PlaceSerialNumber(Station& station);
-// After a channel completed the automatic sequence with its option write.
-void AdvanceSerialNumber(Station& station);
 
 // The area choice puts that area's start into the address field.
 void FixedSnAreaClick(FixedSnModel& model);

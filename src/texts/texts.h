@@ -215,6 +215,20 @@ struct Texts {
   int lowBitsCodeCount;
   // Any other code: %d = code in decimal, %0.2x = code in hexadecimal (the whole byte)
   const char* operationFailedCode;
+
+  // Serial numbers per chip, replies matched to their command, busy channels, failed sends
+  const char* snGiven;          // %0.8x = the serial number
+  const char* snPassed;         // %0.8x
+  const char* snFailed;         // %0.8x
+  const char* snRangeExtended;  // %d = bytes
+  const char* snGainZero;
+  const char* snStepTooLarge;  // %d = programmers, %0.8x = the step
+  const char* readChannelBusy;
+  const char* programmersBusy;
+  const char* commandNotSent;  // %s = port
+  const char* resyncWaiting;
+  const char* noDataReply;
+  const char* readIncomplete;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

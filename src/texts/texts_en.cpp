@@ -268,6 +268,19 @@ const Texts kEnglishTexts{
     .lowBitsCodes = kLowBitsCodes,
     .lowBitsCodeCount = static_cast<int>(std::size(kLowBitsCodes)),
     .operationFailedCode = "Opertaion Failed! Error Code : 0%d/0x%0.2x.",
+
+    .snGiven = "Serial number 0x%0.8x is given to this chip.",
+    .snPassed = "Chip with serial number 0x%0.8x passed.",
+    .snFailed = "Chip with serial number 0x%0.8x failed; the number is not given again.",
+    .snRangeExtended = "The programmed range is extended to hold the serial number: %dBytes.",
+    .snGainZero = "The serial number gain must not be 0: every chip would get the same number!",
+    .snStepTooLarge = "The serial number gain times %d programmers (0x%0.8x) does not fit the programmers' 16-bit step; choose a smaller gain!",
+    .readChannelBusy = "Programmer 1 is still working; the read was not started!",
+    .programmersBusy = "Programmers are still working; wait until they finish!",
+    .commandNotSent = "The command could not be sent: port %s is closed or the write failed!",
+    .resyncWaiting = "Waiting for the programmer to answer before the next command......",
+    .noDataReply = "The programmer answered without the data asked for!",
+    .readIncomplete = "The read did not complete; the buffers are unchanged.",
 };
 
 }  // namespace dravon

@@ -17,7 +17,8 @@ using test::SimBench;
 
 bool HasLine(Station& s, const std::string& end) {
   for (const auto& l : s.info.Lines()) {
-    if (l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0) return true;
+    if (l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0)
+      return true;
   }
   return false;
 }
@@ -48,8 +49,8 @@ TEST(Discovery, TenUnitsWithUpgradesAndANewSearchAfterThem) {
   EXPECT_TRUE(HasLine(b.station(), "C1 : Find Device: DravonQ40LAP V1.06!"));
   EXPECT_TRUE(HasLine(b.station(), "C2 : Start to Upgrade Programmer 2s Firmware......"));
 
-  ASSERT_TRUE(b.RunUntil([&] { return !b->channels[1].upgrading && !b->channels[2].upgrading; },
-                         10000));
+  ASSERT_TRUE(
+      b.RunUntil([&] { return !b->channels[1].upgrading && !b->channels[2].upgrading; }, 10000));
   EXPECT_EQ(b.unit(1).FirmwareBlocks(), 28);
   EXPECT_TRUE(b.unit(1).FirmwareEnded());
   // What the boot loader unmasked is the file's image, three bytes of every four.
@@ -107,7 +108,8 @@ TEST(Discovery, BrokenRepliesAreDroppedQuietly) {
 
 TEST(Discovery, PortThatWillNotOpenEndsTheSearch) {
   SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
-  test::WriteFile(b.dir.File("ConfigDqg.ini"), "[Connection]\nDEV1=sim0\nDEV2=nothere\nDEV3=sim2\n");
+  test::WriteFile(b.dir.File("ConfigDqg.ini"),
+                  "[Connection]\nDEV1=sim0\nDEV2=nothere\nDEV3=sim2\n");
   FindDevices(b.station());
   ASSERT_FALSE(b.host.boxes.empty());
   EXPECT_EQ(b.host.boxes[0].text.rfind("Error opening serial port:nothere", 0), 0u);
@@ -128,9 +130,13 @@ TEST(Link, SilentBusyChannelTimesOutOnce) {
   EXPECT_TRUE(c.busy);
   b.Step(20);
   EXPECT_FALSE(c.busy);
-  EXPECT_EQ(c.state, ChannelState::Idle);
+  // The unit may still answer the command that timed out: until it has answered a fresh
+  // identity probe the channel takes no reply.
+  EXPECT_EQ(c.state, ChannelState::Resync);
+  EXPECT_TRUE(c.needsResync);
   int lines = 0;
-  for (const auto& l : b->info.Lines()) lines += l.find("Command Executed Time Out!") != std::string::npos;
+  for (const auto& l : b->info.Lines())
+    lines += l.find("Command Executed Time Out!") != std::string::npos;
   EXPECT_EQ(lines, 1);
   EXPECT_EQ(c.gauge.colour, GaugeColour::Red);
 }

@@ -5,6 +5,7 @@
 
 #include "chips/families.h"
 #include "chips/flash_driver.h"
+#include "core/format.h"
 #include "core/main_window.h"
 #include "link/discovery.h"
 #include "operations/chains.h"
@@ -223,25 +224,258 @@ TEST(Operations, SilentChannelTimesOutWhileTheOthersFinish) {
   EXPECT_EQ(j.Count("Chip programming Successed!"), 2);
 }
 
-TEST(Operations, OnlineSerialNumberOncePerClickAndAdvancedPerChannel) {
-  Job j(4, "ML62Q15x4");
-  Station& s = j.b.station();
-  s.chip.verifyInProgrammer = 0;  // the PC-side verify path ends with the option write
+// The serial numbers the information list says were given, in order.
+std::vector<uint32_t> GivenNumbers(Station& s) {
+  std::vector<uint32_t> numbers;
+  const std::string mark = "Serial number 0x";
+  for (const auto& l : s.info.Lines()) {
+    const size_t at = l.find(mark);
+    if (at != std::string::npos && l.find("is given") != std::string::npos) {
+      numbers.push_back(
+          static_cast<uint32_t>(std::stoul(l.substr(at + mark.size(), 8), nullptr, 16)));
+    }
+  }
+  return numbers;
+}
+
+uint32_t ChipNumber(sim::Unit& u, uint32_t at) {
+  const auto& m = u.ChipMain();
+  return uint32_t{m[at]} << 24 | uint32_t{m[at + 1]} << 16 | uint32_t{m[at + 2]} << 8 | m[at + 3];
+}
+
+// On-line serial numbers from first by gain, most significant byte first, at main flash offset.
+void OnlineSerials(Station& s, const std::string& first, const std::string& gain, uint32_t offset) {
   s.window["CheckBoxSN"].checked = true;
   s.window["ChkBoxPCSN"].checked = true;
-  s.window["CheckBoxOpt"].checked = true;
-  s.window["SNEdit1"].text = "0x12345678";
-  s.window["GainEdit"].text = "3";
-  s.window["AddrEdit"].text = "0x100";
+  s.window["SNOrderChk"].checked = true;
+  s.window["SNEdit1"].text = first;
+  s.window["GainEdit"].text = gain;
+  s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + offset});
+}
+
+// Every chip of a click gets its own number, on the chip and verified, with or without option
+// bytes, with the verify on the PC and in the programmer; the next click goes on after them.
+TEST(SerialNumbers, EachChipItsOwnNumberVerified) {
+  struct Case {
+    const char* chip;
+    bool options;
+  };
+  for (const Case& k :
+       {Case{"ML630Q464", false}, Case{"ML630Q464", true}, Case{"ML62Q15x4", false}}) {
+    SCOPED_TRACE(std::string(k.chip) + (k.options ? " with option bytes" : ""));
+    Job j(4, k.chip);
+    Station& s = j.b.station();
+    s.window["CheckBoxOpt"].checked = k.options;
+    OnlineSerials(s, "0x12345678", "3", 0x100);
+    AutoSpdBtnClick(s);
+    EXPECT_EQ(s.mainImage.bytes[0x100], static_cast<uint8_t>(0x100 * 31 + 7));  // image untouched
+    EXPECT_EQ(s.window["SNEdit1"].text, "0x12345684");  // the next unused number, at once
+    ASSERT_TRUE(j.Run());
+    EXPECT_EQ(j.Count(k.options ? "Write Option Byte Successed!" : "Chip programming Successed!"),
+              4);
+    for (int u = 0; u < 4; ++u) {
+      const uint32_t expected = 0x12345678u + 3u * u;
+      EXPECT_EQ(ChipNumber(j.b.unit(u), 0x100), expected) << u;
+      EXPECT_EQ(j.Count(Format("C%d : Chip with serial number 0x%0.8x passed.", {u + 1, expected})),
+                1);
+      // Every other byte is the image's.
+      auto chip = j.b.unit(u).ChipMain();
+      std::copy(s.mainImage.bytes.begin() + 0x100, s.mainImage.bytes.begin() + 0x104,
+                chip.begin() + 0x100);
+      EXPECT_TRUE(
+          std::equal(chip.begin(), chip.begin() + s.chip.mainUsedSize, s.mainImage.bytes.begin()));
+    }
+    for (int u = 0; u < 4; ++u)
+      j.b.unit(u).SetFault(Fault::NotBlank, true);
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run());
+    EXPECT_EQ(ChipNumber(j.b.unit(0), 0x100), 0x12345684u);
+    EXPECT_EQ(ChipNumber(j.b.unit(3), 0x100), 0x1234568Du);
+    EXPECT_EQ(s.window["SNEdit1"].text, "0x12345690");
+  }
+}
+
+// A click while one channel still runs gives new numbers to the idle ones only; no number is
+// given twice, and the running chip keeps its own.
+TEST(SerialNumbers, SecondClickWhileOneChannelRuns) {
+  UnitOptions o;
+  o.replyDelayMs = 300;
+  Job j(4, "ML630Q464", o);
+  Station& s = j.b.station();
+  OnlineSerials(s, "1000", "1", 0x200);
+  j.b.unit(3).SetFault(Fault::ReplyDelay, true);
   AutoSpdBtnClick(s);
-  EXPECT_EQ(s.mainImage.bytes[0x100], 0x12);  // big-endian, placed once before the start
-  EXPECT_EQ(s.mainImage.bytes[0x103], 0x78);
+  ASSERT_TRUE(j.b.RunUntil(
+      [&] { return !s.channels[0].busy && !s.channels[1].busy && !s.channels[2].busy; }, 20000));
+  ASSERT_TRUE(s.channels[3].busy);
+  for (int u = 0; u < 3; ++u)
+    j.b.unit(u).SetFault(Fault::NotBlank, true);
+  AutoSpdBtnClick(s);
+  j.b.unit(3).SetFault(Fault::ReplyDelay, false);
   ASSERT_TRUE(j.Run());
-  EXPECT_EQ(j.Count("Write Option Byte Successed!"), 4);
-  EXPECT_EQ(s.job.snInitial, 0x12345678u + 4 * 3);
-  EXPECT_EQ(s.window["SNEdit1"].text, "0x12345684");
-  for (int u = 0; u < 4; ++u)
-    EXPECT_EQ(j.b.unit(u).ChipMain()[0x100], 0x12);
+  std::vector<uint32_t> given = GivenNumbers(s);
+  EXPECT_EQ(given, (std::vector<uint32_t>{1000, 1001, 1002, 1003, 1004, 1005, 1006}));
+  EXPECT_EQ(ChipNumber(j.b.unit(3), 0x200), 1003u);
+  EXPECT_EQ(ChipNumber(j.b.unit(0), 0x200), 1004u);
+  EXPECT_EQ(ChipNumber(j.b.unit(2), 0x200), 1006u);
+  EXPECT_EQ(j.Count("Chip programming Successed!"), 7);
+}
+
+// A number past the loaded data widens what is programmed and verified; a failed chip's number
+// is reported and not given again.
+TEST(SerialNumbers, PastTheDataAndOnAFailedChip) {
+  UnitOptions o;
+  o.differenceAt = 0x10;
+  Job j(2, "ML630Q464", o);
+  Station& s = j.b.station();
+  j.b.unit(1).SetFault(Fault::VerifyDifference, true);
+  j.b.host.answers = {false};
+  OnlineSerials(s, "7", "1", 0x7000);  // the data ends at 20.25 KiB
+  AutoSpdBtnClick(s);
+  EXPECT_EQ(s.chip.mainUsedSize, 0x7004u);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(ChipNumber(j.b.unit(0), 0x7000), 7u);
+  EXPECT_EQ(j.Count("C1 : Chip with serial number 0x00000007 passed."), 1);
+  EXPECT_EQ(
+      j.Count("C2 : Chip with serial number 0x00000008 failed; the number is not given again."), 1);
+  AutoSpdBtnClick(s);
+  EXPECT_EQ(GivenNumbers(s), (std::vector<uint32_t>{7, 8, 9, 10}));
+}
+
+// A number that cannot be placed, a gain of 0 or a number that does not parse stops the command
+// with one box, before any channel starts.
+TEST(SerialNumbers, RefusedBeforeAnyChannelStarts) {
+  struct Case {
+    const char* first;
+    const char* gain;
+    uint32_t offset;
+  };
+  for (const Case& k : {Case{"1", "1", 0x7FFE}, Case{"1", "1", 0x8000}, Case{"1", "0", 0x100},
+                        Case{"zz", "1", 0x100}}) {
+    SCOPED_TRACE(std::string(k.first) + " " + k.gain + " " + std::to_string(k.offset));
+    Job j(2);
+    Station& s = j.b.station();
+    OnlineSerials(s, k.first, k.gain, k.offset);
+    const size_t before = j.b.port(0).writes.size();
+    AutoSpdBtnClick(s);
+    EXPECT_EQ(j.b.host.boxes.size(), 1u);
+    EXPECT_EQ(j.b.port(0).writes.size(), before);
+    EXPECT_FALSE(s.channels[0].busy);
+    EXPECT_TRUE(GivenNumbers(s).empty());
+  }
+}
+
+// Off-line, the programmers step by gain × programmers in 16 bits; a step that does not fit would
+// give two chips one number, so the download is refused.
+TEST(SerialNumbers, OfflineStepMustFit) {
+  Job j(2);
+  Station& s = j.b.station();
+  s.window["CheckBoxSN"].checked = true;
+  s.window["SNEdit1"].text = "1";
+  s.window["GainEdit"].text = "0x8000";  // 2 × 0x8000 = 0x10000
+  SpdBtnDownLoadClick(s);
+  ASSERT_EQ(j.b.host.boxes.size(), 1u);
+  EXPECT_FALSE(s.channels[0].busy);
+  s.window["GainEdit"].text = "0x7FFF";
+  SpdBtnDownLoadClick(s);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(j.b.unit(1).Job().snStep, 0xFFFE);
+}
+
+// A reply held back past the time-out reaches the PC after the operator started again: it must
+// never be taken for the new command's answer, so a chip that differs never ends as a success.
+TEST(StaleReplies, HeldBackReplyNeverPassesAWrongChip) {
+  for (bool differs : {true, false}) {
+    for (int gap = 0; gap <= 1000; gap += 100) {
+      SCOPED_TRACE(Format("gap %d ms, chip differs %d", {gap, differs ? 1 : 0}));
+      UnitOptions o;
+      o.replyDelayMs = 6000;
+      o.differenceAt = 0x123;
+      Job j(1, "ML630Q464", o);
+      Station& s = j.b.station();
+      j.b.unit(0).SetFault(Fault::ReplyDelay, true);
+      j.b.unit(0).SetFault(Fault::VerifyDifference, differs);
+      j.b.host.answers = {false, false, false};
+      AutoSpdBtnClick(s);
+      ASSERT_TRUE(j.Run(5500));
+      EXPECT_EQ(j.Count("C1 : Command Executed Time Out!"), 1);
+      j.b.unit(0).SetFault(Fault::ReplyDelay, false);
+      j.b.Step(gap);
+      AutoSpdBtnClick(s);  // the operator presses Enter again
+      ASSERT_TRUE(j.Run(30000));
+      EXPECT_EQ(j.Count("Chip programming Successed!"), differs ? 0 : 1);
+      EXPECT_EQ(j.Count("Chip is Blank!"), 1);
+      if (differs) {
+        EXPECT_EQ(j.Count("C1 : Chip Data Verify error!"), 1);
+        EXPECT_EQ(s.channels[0].gauge.colour, GaugeColour::Red);
+      } else {
+        EXPECT_TRUE(std::equal(s.mainImage.bytes.begin(), s.mainImage.bytes.begin() + 20 * 1024,
+                               j.b.unit(0).ChipMain().begin()));
+      }
+    }
+  }
+}
+
+// A read on channel 0 while it runs the automatic sequence is refused and changes nothing: the
+// sequence ends with the whole image on the chip.
+TEST(BusyChannel, ReadDuringAutoIsRefused) {
+  UnitOptions paced;
+  paced.pace = true;
+  Job j(2, "ML630Q464", paced);
+  Station& s = j.b.station();
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.b.RunUntil(
+      [&] {
+        return s.channels[0].state == ChannelState::ProgramMain && s.channels[0].blockIndex >= 8;
+      },
+      20000));
+  for (auto read : {ReadChipMemory1Click, ReadEEPMemory1Click, ReadOptionByte1Click,
+                    ReadChipCheckSum1Click, ReadMG32xxChipID1Click, ReadSpcAddressClick,
+                    StartOfflineProgrm1Click, BitBtnFindDevClick}) {
+    read(s);
+  }
+  EXPECT_EQ(j.b.host.boxes.size(), 8u);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(j.Count("Chip programming Successed!"), 2);
+  for (int u = 0; u < 2; ++u) {
+    EXPECT_TRUE(std::equal(s.mainImage.bytes.begin(), s.mainImage.bytes.begin() + 20 * 1024 + 256,
+                           j.b.unit(u).ChipMain().begin()));
+  }
+  const auto c = j.Commands(0);
+  EXPECT_EQ(std::count(c.begin(), c.end(), 0x9B), 6);  // only the verify's read-back
+}
+
+// A read that does not complete leaves the images as they were.
+TEST(BusyChannel, FailedReadKeepsTheImage) {
+  UnitOptions paced;
+  paced.pace = true;
+  Job j(1, "ML630Q464", paced);
+  Station& s = j.b.station();
+  for (size_t i = 0; i < 0x8000; ++i)
+    j.b.unit(0).ChipMain()[i] = static_cast<uint8_t>(i ^ 0x55);
+  const std::vector<uint8_t> before(s.mainImage.bytes.begin(), s.mainImage.bytes.begin() + 0x8000);
+  ReadChipMemory1Click(s);
+  ASSERT_TRUE(j.b.RunUntil([&] { return s.channels[0].blockIndex >= 12; }, 20000));
+  j.b.unit(0).SetFault(Fault::NoReply, true);
+  ASSERT_TRUE(j.Run(20000));
+  EXPECT_EQ(j.Count("C1 : Command Executed Time Out!"), 1);
+  EXPECT_EQ(j.Count("C1 : The read did not complete; the buffers are unchanged."), 1);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), s.mainImage.bytes.begin()));
+  EXPECT_TRUE(s.app.fileLoaded);
+}
+
+// A command that cannot be written ends its channel at once, with the port named.
+TEST(BusyChannel, UnsentCommandEndsTheChannelAtOnce) {
+  Job j(2);
+  Station& s = j.b.station();
+  j.b.port(1).Close();
+  AutoSpdBtnClick(s);
+  EXPECT_FALSE(s.channels[1].busy);
+  EXPECT_EQ(s.channels[1].gauge.colour, GaugeColour::Red);
+  EXPECT_EQ(j.Count("C2 : The command could not be sent: port sim1 is closed or the write failed!"),
+            1);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(j.Count("C1 : Chip programming Successed!"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/format.h"
+#include "link/commands.h"
+#include "operations/chip_serials.h"
 #include "persistence/serial_numbers.h"
 #include "support/test_platform.h"
 
@@ -88,6 +90,8 @@ TEST_F(FixedSnWrite, AnythingOutsideTheAreaIsRefusedWhole) {
   }
 }
 
+// Each chip's number reaches only its own channel's blocks, in the chosen byte order; the panel
+// moves on by the gain as each number is given, wrapping at 32 bits.
 TEST(OnlineSerialNumber, ByteOrderAndAdvance) {
   TestStation s;
   s->chip.mainBase = 0x10000000;
@@ -95,27 +99,42 @@ TEST(OnlineSerialNumber, ByteOrderAndAdvance) {
   s->chip.mainUsedSize = 0x8000;
   s->job.snInitial = 0x12345678;
   s->job.snLength = 4;
+  s->job.snGain = 1;
   s->job.snAddress = 0x10000100;
   s->window["SNOrderChk"].checked = true;
-  ASSERT_TRUE(PlaceSerialNumber(*s));
-  EXPECT_EQ(s->mainImage.bytes[0x100], 0x12);
-  EXPECT_EQ(s->mainImage.bytes[0x103], 0x78);
+  ASSERT_TRUE(PrepareSerialNumbers(*s));
+  GiveSerialNumber(*s, 0);
   s->window["SNOrderChk"].checked = false;
-  ASSERT_TRUE(PlaceSerialNumber(*s));
-  EXPECT_EQ(s->mainImage.bytes[0x100], 0x78);
-  EXPECT_EQ(s->mainImage.bytes[0x103], 0x12);
-  s->job.snAddress = 0x10007FFE;  // would run past main flash
-  EXPECT_FALSE(PlaceSerialNumber(*s));
+  GiveSerialNumber(*s, 1);
+  EXPECT_EQ(s->mainImage.bytes[0x100], 0xFF);  // the shared image is left alone
+  std::vector<uint8_t> block(4096, 0xFF);
+  OverlaySerialNumber(*s, 0, block.data(), 0, block.size());
+  EXPECT_EQ(std::vector<uint8_t>(block.begin() + 0x100, block.begin() + 0x104),
+            (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+  OverlaySerialNumber(*s, 1, block.data(), 0, block.size());
+  EXPECT_EQ(std::vector<uint8_t>(block.begin() + 0x100, block.begin() + 0x104),
+            (std::vector<uint8_t>{0x79, 0x56, 0x34, 0x12}));
+  // A block that starts inside the number gets only its tail.
+  std::vector<uint8_t> tail(16, 0xFF);
+  OverlaySerialNumber(*s, 1, tail.data(), 0x102, tail.size());
+  EXPECT_EQ(tail[0], 0x34);
+  EXPECT_EQ(tail[1], 0x12);
+  EXPECT_EQ(tail[2], 0xFF);
 
-  s->window["CheckBoxSN"].checked = true;
-  s->window["ChkBoxPCSN"].checked = true;
-  s->job.snInitial = 0xFFFFFFFF;
+  s->job.snAddress = 0x10007FFE;  // would run past main flash
+  EXPECT_FALSE(PrepareSerialNumbers(*s));
+  s->job.snAddress = 0x10000100;
+  s->job.snGain = 0;  // every chip would get the same number
+  EXPECT_FALSE(PrepareSerialNumbers(*s));
+  EXPECT_EQ(s.host.boxes.size(), 2u);
+
   s->job.snGain = 1;
-  AdvanceSerialNumber(*s);
+  s->job.snInitial = 0xFFFFFFFF;
+  GiveSerialNumber(*s, 2);
   EXPECT_EQ(s->job.snInitial, 0u);
   EXPECT_EQ(s->window["SNEdit1"].text, "0x00000000");
   s->window["ChkBoxSNDP"].checked = true;
-  AdvanceSerialNumber(*s);
+  GiveSerialNumber(*s, 3);
   EXPECT_EQ(s->window["SNEdit1"].text, "1");
 }
 

@@ -1,0 +1,98 @@
+#include "operations/chip_serials.h"
+
+#include "core/format.h"
+#include "core/info_list.h"
+#include "images/checksums.h"
+#include "link/packet_codec.h"
+#include "operations/results.h"
+
+namespace dravon {
+namespace {
+
+void ShowSerialNumber(Station& s, uint32_t v) {
+  s.window["SNEdit1"].text =
+      s.window["ChkBoxSNDP"].checked ? Format("%u", {v}) : Format("0x%0.8x", {v});
+}
+
+}  // namespace
+
+bool OnlineSerialNumbers(Station& s) {
+  return s.window["CheckBoxSN"].checked && s.window["ChkBoxPCSN"].checked;
+}
+
+bool PrepareSerialNumbers(Station& s) {
+  ChipProfile& c = s.chip;
+  const uint64_t first = s.job.snAddress;
+  const uint64_t n = s.job.snLength;
+  if (n == 0 || n > 4 || first < c.mainBase || first + n - 1 > c.mainEnd ||
+      c.imageOffset + (first - c.mainBase) + n > s.mainImage.bytes.size()) {
+    s.host.ShowMessage(BoxKind::Information, s.texts.addressOutOfMemory);
+    return false;
+  }
+  if (s.job.snGain == 0) {
+    s.host.ShowMessage(BoxKind::Information, s.texts.snGainZero);
+    return false;
+  }
+  // A number past the data would be neither programmed nor verified.
+  const uint64_t end = first - c.mainBase + n;
+  if (end > c.mainUsedSize) {
+    c.mainUsedSize = static_cast<uint32_t>(end);
+    const uint32_t last = c.imageOffset + c.mainUsedSize - 1;
+    s.sums.mainCrc = Crc16Range(s.mainImage.bytes, c.imageOffset, last);
+    s.sums.main32 = Acc32(s.mainImage.bytes, c.imageOffset, last);
+    s.sums.mainSum = static_cast<uint16_t>(s.sums.main32);
+    AddInfoLine(s, Format(s.texts.snRangeExtended, {c.mainUsedSize}));
+  }
+  return true;
+}
+
+void GiveSerialNumber(Station& s, int k) {
+  Channel& ch = s.channels[k];
+  const ChipProfile& c = s.chip;
+  const uint32_t v = s.job.snInitial;
+  const size_t n = s.job.snLength;
+  const bool bigEndian = s.window["SNOrderChk"].checked;
+  ch.snBytes.fill(0xFF);
+  for (size_t i = 0; i < n; ++i) {
+    ch.snBytes[bigEndian ? n - 1 - i : i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  ch.serialNumber = v;
+  ch.snIndex = c.imageOffset + (s.job.snAddress - c.mainBase);
+  ch.snActive = 1;
+  ch.snPending = 1;
+
+  // The checksums the channel's commands carry are those of the bytes it programs.
+  const std::vector<uint8_t>& image = s.mainImage.bytes;
+  const uint32_t first = c.imageOffset;
+  const uint32_t last = c.imageOffset + c.mainUsedSize - 1;
+  const uint32_t at = ch.snIndex;
+  uint16_t crc = PacketCrc16Continue(0, image.data() + first, at - first);
+  crc = PacketCrc16Continue(crc, ch.snBytes.data(), n);
+  crc = PacketCrc16Continue(crc, image.data() + at + n, last + 1 - (at + n));
+  uint32_t sum = Acc32(image, first, last);
+  for (size_t i = 0; i < n; ++i)
+    sum += ch.snBytes[i] - uint32_t{image[at + i]};
+  ch.snMainCrc = crc;
+  ch.snMainSum = static_cast<uint16_t>(sum);
+
+  ChannelLine(s, Format(s.texts.snGiven, {v}), k);
+  s.job.snInitial = v + s.job.snGain;
+  ShowSerialNumber(s, s.job.snInitial);
+}
+
+bool CheckOfflineSerialPlan(Station& s) {
+  if (!(s.job.snFlags & 1)) return true;
+  if (s.job.snGain == 0) {
+    s.host.ShowMessage(BoxKind::Information, s.texts.snGainZero);
+    return false;
+  }
+  const uint32_t step = uint32_t{s.job.snGain} * s.app.channelCount;
+  if (step > 0xFFFF) {
+    s.host.ShowMessage(BoxKind::Information,
+                       Format(s.texts.snStepTooLarge, {s.app.channelCount, step}));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dravon

@@ -1,0 +1,21 @@
+// On-line serial numbers: every chip that a click starts gets a number of its own, carried in
+// the blocks its channel programs and verifies; the shared image is never written.
+#pragma once
+
+#include "core/station.h"
+
+namespace dravon {
+
+// The panel asks for on-line serial numbers ("Enable S/N" and the on-line box ticked).
+bool OnlineSerialNumbers(Station& station);
+// Before any channel starts: the number must lie inside main flash and the gain must move it
+// on; the programmed range grows to cover it. False, after one box, when it cannot be placed.
+bool PrepareSerialNumbers(Station& station);
+// Gives channel k the panel's current number and moves the panel on by the gain at once, so a
+// number is never given twice, whatever becomes of the chip.
+void GiveSerialNumber(Station& station, int channel);
+// Off-line, each programmer numbers its chips from its own start in steps of gain × programmers;
+// false, after one box, when that step does not fit the programmers' 16 bits.
+bool CheckOfflineSerialPlan(Station& station);
+
+}  // namespace dravon
