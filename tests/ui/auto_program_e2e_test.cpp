@@ -1,9 +1,10 @@
 // The whole job as an operator does it, through the real serial ports: four units of dravonsim
 // on pseudo-terminals, the chip chosen in its dialog, a HEX file loaded through the file
-// dialog, AutoProg pressed; every bar ends blue with "Chip programming Successed!".
+// dialog, the panel filled in by keyboard and mouse, AutoProg pressed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <array>
 #include <filesystem>
@@ -30,101 +32,160 @@ namespace {
 using dravon::test::WhenDialogShows;
 namespace fs = std::filesystem;
 
-TEST(AutoProgramEndToEnd, FourUnitsOnPseudoTerminals) {
-  test::TempDir dir;
-  fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", dir.path() / "VelmorDRVs");
-  fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", dir.path() / "DravonLAPS.FWR");
-  QProcess sim;
-  sim.start(QString::fromUtf8(DRAVONSIM),
-            {"--units", "4", "--pace", "--dir", QString::fromStdString(dir.path().string())});
-  ASSERT_TRUE(sim.waitForStarted());
-  QElapsedTimer wait;
-  wait.start();
-  while (!fs::exists(dir.path() / "ConfigDqg.ini") && wait.elapsed() < 5000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
+// Intel HEX of count bytes i * 13 + 1 at 0x10000000 (the main flash of the LAPIS chips).
+std::string PatternHex(size_t count) {
+  std::string text;
+  for (size_t a = 0; a < count; a += 16) {
+    const size_t n = std::min<size_t>(16, count - a);
+    char buf[80];
+    unsigned sum = static_cast<unsigned>(n + (a >> 8) + (a & 0xFF));
+    std::snprintf(buf, sizeof buf, ":%02zX%04zX00", n, a);
+    text += buf;
+    for (size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<uint8_t>((a + i) * 13 + 1);
+      std::snprintf(buf, sizeof buf, "%02X", b);
+      text += buf;
+      sum += b;
+    }
+    std::snprintf(buf, sizeof buf, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += buf;
   }
-  ASSERT_TRUE(fs::exists(dir.path() / "ConfigDqg.ini"));
+  return ":020000041000EA\r\n" + text + ":00000001FF\r\n";
+}
 
-  QtHost host;
-  RegisterDialogs(host);
-  test::FixedClock clock;
-  test::CountingRandom random;
-  test::FakePortEnumerator enumerator;
-  std::array<QtSerialPort, kChannelCount> ports;
-  Platform platform{host, clock, random, enumerator, {}};
-  for (int k = 0; k < kChannelCount; ++k)
-    platform.ports[k] = &ports[k];
-  auto station = MakeStation(platform, kEnglishTexts);
-  MainWindow window(*station, dir.path().string() + "/");
-  host.SetParent(&window);
-  for (int k = 0; k < kChannelCount; ++k) {
-    ports[k].Attach(station.get(), k, [&window] { window.ScheduleRepaint(); });
+// Four paced units of dravonsim and the real window bound to them through QSerialPort.
+class SimulatedLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", dir.path() / "VelmorDRVs");
+    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", dir.path() / "DravonLAPS.FWR");
+    sim.start(QString::fromUtf8(DRAVONSIM),
+              {"--units", "4", "--pace", "--dir", QString::fromStdString(dir.path().string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(RunFor(5000, [this] { return fs::exists(dir.path() / "ConfigDqg.ini"); }));
+    RegisterDialogs(host);
+    Platform platform{host, clock, random, enumerator, {}};
+    for (int k = 0; k < kChannelCount; ++k)
+      platform.ports[k] = &ports[k];
+    station = MakeStation(platform, kEnglishTexts);
+    window = std::make_unique<MainWindow>(*station, dir.path().string() + "/");
+    host.SetParent(window.get());
+    for (int k = 0; k < kChannelCount; ++k) {
+      ports[k].Attach(station.get(), k, [this] { window->ScheduleRepaint(); });
+    }
+    window->show();
+    ASSERT_TRUE(RunFor(5000, [this] { return station->app.devicesFound == 4; }));
   }
-  window.show();
-  auto runFor = [](int ms, const std::function<bool()>& done) {
+  void TearDown() override {
+    if (window) {
+      window->Repaint();
+      const QString shot = qEnvironmentVariable("DRAVON_E2E_SCREENSHOT");
+      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      if (!shot.isEmpty()) window->grab().save(shot + "-" + test->name() + ".png");
+      window->close();
+    }
+    sim.terminate();
+    sim.waitForFinished(3000);
+  }
+
+  static bool RunFor(int ms, const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms && !done())
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
-  };
-  ASSERT_TRUE(runFor(5000, [&] { return station->app.devicesFound == 4; }));
-
-  WhenDialogShows<QDialog>([](QDialog* d) {
-    d->findChild<QPushButton*>("BitBtnOK")->click();  // ML630Q464 is offered first
-  });
-  window.findChild<QAbstractButton*>("DevButton")->click();
-  ASSERT_EQ(station->chip.chipName, "ML630Q464");
-
-  const std::string hex = dir.File("firmware.hex");
-  {
-    std::string text;
-    std::vector<uint8_t> image(6000);
-    for (size_t i = 0; i < image.size(); ++i)
-      image[i] = static_cast<uint8_t>(i * 13 + 1);
-    for (size_t a = 0; a < image.size(); a += 16) {
-      const size_t n = std::min<size_t>(16, image.size() - a);
-      char buf[80];
-      unsigned sum = static_cast<unsigned>(n + (a >> 8) + (a & 0xFF));
-      std::snprintf(buf, sizeof buf, ":%02zX%04zX00", n, a);
-      text += buf;
-      for (size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", image[a + i]);
-        text += buf;
-        sum += image[a + i];
-      }
-      std::snprintf(buf, sizeof buf, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-      text += buf;
-    }
-    test::WriteFile(hex, ":020000041000EA\r\n" + text + ":00000001FF\r\n");
   }
-  WhenDialogShows<QFileDialog>([hex](QFileDialog* d) {
-    d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(hex));
-    QMetaObject::invokeMethod(d, "accept");
-  });
-  window.findChild<QAbstractButton*>("SpdBtnOpen")->click();
-  ASSERT_EQ(station->app.fileLoaded, 1);
-
-  window.findChild<QAbstractButton*>("AutoSpdBtn")->click();
-  auto done = [&] {
+  template <class T>
+  T* Find(const QString& name) {
+    T* w = window->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+  }
+  void Click(const char* name) { Find<QAbstractButton>(QString::fromLatin1(name))->click(); }
+  void Type(const char* name, const char* text) {
+    QLineEdit* edit = Find<QLineEdit>(QString::fromLatin1(name));
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+  }
+  int Lines(const std::string& text) {
     int n = 0;
     for (const auto& l : station->info.Lines())
-      n += l.find("Chip programming Successed!") != std::string::npos;
-    return n == 4;
-  };
-  EXPECT_TRUE(runFor(30000, done));
-  window.Repaint();
-  for (int k = 1; k <= 4; ++k) {
-    auto* bar = window.findChild<dravon::ui::GaugeBar*>(QStringLiteral("Gauge%1").arg(k));
-    EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_TRUE(bar->fill() == QColor(0x1e, 0x50, 0xe0)) << k;
+      n += l.find(text) != std::string::npos;
+    return n;
   }
-  const QString shot = qEnvironmentVariable("DRAVON_E2E_SCREENSHOT");
-  if (!shot.isEmpty()) window.grab().save(shot);
-  window.close();
-  sim.terminate();
-  sim.waitForFinished(3000);
+  // The chip dialog's first chip, ML630Q464.
+  void ChooseChip() {
+    WhenDialogShows<QDialog>([](QDialog* d) { d->findChild<QPushButton*>("BitBtnOK")->click(); });
+    Click("DevButton");
+    ASSERT_EQ(station->chip.chipName, "ML630Q464");
+  }
+  void OpenFile(const std::string& path) {
+    WhenDialogShows<QFileDialog>([path](QFileDialog* d) {
+      d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
+      QMetaObject::invokeMethod(d, "accept");
+    });
+    Click("SpdBtnOpen");
+  }
+  void ExpectBars(bool blue) {
+    window->Repaint();
+    for (int k = 1; k <= 4; ++k) {
+      auto* bar = Find<GaugeBar>(QStringLiteral("Gauge%1").arg(k));
+      EXPECT_TRUE(bar->isVisible());
+      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_EQ(bar->fill() == QColor(0x1e, 0x50, 0xe0), blue) << k;
+    }
+  }
+
+  test::TempDir dir;
+  QProcess sim;
+  QtHost host;
+  test::FixedClock clock;
+  test::CountingRandom random;
+  test::FakePortEnumerator enumerator;
+  std::array<QtSerialPort, kChannelCount> ports;
+  std::unique_ptr<Station> station;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(SimulatedLine, FourUnitsProgrammed) {
+  ChooseChip();
+  const std::string hex = dir.File("firmware.hex");
+  test::WriteFile(hex, PatternHex(6000));
+  OpenFile(hex);
+  ASSERT_EQ(station->app.fileLoaded, 1);
+  Click("AutoSpdBtn");
+  EXPECT_TRUE(RunFor(30000, [this] { return Lines("Chip programming Successed!") == 4; }));
+  ExpectBars(true);
+}
+
+// Serial numbers typed into the panel: one Auto click gives the four chips four numbers, each
+// read back and compared on the PC, and the panel shows the next unused one; the next click
+// goes on from there.
+TEST_F(SimulatedLine, EachChipItsOwnSerialNumber) {
+  ChooseChip();
+  const std::string hex = dir.File("firmware.hex");
+  test::WriteFile(hex, PatternHex(6000));
+  OpenFile(hex);
+  ASSERT_EQ(station->app.fileLoaded, 1);
+  Find<QAbstractButton>("CheckBoxSN")->click();
+  Find<QAbstractButton>("ChkBoxPCSN")->click();
+  Type("SNEdit1", "0x00A00001");
+  Type("GainEdit", "2");
+  Type("AddrEdit", "0x10001000");  // past the 6,000 bytes of the file
+  Click("AutoSpdBtn");
+  EXPECT_TRUE(RunFor(30000, [this] { return Lines("Chip programming Successed!") == 4; }));
+  for (uint32_t n : {0xA00001u, 0xA00003u, 0xA00005u, 0xA00007u}) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Chip with serial number 0x%08X passed.", n);
+    EXPECT_EQ(Lines(text), 1) << text;
+  }
+  EXPECT_EQ(Find<QLineEdit>("SNEdit1")->text(), "0x00A00009");
+  ExpectBars(true);
+
+  Click("AutoSpdBtn");
+  EXPECT_TRUE(RunFor(60000, [this] { return Lines("Chip programming Successed!") == 8; }));
+  EXPECT_EQ(Lines("Chip with serial number 0x00A0000F passed."), 1);
+  EXPECT_EQ(Find<QLineEdit>("SNEdit1")->text(), "0x00A00011");
 }
 
 }  // namespace
