@@ -160,7 +160,7 @@ void OpenAndProbe(Station& s) {
   s.host.Wait(50);
   for (int k = 0; k < count; ++k) {
     s.host.Wait(50);
-    SendIdentify(s, k);
+    if (!SendIdentify(s, k)) CommandNotSent(s, k);
   }
 }
 

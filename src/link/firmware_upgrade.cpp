@@ -18,6 +18,12 @@ uint16_t BlockCount(const Station& s) {
   return static_cast<uint16_t>(std::max(blocks, 0));
 }
 
+// A block that cannot be written ends the upgrade at once.
+void FailUpgrade(Station& s, int k) {
+  s.channels[k].upgrading = 0;
+  CommandNotSent(s, k);
+}
+
 }  // namespace
 
 void StartUpgrade(Station& s, int k) {
@@ -36,7 +42,7 @@ void StartUpgrade(Station& s, int k) {
   c.gauge.maximum = c.totalBlocks;
   c.gauge.colour = GaugeColour::Blue;
   ChannelLine(s, Format(s.texts.startUpgrade, {k + 1}), k);
-  SendFirmwareBlock(s, 0, k);
+  if (!SendFirmwareBlock(s, 0, k)) FailUpgrade(s, k);
 }
 
 void OnUpgradeReply(Station& s, uint8_t result, int k) {
@@ -48,11 +54,14 @@ void OnUpgradeReply(Station& s, uint8_t result, int k) {
   c.gauge.value = std::min(c.gauge.value + 1, c.gauge.maximum);
   ++c.blockIndex;
   if (c.blockIndex < c.totalBlocks) {
-    SendFirmwareBlock(s, c.blockIndex, k);
+    if (!SendFirmwareBlock(s, c.blockIndex, k)) FailUpgrade(s, k);
     return;
   }
   c.upgrading = 0;
-  SendFirmwareEnd(s, k);
+  if (!SendFirmwareEnd(s, k)) {
+    FailUpgrade(s, k);
+    return;
+  }
   ChannelLine(s, Format(s.texts.upgradeCompleted, {k + 1}), k);
   FinishChannel(s, k, false);
 }
@@ -83,7 +92,8 @@ bool SendFirmwareBlock(Station& s, uint16_t b, int k) {
     uint8_t group[4] = {s.random.Byte(), s.random.Byte(), s.random.Byte(), 0};
     if (g < 520) std::memcpy(payload + 2048 + 4 * g, group, 4);
   }
-  for (size_t i = 0; i < 2048; ++i) payload[i] ^= payload[i + 2048];
+  for (size_t i = 0; i < 2048; ++i)
+    payload[i] ^= payload[i + 2048];
   PutU16(p + 4136, PacketCrc16N(p, 4136));
   return SendPacket(s, k, 4138);
 }

@@ -83,7 +83,8 @@ void LoseSync(Station& station, int channel) {
   // Asked at once, the programmer has often answered before the operator starts again.
   c.state = ChannelState::Resync;
   c.rxCount = 0;
-  SendIdentify(station, channel);
+  // A probe that cannot go out now is sent again, and its failure reported, at the next start.
+  static_cast<void>(SendIdentify(station, channel));
 }
 
 void EndResync(Station& station, int channel) {
