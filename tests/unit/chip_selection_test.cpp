@@ -7,6 +7,7 @@
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "chips/option_dialogs.h"
+#include "core/main_window.h"
 #include "link/firmware_file.h"
 #include "link/packet_codec.h"
 #include "support/temp_dir.h"
@@ -19,11 +20,16 @@ using test::ReadFile;
 using test::TempDir;
 using test::TestStation;
 
-// Chooses the chip at the given position of the LAPIS list in the dialog, or leaves with No.
-void Choose(TestStation& s, std::optional<std::string> name) {
-  s.host.dialogScripts.push_back([name](DialogModel& m) {
+// Chooses the named chip of a vendor's list in the dialog (the LAPIS list unless told), or
+// leaves with No.
+void Choose(TestStation& s, std::optional<std::string> name, int vendor = kVendorLapis) {
+  s.host.dialogScripts.push_back([name, vendor](DialogModel& m) {
     auto& model = static_cast<ChipSelectModel&>(m);
     if (!name) return false;
+    if (model.vendor != vendor) {
+      model.vendor = vendor;
+      RadioGrpSelMFClick(model);
+    }
     auto it = std::find(model.names.begin(), model.names.end(), *name);
     EXPECT_NE(it, model.names.end()) << *name;
     model.selected = static_cast<int>(it - model.names.begin());
@@ -64,8 +70,9 @@ TEST_F(ChipSelection, DialogShowsTheLapisListWithTheFirstSelected) {
     EXPECT_EQ(model.vendor, 2);
     return false;
   });
+  s->chip.vendor = kVendorMeiren;
   DevButtonClick(*s);
-  EXPECT_EQ(s->chip.vendor, 2);
+  EXPECT_EQ(s->chip.vendor, kVendorMeiren);  // No chose nothing
   EXPECT_EQ(s->app.chipSelected, 0);
 }
 
@@ -128,6 +135,50 @@ TEST_F(ChipSelection, NoKeepsTheChoiceAndANewChipAsksForTheFileAgain) {
   EXPECT_EQ(s->app.fileLoaded, 0);
   EXPECT_EQ(s->chip.mainSize, 0x8000u);
   EXPECT_EQ(s->chip.eepSize, 0x2000u);
+}
+
+TEST_F(ChipSelection, NoAfterAnotherVendorsChipLeavesProfileAndWindowAlone) {
+  Choose(s, "AC7811QBxx", kVendorAutoChip);
+  const ChipProfile before = s->chip;
+  s->window["CheckBoxOpt"].checked = true;
+  Choose(s, std::nullopt);
+  EXPECT_EQ(s->chip.vendor, kVendorAutoChip);
+  EXPECT_EQ(s->chip.chipName, before.chipName);
+  EXPECT_EQ(s->chip.mainSize, before.mainSize);
+  EXPECT_EQ(s->chip.chipCode1, before.chipCode1);
+  EXPECT_EQ(s->chip.chipCode2, before.chipCode2);
+  EXPECT_EQ(s->chip.usesDriver, before.usesDriver);
+  // A later adaptation of the window (a project load runs one) still sees an AutoChip chip.
+  MCUNameEditChange(*s);
+  EXPECT_TRUE(s->window["CheckBoxOpt"].visible);
+  EXPECT_TRUE(s->window["BtnOptionCfg"].visible);
+}
+
+TEST_F(ChipSelection, OptionControlsFollowTheFamilyWhateverCameBefore) {
+  struct Case {
+    int vendor;
+    const char* name;
+    bool shown;
+    bool checked;
+  };
+  const Case cases[] = {
+      {kVendorAutoChip, "AC7811QBxx", true, false}, {kVendorIndie, "IND83204xx", false, false},
+      {kVendorLapis, "ML630Q464", false, false},    {kVendorAucuic, "AU301LDF51xx", true, true},
+      {kVendorMeiren, "MR88F005BI", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(s, "AC7811MBxx", kVendorAutoChip);
+    s->window["CheckBoxOpt"].checked = true;  // the operator asked for the option bytes
+    Choose(s, c.name, c.vendor);
+    for (const char* name : {"BtnOptionCfg", "CheckBoxOpt", "SpdBtnWrtOPB", "ReadOptionByte1",
+                             "WriteOptionByte1", "ShowChipOptionData1"}) {
+      EXPECT_EQ(s->window[name].visible, c.shown) << name;
+    }
+    EXPECT_EQ(s->window["CheckBoxOpt"].checked, c.checked);
+    ASSERT_TRUE(GatherJobOptions(*s));
+    EXPECT_EQ(s->job.programOption, c.checked ? 1 : 0);
+  }
 }
 
 TEST_F(ChipSelection, EveryShippedDriverLoads) {
