@@ -14,6 +14,7 @@ constexpr size_t kFrameCapacity = 2 * kPacketCapacity + 7;
 constexpr size_t kInputLimit = 64 * 1024;
 constexpr size_t kBlockBytes = 4096;
 constexpr uint8_t kBlank = 0xFF;
+constexpr size_t kViolationLimit = 10000;
 
 constexpr uint8_t kStatusOk = 6;
 constexpr uint8_t kStatusNotBlank = 21;
@@ -153,9 +154,10 @@ void Unit::Frame(const uint8_t* frame, size_t length) {
   std::vector<uint8_t> packet(kPacketCapacity);
   size_t packetLength = 0;
   if (UnstuffFrame(frame, length, packet.data(), packet.size(), packetLength) != kResultOk) {
-    violations_.push_back(
-        {length > 1 ? frame[1] : uint8_t{0}, 0, kStatusPacket, "frame does not unstuff"});
-    Status(kStatusPacket);
+    // Answered as the command its first byte names, so the PC takes the answer as this one's.
+    commands_.push_back(length > 1 ? frame[1] : uint8_t{0});
+    parameters_.push_back(0);
+    Violate(kStatusPacket, "frame does not unstuff");
     return;
   }
   Command(packet.data(), packetLength);
@@ -180,7 +182,10 @@ void Unit::Command(const uint8_t* p, size_t m) {
 }
 
 void Unit::Violate(uint8_t answer, std::string rule) {
-  violations_.push_back({commands_.back(), parameters_.back(), answer, std::move(rule)});
+  // A long demo run against a broken PC keeps the first ones only.
+  if (violations_.size() < kViolationLimit) {
+    violations_.push_back({commands_.back(), parameters_.back(), answer, std::move(rule)});
+  }
   Status(answer);
 }
 

@@ -247,6 +247,18 @@ TEST(UnitSimulator, MalformedPacketsAreAnsweredAndRecorded) {
     ASSERT_EQ(w.unit.Violations().size(), 1u);
     EXPECT_EQ(w.unit.Violations()[0].code, c.packet[0]);
   }
+  {
+    SCOPED_TRACE("frame with a bad escape");
+    Wire w;
+    const uint8_t frame[] = {0xC0, 0x9B, 0x00, 0xDB, 0x41, 0xC0};
+    w.unit.Receive(frame, sizeof frame);
+    const std::vector<Bytes> replies = w.Replies();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0][0], 0x9B);
+    EXPECT_EQ(CheckReply(replies[0].data(), replies[0].size()), 0x20);
+    ASSERT_EQ(w.unit.Violations().size(), 1u);
+    EXPECT_EQ(w.unit.Violations()[0].code, 0x9B);
+  }
   // Their right forms are taken without an answer.
   for (const Bytes& good : {goodOffline, goodEnd}) {
     Wire w;
