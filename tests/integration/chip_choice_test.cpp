@@ -57,7 +57,7 @@ TEST(ChipChoice, Mr88fAfterAc78WritesNoOptionData) {
   AutoSpdBtnClick(s);
   ASSERT_TRUE(b.RunUntil([&s] { return !s.channels[0].busy; }, 60000));
   std::filesystem::current_path(previous);
-  EXPECT_EQ(s.info.Lines().back().find("Chip programming Successed!") != std::string::npos, true)
+  EXPECT_NE(s.info.Lines().back().find("Chip programming Successed!"), std::string::npos)
       << s.info.Lines().back();
   const auto& codes = b.unit(0).Commands();
   const auto& parameters = b.unit(0).Parameters();
