@@ -4,10 +4,14 @@
 //
 //   dravonsim [--units N] [--dir FOLDER] [--pace] [--version V] [--boot I] [--old I:VERSION]
 //             [--fault I:NAME] [--delay MS] [--hangup I:COMMANDS] [--offline-chips N]
+//             [--main-size BYTES] [--eep-size BYTES]
 //
 // Unit numbers I count from 0. Faults: noreply, delay, wrongcrc, badescape, onebyte, noise,
 // garbage, difference, protected, notblank, badreport. --hangup makes unit I close its
-// terminal after that many commands. It runs until SIGINT or SIGTERM.
+// terminal after that many commands. --main-size and --eep-size give every unit's chip its main
+// flash and data flash sizes (decimal or 0x hexadecimal; by default the largest chip the chip
+// dialog offers). It runs until SIGINT or SIGTERM, then lists on stderr every command a unit
+// refused for breaking the protocol.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,9 +19,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -65,7 +71,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: dravonsim [--units N] [--dir FOLDER] [--pace] [--version V] [--boot I]\n"
                "                 [--old I:VERSION] [--fault I:NAME] [--delay MS]\n"
-               "                 [--hangup I:COMMANDS] [--offline-chips N]\n");
+               "                 [--hangup I:COMMANDS] [--offline-chips N]\n"
+               "                 [--main-size BYTES] [--eep-size BYTES]\n");
   return 2;
 }
 
@@ -74,6 +81,17 @@ bool SplitIndex(const std::string& arg, int& index, std::string& rest) {
   if (colon == std::string::npos) return false;
   index = std::atoi(arg.substr(0, colon).c_str());
   rest = arg.substr(colon + 1);
+  return true;
+}
+
+// A size in bytes, decimal or with a 0x prefix; false for anything else.
+bool ParseSize(const std::string& text, uint32_t& size) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || value > 0x1000000) return false;
+  size = static_cast<uint32_t>(value);
   return true;
 }
 
@@ -112,6 +130,8 @@ int main(int argc, char** argv) {
       base.version = v;
     } else if (a == "--delay" && value(v)) {
       base.replyDelayMs = std::atof(v.c_str());
+    } else if (a == "--main-size" && value(v) && ParseSize(v, base.mainSize)) {
+    } else if (a == "--eep-size" && value(v) && ParseSize(v, base.eepSize)) {
     } else if (a == "--offline-chips" && value(v)) {
       base.offlineChips = std::atoi(v.c_str());
     } else if (a == "--boot" && value(v)) {
@@ -229,6 +249,11 @@ int main(int argc, char** argv) {
                         : "bad",
         job.snInitial, job.snStep, u.DownloadedMain().size(), acc,
         u.OfflineStarted() ? "started" : "not started");
+    for (const dravon::sim::Violation& v : u.Violations()) {
+      std::fprintf(stderr,
+                   "dravonsim: unit %zu refused command 0x%02X parameter 0x%04X with 0x%02X: %s\n",
+                   i, v.code, v.parameter, v.answer, v.rule.c_str());
+    }
   }
   std::fflush(stdout);
   for (Terminal& t : terminals) {

@@ -8,34 +8,80 @@
 namespace dravon::sim {
 namespace {
 
-constexpr size_t kMainSize = 4 * 1024 * 1024 + 4096;
-constexpr size_t kEepSize = 65536;
 constexpr size_t kOptionSize = 8192;
 constexpr size_t kPacketCapacity = 6144;
 constexpr size_t kFrameCapacity = 2 * kPacketCapacity + 7;
 constexpr size_t kInputLimit = 64 * 1024;
+constexpr size_t kBlockBytes = 4096;
+constexpr uint8_t kBlank = 0xFF;
+constexpr size_t kViolationLimit = 10000;
 
 constexpr uint8_t kStatusOk = 6;
 constexpr uint8_t kStatusNotBlank = 21;
 constexpr uint8_t kStatusPacket = 0x20;
 constexpr uint8_t kStatusCrc = 0x23;
 constexpr uint8_t kStatusUnknown = 0x25;
+constexpr uint8_t kStatusFlash = 0x2C;  // an address outside the chip
 constexpr uint8_t kStatusVerify = 0x31;
-constexpr uint8_t kStatusBadJob = 0x45;
+constexpr uint8_t kStatusRefused = 0x45;  // a bad job block, a command out of order
+
+// The payload each command carries: exactly that long, or at least (the commands a flash driver
+// fragment may follow). The first rule that matches code and sub-command (-1: any) applies.
+struct PayloadRule {
+  uint8_t code;
+  int sub;
+  size_t length;
+  bool atLeast;
+};
+
+constexpr PayloadRule kPayloadRules[] = {
+    {0x53, -1, 1024, false}, {0x55, -1, 4096, false},  {0x5A, -1, 4096, false},
+    {0x5F, -1, 2048, false}, {0x8A, -1, 2, false},     {0x92, -1, 4176, false},
+    {0x94, -1, 4176, false}, {0x95, -1, 4176, true},   {0x99, -1, 4176, true},
+    {0x9B, -1, 80, true},    {0x9D, -1, 80, true},     {0xB7, -1, 0x1020, false},
+    {0xBD, -1, 2, false},    {0x93, 0x35, 1104, true}, {0x93, 0x79, 64, false},
+    {0x93, -1, 80, true},
+};
+
+// The two commands whose header and payload are fixed bytes.
+constexpr size_t kFixedHeaderLength = 10;
+constexpr uint8_t kStartOfflineHeader[kFixedHeaderLength] = {0x8A, 'R',  'E',  'S',  'T',
+                                                             0xA8, 0x02, 0x00, 0x00, 0x00};
+constexpr uint8_t kFirmwareEndHeader[kFixedHeaderLength] = {0xBD, 0x00, 'R',  'S',  0x00,
+                                                            0x00, 0x02, 0x00, 0x00, 0x00};
+
+// Block commands go block by block: each after the one four KiB before it.
+bool IsBlockCommand(uint8_t code) {
+  switch (code) {
+    case 0x55:
+    case 0x5A:
+    case 0x92:
+    case 0x94:
+    case 0x95:
+    case 0x99:
+    case 0x9B:
+    case 0x9D:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Fields of the configuration block that travels behind the header.
 struct Config {
   uint32_t mainUsedSize;
   uint32_t eepSize;
   uint32_t mainBase;
+  uint32_t eepBase;
 };
 
 Config ReadConfig(const uint8_t* p, size_t length) {
-  Config c{0, 0, 0};
+  Config c{0, 0, 0, 0};
   if (length >= 8 + 32) {
     c.mainUsedSize = GetU32(p + 8 + 16);
     c.eepSize = GetU32(p + 8 + 20);
     c.mainBase = GetU32(p + 8 + 24);
+    c.eepBase = GetU32(p + 8 + 28);
   }
   return c;
 }
@@ -59,8 +105,8 @@ Unit::Unit(UnitOptions options)
       random_(options_.seed),
       boot_(options_.bootLoader),
       version_(options_.version),
-      chipMain_(kMainSize, 0xFF),
-      chipEep_(kEepSize, 0xFF),
+      chipMain_(options_.mainSize, kBlank),
+      chipEep_(options_.eepSize, kBlank),
       chipOption_(kOptionSize, 0xFF),
       chipProtected_(false) {}
 
@@ -68,8 +114,8 @@ void Unit::SetFault(Fault fault, bool on) {
   faults_[static_cast<size_t>(fault)] = on;
   if (fault == Fault::ProtectedChip) chipProtected_ = on;
   if (fault == Fault::NotBlank && on && !everErased_) {
-    chipMain_[0x10] = 0x00;
-    chipEep_[0] = 0x00;
+    if (chipMain_.size() > 0x10) chipMain_[0x10] = 0x00;
+    if (!chipEep_.empty()) chipEep_[0] = 0x00;
   }
 }
 
@@ -108,38 +154,116 @@ void Unit::Frame(const uint8_t* frame, size_t length) {
   std::vector<uint8_t> packet(kPacketCapacity);
   size_t packetLength = 0;
   if (UnstuffFrame(frame, length, packet.data(), packet.size(), packetLength) != kResultOk) {
-    Status(kStatusPacket);
+    // Answered as the command its first byte names, so the PC takes the answer as this one's.
+    commands_.push_back(length > 1 ? frame[1] : uint8_t{0});
+    parameters_.push_back(0);
+    Violate(kStatusPacket, "frame does not unstuff");
     return;
   }
   Command(packet.data(), packetLength);
 }
 
 void Unit::Command(const uint8_t* p, size_t m) {
-  if (m < 10) return;
   const uint8_t code = p[0];
-  const uint16_t parameter = GetU16(p + 1);
-  // The option write is checked over every byte before its CRC but the last, as the PC sends it.
-  const bool shortCrc = code == 0x93 && parameter == 0x35;
-  const uint16_t crc = PacketCrc16N(p, static_cast<uint32_t>(m - (shortCrc ? 3 : 2)));
+  const uint16_t parameter = m >= 3 ? GetU16(p + 1) : 0;
   commands_.push_back(code);
+  parameters_.push_back(parameter);
   ++commandCount_;
   if (HasFault(Fault::HangUp) && commandCount_ > options_.hangUpAfter) {
     hungUp_ = true;
     out_.clear();
     return;
   }
+  answeredDone_ = false;
+  Execute(p, m);
+  previousCode_ = code;
+  previousParameter_ = parameter;
+  previousDone_ = answeredDone_;
+}
+
+void Unit::Violate(uint8_t answer, std::string rule) {
+  // A long demo run against a broken PC keeps the first ones only.
+  if (violations_.size() < kViolationLimit) {
+    violations_.push_back({commands_.back(), parameters_.back(), answer, std::move(rule)});
+  }
+  Status(answer);
+}
+
+bool Unit::PacketFits(const uint8_t* p, size_t m) {
+  const uint8_t code = p[0];
+  const uint16_t parameter = GetU16(p + 1);
+  const size_t payload = m - 10;
+  if (GetU16(p + 6) != payload) {
+    Violate(kStatusPacket, "payload length field " + std::to_string(GetU16(p + 6)) +
+                               " for a payload of " + std::to_string(payload));
+    return false;
+  }
+  for (const PayloadRule& r : kPayloadRules) {
+    if (r.code != code || (r.sub >= 0 && r.sub != parameter)) continue;
+    if (payload < r.length || (!r.atLeast && payload != r.length)) {
+      Violate(kStatusPacket, "payload of " + std::to_string(payload) + " bytes, " +
+                                 (r.atLeast ? "at least " : "") + std::to_string(r.length) +
+                                 " expected");
+      return false;
+    }
+    break;
+  }
+  const uint8_t* fixed = code == 0x8A   ? kStartOfflineHeader
+                         : code == 0xBD ? kFirmwareEndHeader
+                                        : nullptr;
+  if (fixed && std::memcmp(p, fixed, kFixedHeaderLength) != 0) {
+    Violate(kStatusPacket, "fixed header or payload bytes differ");
+    return false;
+  }
+  return true;
+}
+
+bool Unit::InOrder(uint8_t code, uint16_t parameter) {
+  if (IsBlockCommand(code) && parameter != 0 &&
+      (previousCode_ != code || previousParameter_ + 4 != parameter || !previousDone_)) {
+    Violate(kStatusRefused, "block " + std::to_string(parameter) + " not right after block " +
+                                std::to_string(parameter - 4) + " of the same command");
+    return false;
+  }
+  const bool afterJob = previousDone_ && previousCode_ == 0x53;
+  if ((code == 0x5F && !afterJob) ||
+      (code == 0x55 && parameter == 0 && !afterJob && !(previousDone_ && previousCode_ == 0x5F)) ||
+      (code == 0x5A && parameter == 0 && !(previousDone_ && previousCode_ == 0x55))) {
+    Violate(kStatusRefused, "download step out of order");
+    return false;
+  }
+  if (code == 0x95 && parameter == 0) {
+    if (!readyToProgram_) {
+      Violate(kStatusRefused,
+              "programming begun without a blank check answered blank or an erase before it");
+      return false;
+    }
+    readyToProgram_ = false;
+  }
+  return true;
+}
+
+void Unit::Execute(const uint8_t* p, size_t m) {
+  if (m < 10) {
+    if (!HasFault(Fault::NoReply)) Violate(kStatusPacket, "packet shorter than header and CRC");
+    return;
+  }
+  const uint8_t code = p[0];
+  const uint16_t parameter = GetU16(p + 1);
+  // The option write is checked over every byte before its CRC but the last, as the PC sends it.
+  const bool shortCrc = code == 0x93 && parameter == 0x35;
+  const uint16_t crc = PacketCrc16N(p, static_cast<uint32_t>(m - (shortCrc ? 3 : 2)));
   if (crc != GetU16(p + m - 2)) {
     ++crcErrors_;
-    if (!HasFault(Fault::NoReply)) Status(kStatusCrc);
+    if (!HasFault(Fault::NoReply)) Violate(kStatusCrc, "CRC does not match");
     return;
   }
   if (HasFault(Fault::NoReply)) return;
-  const size_t payload = m - 10;
-  const Config cfg = ReadConfig(p, m);
+  if (!PacketFits(p, m)) return;
 
   // Firmware blocks go to the boot loader, also from the application (which hands over to it).
   if (boot_ || code == 0xB7 || code == 0xBD) {
-    if (code == 0xB7 && payload == 0x1020) {
+    if (code == 0xB7) {
       // Unmask: the random half, then the block key; every fourth byte must be zero.
       std::vector<uint8_t> data(p + 8, p + 8 + 4096);
       for (size_t i = 0; i < 2048; ++i)
@@ -164,18 +288,40 @@ void Unit::Command(const uint8_t* p, size_t m) {
       boot_ = false;
       version_ = options_.upgradeVersion;
     } else {
-      Status(kStatusUnknown);
+      Violate(kStatusUnknown, "the boot loader takes firmware blocks only");
     }
+  } else if (InOrder(code, parameter)) {
+    ChipCommand(p, m);
+  }
+  if (HasFault(Fault::Garbage)) Queue(std::vector<uint8_t>(9 * 1024, 0x5A));
+}
+
+void Unit::ChipCommand(const uint8_t* p, size_t m) {
+  const uint8_t code = p[0];
+  const uint16_t parameter = GetU16(p + 1);
+  const size_t payload = m - 10;
+  const Config cfg = ReadConfig(p, m);
+  const size_t mainSize = chipMain_.size();
+  const size_t eepSize = chipEep_.size();
+  // Everything but the downloads and the off-line start carries the configuration block; its
+  // sizes tell what the PC takes the chip to be.
+  const bool configured = code >= 0x92 && code <= 0x9D;
+  if (configured && (cfg.mainUsedSize > mainSize || cfg.eepSize > eepSize)) {
+    Violate(kStatusFlash, "configuration of " + std::to_string(cfg.mainUsedSize) + "/" +
+                              std::to_string(cfg.eepSize) + " bytes for a chip of " +
+                              std::to_string(mainSize) + "/" + std::to_string(eepSize));
     return;
   }
-
   const size_t block = static_cast<size_t>(parameter) * 1024;
+  const bool mainBlock = code == 0x55 || code == 0x92 || code == 0x95 || code == 0x9B;
+  const bool eepBlock = code == 0x5A || code == 0x94 || code == 0x99 || code == 0x9D;
+  if ((mainBlock && block >= mainSize) || (eepBlock && block >= eepSize)) {
+    Violate(kStatusFlash, "block " + std::to_string(parameter) + " lies past the chip's " +
+                              std::to_string(mainBlock ? mainSize : eepSize) + " bytes");
+    return;
+  }
   switch (code) {
     case 0x53: {
-      if (payload != 1024) {
-        Status(kStatusBadJob);
-        break;
-      }
       const uint8_t kL = static_cast<uint8_t>((parameter & 0xFF) ^ 0x3B) | 0x80;
       const uint8_t kH = static_cast<uint8_t>((parameter >> 8) ^ 0x6E) | 0x80;
       std::vector<uint8_t> both(p + 8, p + 8 + 1024);
@@ -193,19 +339,19 @@ void Unit::Command(const uint8_t* p, size_t m) {
       job_.block.assign(both.begin(), both.begin() + 512);
       job_.snStep = GetU16(both.data() + 90);
       job_.snInitial = GetU32(both.data() + 96);
-      Status(good ? kStatusOk : kStatusBadJob);
+      Status(good ? kStatusOk : kStatusRefused);
       break;
     }
     case 0x55:
-      CopyIn(downloadMain_, block, p + 8, std::min<size_t>(payload, 4096), kMainSize);
+      CopyIn(downloadMain_, block, p + 8, 4096, mainSize);
       Status(kStatusOk);
       break;
     case 0x5A:
-      CopyIn(downloadEep_, block, p + 8, std::min<size_t>(payload, 4096), kEepSize);
+      CopyIn(downloadEep_, block, p + 8, 4096, eepSize);
       Status(kStatusOk);
       break;
     case 0x5F:
-      downloadDriver_.assign(p + 8, p + 8 + std::min<size_t>(payload, 2048));
+      downloadDriver_.assign(p + 8, p + 8 + 2048);
       Status(kStatusOk);
       break;
     case 0x8A:
@@ -218,20 +364,23 @@ void Unit::Command(const uint8_t* p, size_t m) {
     case 0x94: {
       const bool main = code == 0x92;
       const std::vector<uint8_t>& chip = main ? chipMain_ : chipEep_;
-      size_t n = 4096;
-      if (!main) n = cfg.eepSize > block ? std::min<size_t>(4096, cfg.eepSize - block) : 0;
-      bool same = payload >= 80 + n && block + n <= chip.size() &&
-                  std::memcmp(chip.data() + block, p + 88, n) == 0;
+      const size_t n = main ? std::min(kBlockBytes, mainSize - block)
+                            : std::min({kBlockBytes, eepSize - block,
+                                        cfg.eepSize > block ? cfg.eepSize - block : 0});
+      const bool same = std::memcmp(chip.data() + block, p + 88, n) == 0;
       Status(same ? kStatusOk : kStatusVerify);
       break;
     }
     case 0x95:
     case 0x99: {
+      // Flash: programming only clears bits, so a chip that was not erased keeps its zeros.
       const bool main = code == 0x95;
       std::vector<uint8_t>& chip = main ? chipMain_ : chipEep_;
-      size_t n = std::min<size_t>(4096, payload >= 80 ? payload - 80 : 0);
-      if (!main) n = cfg.eepSize > block ? std::min<size_t>(n, cfg.eepSize - block) : 0;
-      if (block + n <= chip.size()) std::memcpy(chip.data() + block, p + 88, n);
+      const size_t n = main ? std::min(kBlockBytes, mainSize - block)
+                            : std::min({kBlockBytes, eepSize - block,
+                                        cfg.eepSize > block ? cfg.eepSize - block : 0});
+      for (size_t i = 0; i < n; ++i)
+        chip[block + i] &= p[88 + i];
       if (main && HasFault(Fault::VerifyDifference)) {
         if (options_.differenceAt >= block && options_.differenceAt < block + n) {
           chip[options_.differenceAt] ^= 0x5A;
@@ -251,28 +400,28 @@ void Unit::Command(const uint8_t* p, size_t m) {
       switch (parameter) {
         case 5: {
           if (chipProtected_) {
+            readyToProgram_ = false;
             Status(options_.protectCode);
             break;
           }
-          const size_t mainN = std::min<size_t>(cfg.mainUsedSize, chipMain_.size());
-          const size_t eepN = std::min<size_t>(cfg.eepSize, chipEep_.size());
-          const bool blank =
-              std::all_of(chipMain_.begin(), chipMain_.begin() + static_cast<long>(mainN),
-                          [](uint8_t b) { return b == 0xFF; }) &&
-              std::all_of(chipEep_.begin(), chipEep_.begin() + static_cast<long>(eepN),
-                          [](uint8_t b) { return b == 0xFF; });
-          Status(blank ? kStatusOk : kStatusNotBlank);
+          auto blank = [](const std::vector<uint8_t>& chip, size_t n) {
+            return std::all_of(chip.begin(), chip.begin() + static_cast<long>(n),
+                               [](uint8_t b) { return b == kBlank; });
+          };
+          readyToProgram_ = blank(chipMain_, cfg.mainUsedSize) && blank(chipEep_, cfg.eepSize);
+          Status(readyToProgram_ ? kStatusOk : kStatusNotBlank);
           break;
         }
         case 3:
-          std::fill(chipMain_.begin(), chipMain_.end(), 0xFF);
-          std::fill(chipEep_.begin(), chipEep_.end(), 0xFF);
+          std::fill(chipMain_.begin(), chipMain_.end(), kBlank);
+          std::fill(chipEep_.begin(), chipEep_.end(), kBlank);
           chipProtected_ = false;
           everErased_ = true;
+          readyToProgram_ = true;
           Status(kStatusOk);
           break;
         case 0x30: {
-          const size_t n = std::min<size_t>(cfg.mainUsedSize, chipMain_.size());
+          const size_t n = cfg.mainUsedSize;
           uint16_t sum = 0;
           for (size_t i = 0; i < n; ++i)
             sum = static_cast<uint16_t>(sum + chipMain_[i]);
@@ -286,7 +435,7 @@ void Unit::Command(const uint8_t* p, size_t m) {
           Data(chipOption_.data(), 256);
           break;
         case 0x35: {
-          const size_t n = std::min<size_t>(payload >= 80 ? payload - 80 : 0, 4096);
+          const size_t n = std::min<size_t>(payload - 80, 4096);
           std::memcpy(chipOption_.data(), p + 88, n);
           Status(kStatusOk);
           break;
@@ -299,23 +448,35 @@ void Unit::Command(const uint8_t* p, size_t m) {
           break;
         }
         case 0x79: {
+          // Any address may be read; a range that starts in a flash must end in it.
           const uint32_t address = GetU32(p + 56);
-          const uint16_t count = std::min<uint16_t>(GetU16(p + 60), 1024);
-          std::vector<uint8_t> bytes;
-          CopyOut(bytes, chipMain_, address - cfg.mainBase, count);
+          const size_t count = std::min<uint16_t>(GetU16(p + 60), 1024);
+          std::vector<uint8_t> bytes(count, kBlank);
+          bool inside = true;
+          for (const auto& [base, chip] :
+               {std::pair{cfg.mainBase, &chipMain_}, std::pair{cfg.eepBase, &chipEep_}}) {
+            if (address < base || address - base >= chip->size()) continue;
+            const size_t at = address - base;
+            inside = count <= chip->size() - at;
+            if (inside) CopyOut(bytes, *chip, at, count);
+            break;
+          }
+          if (!inside) {
+            Violate(kStatusFlash, "read of " + std::to_string(count) + " bytes runs past a flash");
+            break;
+          }
           Data(bytes.data(), std::max<size_t>(bytes.size(), 3));
           break;
         }
         default:
-          Status(kStatusUnknown);
+          Violate(kStatusUnknown, "unknown sub-command");
           break;
       }
       break;
     default:
-      Status(kStatusUnknown);
+      Violate(kStatusUnknown, "unknown command");
       break;
   }
-  if (HasFault(Fault::Garbage)) Queue(std::vector<uint8_t>(9 * 1024, 0x5A));
 }
 
 void Unit::Reply(const uint8_t* packet, size_t length) {
@@ -338,12 +499,14 @@ void Unit::Reply(const uint8_t* packet, size_t length) {
 }
 
 void Unit::Status(uint8_t code) {
+  answeredDone_ = code == 0 || code == kStatusOk;
   const uint8_t packet[9] = {
       commands_.empty() ? uint8_t{0} : commands_.back(), 0, 0, 'U', 0, 0, 1, 0, code};
   Reply(packet, sizeof packet);
 }
 
 void Unit::Data(const uint8_t* bytes, size_t length) {
+  answeredDone_ = true;
   std::vector<uint8_t> packet(8 + length, 0);
   packet[0] = commands_.empty() ? 0 : commands_.back();
   packet[3] = 'U';

@@ -40,6 +40,19 @@ struct UnitOptions {
   int offlineChips = 3;       // chips programmed after StartOffline
   int offlineFailEvery = 0;   // every n-th off-line chip fails (0: none)
   uint32_t seed = 1;
+  // The target chip: main flash and data flash sizes in bytes. The defaults hold the largest chip
+  // the chip dialog offers, so any chosen chip fits.
+  uint32_t mainSize = 0x80000;
+  uint32_t eepSize = 0x2000;
+};
+
+// A command the unit refused because the PC broke the protocol: a wrong length, a wrong fixed
+// byte, a command out of order, an address outside the chip.
+struct Violation {
+  uint8_t code;        // the command
+  uint16_t parameter;  // its parameter (block index, sub-command)
+  uint8_t answer;      // the error code the unit answered with
+  std::string rule;    // what was wrong
 };
 
 // What the unit was told, for tests to look at.
@@ -84,9 +97,11 @@ class Unit {
   const std::vector<uint8_t>& Firmware() const { return firmware_; }
   int FirmwareBlocks() const { return firmwareBlocks_; }
   bool FirmwareEnded() const { return firmwareEnded_; }
-  // Commands taken, by code; CRC failures seen.
+  // Commands taken, by code, with their parameters at the same index; CRC failures seen.
   const std::vector<uint8_t>& Commands() const { return commands_; }
+  const std::vector<uint16_t>& Parameters() const { return parameters_; }
   int CrcErrors() const { return crcErrors_; }
+  const std::vector<Violation>& Violations() const { return violations_; }
   bool OfflineStarted() const { return offlineStarted_; }
   int OfflineOk() const { return offlineOk_; }
   int OfflineNg() const { return offlineNg_; }
@@ -95,6 +110,11 @@ class Unit {
  private:
   void Frame(const uint8_t* frame, size_t length);
   void Command(const uint8_t* p, size_t length);
+  void Execute(const uint8_t* p, size_t length);
+  bool PacketFits(const uint8_t* p, size_t length);
+  bool InOrder(uint8_t code, uint16_t parameter);
+  void ChipCommand(const uint8_t* p, size_t length);
+  void Violate(uint8_t answer, std::string rule);
   void Reply(const uint8_t* packet, size_t length);
   void Status(uint8_t code);
   void Data(const uint8_t* bytes, size_t length);
@@ -127,6 +147,14 @@ class Unit {
   std::vector<uint8_t> chipOption_;
   bool chipProtected_;
   bool everErased_ = false;
+  // A blank check answered blank, or an erase, since the last programming began.
+  bool readyToProgram_ = false;
+  // The command before the one being taken, and whether it was answered as done.
+  uint8_t previousCode_ = 0;
+  uint16_t previousParameter_ = 0;
+  bool previousDone_ = false;
+  bool answeredDone_ = false;
+  std::vector<Violation> violations_;
 
   JobRecord job_;
   std::vector<uint8_t> downloadMain_;
@@ -136,6 +164,7 @@ class Unit {
   int firmwareBlocks_ = 0;
   bool firmwareEnded_ = false;
   std::vector<uint8_t> commands_;
+  std::vector<uint16_t> parameters_;
   int crcErrors_ = 0;
 
   bool offlineStarted_ = false;

@@ -63,7 +63,7 @@ void ChipSelFormShow(Station& s, ChipSelectModel& m) {
   m.vendorItems.clear();
   for (const VendorChips& v : kCatalogue)
     m.vendorItems.emplace_back(v.vendor);
-  s.chip.vendor = kVendorLapis;
+  // The chip profile changes only on OK: leaving with No keeps the chip as it was.
   m.vendorVisible = s.app.allVendors != 0;
   m.vendor = kVendorLapis;
   FillList(m);
@@ -147,6 +147,9 @@ void MCUNameEditChange(Station& s) {
       break;
     case kVendorAucuic:
       AdaptAucuWindow(s);
+      break;
+    case kVendorMeiren:
+      AdaptMr88fWindow(s);
       break;
     default:
       break;

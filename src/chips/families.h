@@ -21,11 +21,13 @@ void SetupLapis(Station& station, const std::string& name, int position);
 void SetupAucu(Station& station);
 void SetupMr88f(Station& station, const std::string& name, int position);
 
-// Window adaptations after a chip change (the Meiren family has none).
+// Window adaptations after a chip change.
 void AdaptAc78Window(Station& station);
 void AdaptIndieWindow(Station& station);
 void AdaptLapisWindow(Station& station);
 void AdaptAucuWindow(Station& station);
+// The Meiren family has no option bytes: it only takes away what an earlier chip offered.
+void AdaptMr88fWindow(Station& station);
 
 // Option data in the information list: the image's, and a chip's read back (the reply's
 // payload in the channel's packet area).
@@ -61,6 +63,8 @@ void SetMemoryMap(ChipProfile& chip, const MemoryMap& map, bool knownSize);
 void SetBaseValues(Station& station, const BaseValues& values);
 // Shows the option controls of families with option data, hides them for the others.
 void AdaptWindow(Station& station, bool hasOptions);
+// The option controls alone: shown or hidden, and unchecked either way.
+void ShowOptionControls(Station& station, bool shown);
 // The character at a 1-based position of the name, or 0 past its end.
 char NameChar(const std::string& name, size_t position);
 bool StartsWith(const std::string& name, const char* prefix);

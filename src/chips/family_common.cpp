@@ -53,9 +53,14 @@ void AdaptWindow(Station& s, bool hasOptions) {
   w["RadioGpVolt"].enabled = true;
   w["LabelDEVA"].visible = false;
   w["EditDevAdr"].visible = false;
+  ShowOptionControls(s, hasOptions);
+}
+
+void ShowOptionControls(Station& s, bool shown) {
+  WindowModel& w = s.window;
   for (const char* name : {"BtnOptionCfg", "CheckBoxOpt", "SpdBtnWrtOPB", "ReadOptionByte1",
                            "WriteOptionByte1", "ShowChipOptionData1"}) {
-    w[name].visible = hasOptions;
+    w[name].visible = shown;
   }
   w["CheckBoxOpt"].checked = false;
 }

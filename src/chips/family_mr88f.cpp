@@ -17,4 +17,9 @@ void SetupMr88f(Station& s, const std::string& name, int position) {
   std::fill(s.optionImage.begin(), s.optionImage.end(), 0x00);
 }
 
+void AdaptMr88fWindow(Station& s) {
+  // A checked option box left over from an AutoChip or AUCUiC chip would send option data here.
+  family::ShowOptionControls(s, false);
+}
+
 }  // namespace dravon

@@ -24,13 +24,43 @@ constexpr DriverName kDriverFiles[] = {
     {"ML630Q448", "FDrvMxQ448.WDR"}, {"MR88F", "FDrvMR88Fx5.WDR"},
 };
 
+// Each entry with the farthest place a command carries it at; the state fragments of a chip with
+// chip code 1 of 0 travel in front of the general fragment and must end where it begins.
+struct FragmentPlace {
+  size_t entry;
+  size_t at;
+  bool beforeGeneral;
+};
+
+constexpr FragmentPlace kFragmentPlaces[] = {
+    {kFragmentBlankCheck, kFragmentAfterConfig, true},
+    {kFragmentReadChecksum, kFragmentAfterConfig, true},
+    {kFragmentErase, kFragmentAfterConfig, true},
+    {kFragmentProgram, kFragmentAfterBlock, false},
+    {kFragmentWriteOption, kFragmentAfterOptions, false},
+};
+
+// Whether every fragment lies inside the file and fits every command that carries it.
+bool FragmentsFit(const uint8_t* image, size_t fileSize, uint8_t chipCode1) {
+  for (const FragmentPlace& f : kFragmentPlaces) {
+    const size_t offset = GetU16(image + f.entry);
+    const size_t length = GetU16(image + f.entry + 2);
+    if (length == 0) continue;
+    const size_t end =
+        f.beforeGeneral && chipCode1 == 0 ? kFragmentAfterOptions : kPacketSize - kFragmentCrcRoom;
+    if (offset + length > fileSize || f.at + length > end) return false;
+  }
+  return true;
+}
+
 size_t CopyFragment(Station& s, int channel, size_t entry, size_t position) {
   const std::vector<uint8_t>& driver = s.flashDriver.buffer;
   const size_t offset = GetU16(driver.data() + entry);
   size_t length = GetU16(driver.data() + entry + 2);
   std::array<uint8_t, kPacketSize>& packet = s.channels[channel].packet;
-  if (offset >= driver.size() || position >= packet.size()) return 0;
-  length = std::min({length, driver.size() - offset, packet.size() - position});
+  const size_t room = packet.size() - kFragmentCrcRoom;
+  if (offset >= driver.size() || position >= room) return 0;
+  length = std::min({length, driver.size() - offset, room - position});
   std::memcpy(packet.data() + position, driver.data() + offset, length);
   return length;
 }
@@ -86,7 +116,8 @@ void LoadFlashDriver(Station& s) {
     // The length first: it keeps the CRC inside what was read.
     const uint16_t dataLength = GetU16(image + 12);
     valid = last == dataLength + kDriverHeaderLength + kDriverTrailerLength - 1 &&
-            PacketCrc16N(image + kDriverHeaderLength, dataLength) == GetU16(image + 10);
+            PacketCrc16N(image + kDriverHeaderLength, dataLength) == GetU16(image + 10) &&
+            FragmentsFit(image, static_cast<size_t>(last) + 1, s.chip.chipCode1);
   }
   if (!valid) {
     s.host.ShowMessage(BoxKind::Information, s.texts.driverCheckError);

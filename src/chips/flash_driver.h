@@ -23,6 +23,14 @@ inline constexpr size_t kFragmentErase = 40;
 inline constexpr size_t kFragmentProgram = 44;
 inline constexpr size_t kFragmentWriteOption = 48;
 
+// Where the commands carry fragments in the packet area, each followed by the packet's CRC:
+// behind the configuration block (blank check, checksum, erase), behind the option data (option
+// write and the AutoChip family's general fragment) and behind a 4 KiB data block (programming).
+inline constexpr size_t kFragmentAfterConfig = 88;
+inline constexpr size_t kFragmentAfterOptions = 1112;
+inline constexpr size_t kFragmentAfterBlock = 4184;
+inline constexpr size_t kFragmentCrcRoom = 2;
+
 // The driver file of the chip, by the leading characters of its name; an empty path (after its
 // message) when there is none.
 std::string DriverFileForChip(Station& station, const std::string& chipName);
@@ -33,8 +41,8 @@ void LoadFlashDriver(Station& station);
 void ScrambleDriver(uint8_t* image, size_t imageSize, uint16_t last);
 
 // Copies the driver fragment of the channel's state into its packet area at position and
-// returns its length; 0 for a state without one. Never reads outside the driver buffer nor
-// writes outside the packet area.
+// returns its length; 0 for a state without one. Never reads outside the driver buffer, and
+// leaves the packet area's last two bytes for the CRC that follows.
 size_t DriverFragment(Station& station, int channel, size_t position);
 // The same with the WriteOption entry whatever the state (the AutoChip family's fragment).
 size_t DriverFragmentGeneral(Station& station, int channel, size_t position);

@@ -1,5 +1,7 @@
 #include "support/sim_bench.h"
 
+#include <gtest/gtest.h>
+
 #include "core/startup.h"
 #include "link/firmware_file.h"
 #include "link/receive.h"
@@ -46,6 +48,17 @@ SimBench::SimBench(std::vector<sim::UnitOptions> options, const Texts& texts) {
   station_ = MakeStation(platform, texts);
   FormShow(*station_, dir.path().string());
   host.boxes.clear();  // start-up's report of the missing firmware file
+}
+
+SimBench::~SimBench() {
+  if (allowViolations) return;
+  for (size_t i = 0; i < units_.size(); ++i) {
+    for (const sim::Violation& v : units_[i]->Violations()) {
+      ADD_FAILURE() << "unit " << i << " refused command 0x" << std::hex << int{v.code}
+                    << " parameter 0x" << v.parameter << " with 0x" << int{v.answer} << ": "
+                    << v.rule;
+    }
+  }
 }
 
 void SimBench::LoadFirmware() {

@@ -37,6 +37,9 @@ class SimBench {
  public:
   // units named "sim0".."simN-1", listed in ConfigDqg.ini in the program's folder.
   explicit SimBench(std::vector<sim::UnitOptions> units, const Texts& texts = kEnglishTexts);
+  // Fails the test when a unit refused a packet for breaking the protocol, unless the test
+  // breaks it on purpose (allowViolations).
+  ~SimBench();
 
   Station& station() { return *station_; }
   Station* operator->() { return station_.get(); }
@@ -57,6 +60,7 @@ class SimBench {
   double now = 0;
   size_t chunk = 2048;
   double nextTick = 10;
+  bool allowViolations = false;
 
  private:
   std::vector<std::unique_ptr<sim::Unit>> units_;

@@ -75,9 +75,11 @@ TEST_F(RealDialogs, ChoosingAnMl62qChipAdaptsTheWindow) {
 }
 
 TEST_F(RealDialogs, LeavingWithNoChangesNothing) {
+  station->chip.vendor = 0;  // as a project with an AutoChip chip leaves it
   WhenDialogShows([](QWidget* d) { d->findChild<QPushButton*>("BitBtnNO")->click(); });
   Find<QAbstractButton>("DevButton")->click();
   EXPECT_EQ(station->app.chipSelected, 0);
+  EXPECT_EQ(station->chip.vendor, 0);
 }
 
 TEST_F(RealDialogs, Ac78WizardPanelsAndOk) {

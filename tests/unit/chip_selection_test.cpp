@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "chips/option_dialogs.h"
+#include "core/main_window.h"
+#include "link/commands.h"
 #include "link/firmware_file.h"
 #include "link/packet_codec.h"
 #include "support/temp_dir.h"
@@ -19,11 +22,16 @@ using test::ReadFile;
 using test::TempDir;
 using test::TestStation;
 
-// Chooses the chip at the given position of the LAPIS list in the dialog, or leaves with No.
-void Choose(TestStation& s, std::optional<std::string> name) {
-  s.host.dialogScripts.push_back([name](DialogModel& m) {
+// Chooses the named chip of a vendor's list in the dialog (the LAPIS list unless told), or
+// leaves with No.
+void Choose(TestStation& s, std::optional<std::string> name, int vendor = kVendorLapis) {
+  s.host.dialogScripts.push_back([name, vendor](DialogModel& m) {
     auto& model = static_cast<ChipSelectModel&>(m);
     if (!name) return false;
+    if (model.vendor != vendor) {
+      model.vendor = vendor;
+      RadioGrpSelMFClick(model);
+    }
     auto it = std::find(model.names.begin(), model.names.end(), *name);
     EXPECT_NE(it, model.names.end()) << *name;
     model.selected = static_cast<int>(it - model.names.begin());
@@ -64,8 +72,9 @@ TEST_F(ChipSelection, DialogShowsTheLapisListWithTheFirstSelected) {
     EXPECT_EQ(model.vendor, 2);
     return false;
   });
+  s->chip.vendor = kVendorMeiren;
   DevButtonClick(*s);
-  EXPECT_EQ(s->chip.vendor, 2);
+  EXPECT_EQ(s->chip.vendor, kVendorMeiren);  // No chose nothing
   EXPECT_EQ(s->app.chipSelected, 0);
 }
 
@@ -130,6 +139,50 @@ TEST_F(ChipSelection, NoKeepsTheChoiceAndANewChipAsksForTheFileAgain) {
   EXPECT_EQ(s->chip.eepSize, 0x2000u);
 }
 
+TEST_F(ChipSelection, NoAfterAnotherVendorsChipLeavesProfileAndWindowAlone) {
+  Choose(s, "AC7811QBxx", kVendorAutoChip);
+  const ChipProfile before = s->chip;
+  s->window["CheckBoxOpt"].checked = true;
+  Choose(s, std::nullopt);
+  EXPECT_EQ(s->chip.vendor, kVendorAutoChip);
+  EXPECT_EQ(s->chip.chipName, before.chipName);
+  EXPECT_EQ(s->chip.mainSize, before.mainSize);
+  EXPECT_EQ(s->chip.chipCode1, before.chipCode1);
+  EXPECT_EQ(s->chip.chipCode2, before.chipCode2);
+  EXPECT_EQ(s->chip.usesDriver, before.usesDriver);
+  // A later adaptation of the window (a project load runs one) still sees an AutoChip chip.
+  MCUNameEditChange(*s);
+  EXPECT_TRUE(s->window["CheckBoxOpt"].visible);
+  EXPECT_TRUE(s->window["BtnOptionCfg"].visible);
+}
+
+TEST_F(ChipSelection, OptionControlsFollowTheFamilyWhateverCameBefore) {
+  struct Case {
+    int vendor;
+    const char* name;
+    bool shown;
+    bool checked;
+  };
+  const Case cases[] = {
+      {kVendorAutoChip, "AC7811QBxx", true, false}, {kVendorIndie, "IND83204xx", false, false},
+      {kVendorLapis, "ML630Q464", false, false},    {kVendorAucuic, "AU301LDF51xx", true, true},
+      {kVendorMeiren, "MR88F005BI", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(s, "AC7811MBxx", kVendorAutoChip);
+    s->window["CheckBoxOpt"].checked = true;  // the operator asked for the option bytes
+    Choose(s, c.name, c.vendor);
+    for (const char* name : {"BtnOptionCfg", "CheckBoxOpt", "SpdBtnWrtOPB", "ReadOptionByte1",
+                             "WriteOptionByte1", "ShowChipOptionData1"}) {
+      EXPECT_EQ(s->window[name].visible, c.shown) << name;
+    }
+    EXPECT_EQ(s->window["CheckBoxOpt"].checked, c.checked);
+    ASSERT_TRUE(GatherJobOptions(*s));
+    EXPECT_EQ(s->job.programOption, c.checked ? 1 : 0);
+  }
+}
+
 TEST_F(ChipSelection, EveryShippedDriverLoads) {
   for (const char* chip : {"AC7811QBxx", "IND83204xx", "ML630Q466", "ML630Q448", "MR88F005BI"}) {
     s->chip.chipName = chip;
@@ -148,10 +201,10 @@ class DriverFiles : public ::testing::Test {
     std::filesystem::current_path(dir.path());
   }
   ~DriverFiles() override { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
-  std::string Pack() {
+  // Packs the chip's driver file from a description (the shipped one unless given).
+  std::string Pack(std::string description = std::string(DRAVON_DRIVER_SOURCES) + "FDrvML6xQ.txt") {
     std::string path = (dir.path() / "VelmorDRVs" / "FDrvML6xQ.WDR").string();
-    std::string command =
-        std::string(DRAVONPACK) + " driver " + path + " " + DRAVON_DRIVER_SOURCES + "FDrvML6xQ.txt";
+    std::string command = std::string(DRAVONPACK) + " driver " + path + " " + description;
     EXPECT_EQ(std::system(command.c_str()), 0);
     return path;
   }
@@ -197,6 +250,129 @@ TEST_F(DriverFiles, DamagedOrMissingFilesAreReported) {
   EXPECT_EQ(s.host.boxes[1].text, "No Driver Has been Founded, Please Check!");
 }
 
+// A fragment travels behind the configuration block (blank check, checksum, erase), behind the
+// option data (option write, the AutoChip family's general fragment) or behind a 4 KiB block
+// (programming); the CRC still has to fit in the packet area after it.
+TEST_F(DriverFiles, FragmentsThatLeaveNoRoomForTheCrcAreRefused) {
+  struct Case {
+    const char* fragment;
+    size_t length;
+    uint8_t chipCode1;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"Program", kPacketSize - 2 - 4184, 0x10, true},
+      {"Program", kPacketSize - 2 - 4184 + 1, 0x10, false},
+      {"WriteOption", kPacketSize - 2 - 1112, 0x10, true},
+      {"WriteOption", kPacketSize - 2 - 1112 + 1, 0x10, false},
+      {"Erase", kPacketSize - 2 - 88, 0x10, true},
+      {"Erase", kPacketSize - 2 - 88 + 1, 0x10, false},
+      // With chip code 1 of 0 the general fragment follows at 1112: a state fragment must end
+      // before it.
+      {"BlankCheck", 1112 - 88, 0x00, true},
+      {"BlankCheck", 1112 - 88 + 1, 0x00, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fragment) + " " + std::to_string(c.length));
+    const std::string description = dir.File("driver.txt");
+    test::WriteFile(description,
+                    "key 33 5A A5 3C C3 0F F0 69 96 12 34 56 78 9A BC DE\n"
+                    "code 64 7\nfragment " +
+                        std::string(c.fragment) + " " + std::string(c.length, 'F') + "\n");
+    Pack(description);
+    s->chip.chipCode1 = c.chipCode1;
+    s.host.boxes.clear();
+    LoadFlashDriver(*s);
+    EXPECT_EQ(Message(), c.loads ? "" : "Driver Data Check Error, File may be corrupted!");
+  }
+}
+
+TEST_F(DriverFiles, FragmentsOutsideTheFileAreRefused) {
+  const std::string path = Pack();
+  std::string bytes = ReadFile(path);
+  std::vector<uint8_t> image(bytes.begin(), bytes.end());
+  image.resize(image.size() + 48, 0xFF);
+  const auto last = static_cast<uint16_t>(bytes.size() - 1);
+  ScrambleDriver(image.data(), image.size(), last);
+  PutU16(image.data() + kFragmentErase, static_cast<uint16_t>(bytes.size() - 4));  // 8 bytes
+  PutU16(image.data() + kFragmentErase + 2, 8);  // of which 4 lie behind the file
+  ScrambleDriver(image.data(), image.size(), last);
+  test::WriteFile(path, std::string(image.begin(), image.begin() + bytes.size()));
+  LoadFlashDriver(*s);
+  EXPECT_EQ(Message(), "Driver Data Check Error, File may be corrupted!");
+}
+
+// A port that keeps what was written to it.
+class RecordingPort final : public SerialPort {
+ public:
+  void SetName(const std::string& name) override { name_ = name; }
+  const std::string& Name() const override { return name_; }
+  bool Open(std::string&) override { return true; }
+  void Close() override {}
+  bool IsOpen() const override { return true; }
+  bool Write(const uint8_t* bytes, size_t length) override {
+    writes.emplace_back(bytes, bytes + length);
+    return true;
+  }
+  std::vector<std::vector<uint8_t>> writes;
+
+ private:
+  std::string name_;
+};
+
+// A refused driver stays in the buffer, whatever its entries say; every command that carries its
+// fragments must still be sent whole, with its CRC inside the packet area.
+TEST_F(DriverFiles, BuildersKeepTheCrcInsideThePacketWhateverTheEntriesSay) {
+  for (size_t entry = kFragmentBlankCheck; entry <= kFragmentWriteOption; entry += 4) {
+    PutU16(s->flashDriver.buffer.data() + entry, 64);
+    PutU16(s->flashDriver.buffer.data() + entry + 2, 0xFFFF);
+  }
+  s->chip.usesDriver = 1;
+  RecordingPort port;
+  Channel& c = s->channels[3];
+  c.port = &port;
+  struct Case {
+    const char* what;
+    ChannelState state;
+    uint8_t chipCode1;
+    std::function<bool(Station&)> send;
+    size_t crcShortBy;  // the option write leaves the last byte before its CRC out
+  };
+  const Case cases[] = {
+      {"blank check", ChannelState::BlankCheck, 0x10,
+       [](Station& t) { return SendChipAction(t, kCmdChipAction, kActionBlankCheck, 3); }, 0},
+      {"erase with the general fragment", ChannelState::Erase, 0x00,
+       [](Station& t) { return SendChipAction(t, kCmdChipAction, kActionErase, 3); }, 0},
+      {"checksum", ChannelState::ReadChecksum, 0x10,
+       [](Station& t) { return SendChipAction(t, kCmdChipAction, kActionReadChecksum, 3); }, 0},
+      {"read-back block", ChannelState::VerifyMain, 0x00,
+       [](Station& t) { return SendChipAction(t, kCmdReadMainBlock, 8, 3); }, 0},
+      {"main flash block", ChannelState::ProgramMain, 0x10,
+       [](Station& t) { return SendDataCommand(t, kCmdProgramMainBlock, 4, 3); }, 0},
+      {"data flash block", ChannelState::ProgramEep, 0x10,
+       [](Station& t) { return SendEepDataCommand(t, kCmdProgramEepBlock, 0, 3); }, 0},
+      {"option data", ChannelState::WriteOption, 0x10,
+       [](Station& t) { return SendOptionData(t, 3); }, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.state = k.state;
+    s->chip.chipCode1 = k.chipCode1;
+    port.writes.clear();
+    ASSERT_TRUE(k.send(*s));
+    ASSERT_EQ(port.writes.size(), 1u);
+    const std::vector<uint8_t>& frame = port.writes[0];
+    std::vector<uint8_t> packet(2 * kPacketSize);
+    size_t length = 0;
+    ASSERT_EQ(UnstuffFrame(frame.data(), frame.size(), packet.data(), packet.size(), length), 0);
+    ASSERT_LE(length, kPacketSize);
+    EXPECT_EQ(GetU16(packet.data() + 6), length - 10);
+    EXPECT_EQ(PacketCrc16N(packet.data(), static_cast<uint32_t>(length - 2 - k.crcShortBy)),
+              GetU16(packet.data() + length - 2));
+  }
+  c.port = nullptr;
+}
+
 TEST_F(DriverFiles, FragmentsFollowTheChannelState) {
   Pack();
   LoadFlashDriver(*s);
@@ -216,13 +392,15 @@ TEST_F(DriverFiles, FragmentsFollowTheChannelState) {
   c.state = ChannelState::VerifyMain;
   EXPECT_EQ(DriverFragmentGeneral(*s, 2, 0), 30u);
 
-  // Entries that point past the buffer or run past the packet area are cut there.
+  // Entries that point past the buffer or run past the packet area are cut there; in the packet
+  // area two bytes stay free for the CRC that follows every fragment.
   PutU16(s->flashDriver.buffer.data() + kFragmentErase, 16380);
   PutU16(s->flashDriver.buffer.data() + kFragmentErase + 2, 100);
   c.state = ChannelState::Erase;
   EXPECT_EQ(DriverFragment(*s, 2, 0), 4u);
   PutU16(s->flashDriver.buffer.data() + kFragmentErase, 64);
-  EXPECT_EQ(DriverFragment(*s, 2, kPacketSize - 10), 10u);
+  EXPECT_EQ(DriverFragment(*s, 2, kPacketSize - 10), 8u);
+  EXPECT_EQ(DriverFragment(*s, 2, kPacketSize - 2), 0u);
   EXPECT_EQ(DriverFragment(*s, 2, kPacketSize), 0u);
   PutU16(s->flashDriver.buffer.data() + kFragmentErase, 0xFFFF);
   EXPECT_EQ(DriverFragment(*s, 2, 0), 0u);
