@@ -318,5 +318,46 @@ TEST_F(LoadSaveTest, DataFlashFile) {
   EXPECT_EQ(s->eepView.rows, 0x20);
 }
 
+// A data-flash file that fails leaves both images as they were and reports no range.
+TEST_F(LoadSaveTest, AFailedDataFlashLoadKeepsTheDataFlash) {
+  const std::string eepBase = HexRecord(0, 4, {0x08, 0x08});
+  struct Case {
+    const char* name;
+    std::string content;
+    bool answer;
+    std::string last;  // %s: the file's path
+  };
+  const Case cases[] = {
+      {"aborted", eepBase + "\n" + HexRecord(0x10, 0, {0xE1}) + "\nnot a record\n", false,
+       "Loading \"%s\" was aborted: nothing of the file is loaded, the buffer is as it was "
+       "before!"},
+      {"for another chip", HexRecord(0, 4, {0x30, 0x00}) + "\n" + HexRecord(0, 0, {0xE1}) + "\n",
+       true,
+       "File \"%s\" holds no data for the chip: nothing is loaded, the buffer is as it was "
+       "before!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(File("d.bin", std::string(0x10, '\x77')));
+    s.host.dialogScripts.push_back([](DialogModel&) { return true; });
+    LoadEepDataFile1Click(*s);
+    s->window["ChkBoxErsEEP"].checked = false;
+    const std::vector<uint8_t> eep = s->eepImage;
+    const std::vector<uint8_t> main = s->mainImage.bytes;
+    s.host.boxes.clear();
+
+    const std::string bad = File("bad.hex", c.content);
+    Choose(bad);
+    s.host.answers = {c.answer};
+    LoadEepDataFile1Click(*s);
+    EXPECT_TRUE(s->eepImage == eep);
+    EXPECT_TRUE(s->mainImage.bytes == main);
+    EXPECT_FALSE(s->window["ChkBoxErsEEP"].checked);
+    ASSERT_FALSE(s.host.boxes.empty());
+    EXPECT_EQ(s.host.boxes.back().text, Format(c.last, {bad}));
+    EXPECT_EQ(s->info.Lines().back(), "> 14:03:22 " + Format(c.last, {bad}));
+  }
+}
+
 }  // namespace
 }  // namespace dravon
