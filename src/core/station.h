@@ -245,6 +245,25 @@ struct Checksums {
   uint32_t eepFileAcc32 = 0;
 };
 
+// What a load may change, kept while it runs so that a load that fails leaves all of it as it
+// was. The buffers are sized by the first load and reused by every later one.
+struct LoadBackup {
+  std::vector<uint8_t> main;
+  std::vector<uint8_t> eep;
+  std::vector<uint8_t> option;
+  std::vector<uint8_t> extra;
+  uint32_t fileStart = 0;
+  uint32_t fileEnd = 0;
+  uint32_t loadedTop = 0;
+  std::string fileName;
+  std::string statusPanel2;
+  uint32_t fileAcc32 = 0;
+  uint32_t fileCrc32 = 0;
+  uint32_t eepFileAcc32 = 0;
+  uint32_t mainUsedSize = 0;
+  uint8_t optionDataLoaded = 0;
+};
+
 struct ReadRequest {
   uint32_t address = 0;  // multiple of 16
   uint16_t length = 64;
@@ -294,6 +313,7 @@ struct Station {
   JobOptions job;
   Checksums sums;
   ReadRequest readRequest;
+  LoadBackup loadBackup;
 
   LogConfig logConfig;
   FixedSnModel fixedSn;

@@ -1,9 +1,5 @@
 #include "images/load_save.h"
 
-#include <filesystem>
-#include <fstream>
-
-#include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
 #include "images/object_readers.h"
@@ -29,8 +25,6 @@ bool ChipGuard(Station& s) {
   return false;
 }
 
-uint8_t Blank(const Station& s) { return s.chip.blankIsZero ? 0x00 : 0xFF; }
-
 std::optional<std::string> AskObjectFile(Station& s) {
   FileDialogRequest request;
   request.filter = kOpenFilter;
@@ -41,39 +35,29 @@ std::optional<std::string> AskObjectFile(Station& s) {
   return choice->path;
 }
 
-// A file that cannot be read changes nothing: checked before the images are cleared.
-bool Readable(Station& s, const std::string& path) {
-  errno = 0;
-  std::ifstream in(Utf8Path(path), std::ios::binary);
-  if (in) return true;
-  s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileOpenError, {path, LastSystemError()}));
-  return false;
-}
-
 void ReportWrite(Station& s, const std::string& path, const std::string& error) {
-  if (!error.empty()) s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileWriteError, {path, error}));
+  if (!error.empty())
+    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileWriteError, {path, error}));
 }
 
 }  // namespace
 
+// A file that cannot be read as a file is refused before anything changes, the report line
+// included.
 void FileOpenBtnClick(Station& s) {
   if (!ChipGuard(s)) return;
   auto path = AskObjectFile(s);
-  if (!path || !Readable(s, *path)) return;
+  if (!path || !CheckObjectFile(s, *path)) return;
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
-  FillImage(s.eepImage.data(), s.eepImage.size(), Blank(s));
-  FillImage(s.mainImage.bytes.data(), s.mainImage.bytes.size(), Blank(s));
-  s.window.statusPanels[2] = *path;
-  s.mainImage.fileName = Utf8Path(*path).filename().string();
-  LoadObjectFile(s, *path);
+  LoadObjectFile(s, *path, LoadKind::Replace);
 }
 
 void SpdBtnLoadMoreClick(Station& s) {
   if (!ChipGuard(s)) return;
   auto path = AskObjectFile(s);
-  if (!path || !Readable(s, *path)) return;
+  if (!path || !CheckObjectFile(s, *path)) return;
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
-  LoadObjectFile(s, *path);
+  LoadObjectFile(s, *path, LoadKind::Add);
 }
 
 void LoadEepDataFile1Click(Station& s) {
@@ -82,9 +66,7 @@ void LoadEepDataFile1Click(Station& s) {
   request.filter = kOpenEepFilter;
   request.defaultExtension = "bin";
   auto choice = s.host.OpenFileDialog(request);
-  if (!choice || !Readable(s, choice->path)) return;
-  size_t n = std::min<size_t>(s.chip.eepSize, s.eepImage.size());
-  FillImage(s.eepImage.data(), n, Blank(s));
+  if (!choice || !CheckObjectFile(s, choice->path)) return;
   AddInfoLine(s, Format(s.texts.eepFileHasBeenLoaded, {choice->path}));
   LoadEepFile(s, choice->path);
 }
@@ -102,7 +84,8 @@ void FileSaveBtnClick(Station& s) {
   if (choice->filterIndex == 1) {
     error = WriteHexFile(choice->path, image, c.mainBase - c.imageOffset, c.mainBase, c.mainEnd);
   } else if (choice->filterIndex == 2) {
-    error = WriteSRecordFile(choice->path, image, c.mainBase - c.imageOffset, c.mainBase, c.mainEnd);
+    error =
+        WriteSRecordFile(choice->path, image, c.mainBase - c.imageOffset, c.mainBase, c.mainEnd);
   } else {
     error = WriteBinaryFile(choice->path, image, c.imageOffset,
                             uint64_t{c.imageOffset} + c.mainEnd - c.mainBase);

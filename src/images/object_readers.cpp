@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "core/file_io.h"
 #include "core/format.h"
@@ -35,10 +37,11 @@ bool RegionHas(uint32_t base, uint32_t end, uint32_t a) {
   return a >= base && a <= end;
 }
 
-void Store(std::vector<uint8_t>& image, uint32_t index, const uint8_t* data, size_t count) {
-  if (index >= image.size()) return;
+size_t Store(std::vector<uint8_t>& image, uint32_t index, const uint8_t* data, size_t count) {
+  if (index >= image.size()) return 0;
   size_t n = std::min(count, image.size() - index);
   std::memcpy(image.data() + index, data, n);
+  return n;
 }
 
 // Decodes n bytes from the hex pairs at text[at..] and returns their 8-bit sum; the caller has
@@ -84,6 +87,13 @@ class RecordLines {
     const uint32_t endBefore = state_.end;
     uint8_t code = (hex_ ? ParseHexRecord : ParseSRecord)(line, state_, placer_);
     if (code == kLineOk) return true;
+    // A file of the wrong kind fails on every line: the operator answers the first box, and
+    // the rest are only counted.
+    if (asked_) {
+      ++result_.unshownLineErrors;
+      return true;
+    }
+    asked_ = true;
     if (host_.AskLineError(Format(texts_.lineDataError, {lineNumber_, code}))) return true;
     state_.start = startBefore;
     state_.end = endBefore;
@@ -118,6 +128,7 @@ class RecordLines {
   ReadState state_;
   TextFileResult result_;
   int lineNumber_ = 0;
+  bool asked_ = false;
 };
 
 TextFileResult ReadText(Host& host, const Texts& texts, std::string_view text, RecordPlacer& placer,
@@ -175,11 +186,48 @@ void Report(Station& s, const std::string& text) {
   s.host.ShowMessage(BoxKind::Warning, text);
 }
 
-bool CanOpen(Station& s, const std::string& path) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
-  if (in) return true;
-  s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileOpenError, {path, LastSystemError()}));
-  return false;
+// Keeps the images and the facts of the last load; Undo puts them back.
+void KeepForUndo(Station& s) {
+  LoadBackup& b = s.loadBackup;
+  b.main.assign(s.mainImage.bytes.begin(), s.mainImage.bytes.end());
+  b.eep.assign(s.eepImage.begin(), s.eepImage.end());
+  b.option.assign(s.optionImage.begin(), s.optionImage.end());
+  b.extra.assign(s.extraImage.begin(), s.extraImage.end());
+  b.fileStart = s.mainImage.fileStart;
+  b.fileEnd = s.mainImage.fileEnd;
+  b.loadedTop = s.mainImage.loadedTop;
+  b.fileName = s.mainImage.fileName;
+  b.statusPanel2 = s.window.statusPanels[2];
+  b.fileAcc32 = s.sums.fileAcc32;
+  b.fileCrc32 = s.sums.fileCrc32;
+  b.eepFileAcc32 = s.sums.eepFileAcc32;
+  b.mainUsedSize = s.chip.mainUsedSize;
+  b.optionDataLoaded = s.chip.optionDataLoaded;
+}
+
+void Undo(Station& s) {
+  const LoadBackup& b = s.loadBackup;
+  std::copy(b.main.begin(), b.main.end(), s.mainImage.bytes.begin());
+  std::copy(b.eep.begin(), b.eep.end(), s.eepImage.begin());
+  std::copy(b.option.begin(), b.option.end(), s.optionImage.begin());
+  std::copy(b.extra.begin(), b.extra.end(), s.extraImage.begin());
+  s.mainImage.fileStart = b.fileStart;
+  s.mainImage.fileEnd = b.fileEnd;
+  s.mainImage.loadedTop = b.loadedTop;
+  s.mainImage.fileName = b.fileName;
+  s.window.statusPanels[2] = b.statusPanel2;
+  s.sums.fileAcc32 = b.fileAcc32;
+  s.sums.fileCrc32 = b.fileCrc32;
+  s.sums.eepFileAcc32 = b.eepFileAcc32;
+  s.chip.mainUsedSize = b.mainUsedSize;
+  s.chip.optionDataLoaded = b.optionDataLoaded;
+}
+
+// Errors past the first box of each kind, told once when the file has been read.
+void ReportUnshown(Station& s, int lineErrors, int outOfChip) {
+  if (lineErrors > 0 || outOfChip > 0) {
+    AddInfoLine(s, Format(s.texts.errorsNotShown, {lineErrors, outOfChip}));
+  }
 }
 
 }  // namespace
@@ -197,23 +245,29 @@ Region StationPlacer::Place(uint32_t a, const uint8_t* data, size_t count) {
   Station& s = station_;
   const ChipProfile& c = s.chip;
   if (RegionHas(c.optionBase, c.optionEnd, a)) {
-    Store(s.optionImage, a - c.optionBase, data, count);
+    placed_ += Store(s.optionImage, a - c.optionBase, data, count);
     s.chip.optionDataLoaded = 1;
     return Region::Option;
   }
   if (RegionHas(c.mainBase, c.mainEnd, a)) {
-    Store(s.mainImage.bytes, a - c.mainBase, data, count);
+    placed_ += Store(s.mainImage.bytes, a - c.mainBase, data, count);
     return Region::Main;
   }
   if (RegionHas(c.eepBase, c.eepEnd, a)) {
-    Store(s.eepImage, a - c.eepBase, data, count);
+    placed_ += Store(s.eepImage, a - c.eepBase, data, count);
     return Region::Eep;
   }
   if (RegionHas(c.extraBase, c.extraEnd, a)) {
-    Store(s.extraImage, a - c.extraBase, data, count);
+    placed_ += Store(s.extraImage, a - c.extraBase, data, count);
     return Region::Extra;
   }
-  s.host.ShowMessage(BoxKind::Warning, Format(s.texts.addressOutOfChip, {a}));
+  // A file for another chip is out of chip on every record: one box, the rest counted.
+  if (outOfChipShown_) {
+    ++outOfChipUnshown_;
+  } else {
+    outOfChipShown_ = true;
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.addressOutOfChip, {a}));
+  }
   return Region::OutOfChip;
 }
 
@@ -224,6 +278,12 @@ uint8_t ParseHexRecord(std::string_view line, ReadState& st, RecordPlacer& place
   uint8_t recordSum = DecodePairs(line, 1, 4, head);
   const uint8_t count = head[0];
   const uint8_t type = head[3];
+  // A record ends at its checksum: more text means the line is not one record (a file whose
+  // lines end with CR alone reads as one line), and nothing of it is taken.
+  const size_t length = count == 0                       ? 11
+                        : (type == 0x02 || type == 0x04) ? 9 + 2 * 3
+                                                         : 9 + 2 * (static_cast<size_t>(count) + 1);
+  if (line.size() > length) return kLineChecksum;
   if (count == 0) return kLineOk;
   if (type == 0x02 || type == 0x04) {
     if (head[1] != 0 || head[2] != 0) return kLineBadAddressField;
@@ -260,7 +320,12 @@ uint8_t ParseSRecord(std::string_view line, ReadState& st, RecordPlacer& placer)
   if (line.empty() || line[0] != 'S') return kLineNoStart;
   if (line.size() < 2) return kLineBadType;
   int type = line[1] - '0';
-  if (type == 0 || type == 5 || type == 7 || type == 8 || type == 9) return kLineOk;
+  // A record ends at its checksum (see ParseHexRecord).
+  if (line.size() >= 4 &&
+      line.size() > 4 + 2 * static_cast<size_t>(HexPairToByte(line[2], line[3])))
+    return kLineChecksum;
+  // Header, record counts (S5 up to 65,535 records, S6 beyond) and termination: ignored.
+  if (type == 0 || type == 5 || type == 6 || type == 7 || type == 8 || type == 9) return kLineOk;
   if (type < 1 || type > 3) return kLineBadType;
   const size_t addressBytes = static_cast<size_t>(type) + 1;
   if (line.size() < 4) return kLineChecksum;
@@ -369,65 +434,115 @@ void ComputeMainUsedSize(Station& s) {
   s.chip.mainUsedSize = std::min(used, size);
 }
 
-void LoadObjectFile(Station& s, const std::string& path) {
+bool CheckObjectFile(Station& s, const std::string& path) {
+  const std::filesystem::path p = Utf8Path(path);
+  std::error_code ignored;
+  if (std::filesystem::is_directory(p, ignored)) {
+    const std::string reason = std::make_error_code(std::errc::is_a_directory).message();
+    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileOpenError, {path, reason}));
+    return false;
+  }
+  errno = 0;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileOpenError, {path, LastSystemError()}));
+    return false;
+  }
+  if (in.peek() == std::ifstream::traits_type::eof()) {
+    s.host.ShowMessage(BoxKind::Error,
+                       in.bad() ? Format(s.texts.fileOpenError, {path, LastSystemError()})
+                                : Format(s.texts.fileEmpty, {path}));
+    return false;
+  }
+  return true;
+}
+
+bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   const Texts& t = s.texts;
   const std::string ext = UpperExtension(path);
   const bool hex = ext == ".HEX";
   const bool srec = ext == ".S19" || ext == ".S37" || ext == ".MOT";
   const bool bin = ext == ".BIN";
-  if ((hex || srec || bin) && !CanOpen(s, path)) return;
+  if ((hex || srec || bin) && !CheckObjectFile(s, path)) return false;
 
+  KeepForUndo(s);
+  if (kind == LoadKind::Replace) {
+    FillImage(s.eepImage.data(), s.eepImage.size(), BlankValue(s));
+    FillImage(s.mainImage.bytes.data(), s.mainImage.bytes.size(), BlankValue(s));
+    s.window.statusPanels[2] = path;
+    s.mainImage.fileName = Utf8Path(path).filename().string();
+  }
+  // Nothing half-loaded stays: the images as they were, and no object file to program.
+  auto fail = [&s, &path](const char* text) {
+    Undo(s);
+    s.app.fileLoaded = 0;
+    if (text) Report(s, Format(text, {path}));
+    return false;
+  };
   AddPlainLine(s, "");
   s.app.fileLoaded = 1;
   StationPlacer placer(s);
+  size_t landed = 0;
+  bool aborted = false;
   if (hex || srec) {
     TextFileResult r =
         hex ? ReadHexFile(s.host, t, path, placer) : ReadSRecordFile(s.host, t, path, placer);
+    if (!r.opened) return fail(nullptr);
     s.mainImage.fileStart = r.start;
     s.mainImage.fileEnd = r.end;
     s.sums.fileAcc32 = r.sum;
+    landed = placer.placed();
+    aborted = r.aborted;
+    ReportUnshown(s, r.unshownLineErrors, placer.outOfChipUnshown());
   } else if (bin) {
     const ChipProfile& c = s.chip;
     RunBinOffsetDialog(s, c.mainBase);
     const uint32_t offset = s.mainImage.binOffset;
-    const uint64_t index = static_cast<uint64_t>(offset) - c.mainBase;
-    if (offset < c.mainBase || index >= s.mainImage.bytes.size()) {
-      s.app.fileLoaded = 0;
-      Report(s, Format(t.binOffsetRefused, {offset}));
-      return;
-    }
     const bool withEep = (s.job.flags36 & 0x80) != 0;
     const uint32_t regionEnd = withEep ? c.eepEnd : c.mainEnd;
-    uint64_t cap = static_cast<uint64_t>(regionEnd) - c.mainBase + 1;
-    cap = std::min<uint64_t>(cap, s.mainImage.bytes.size() - index);
+    const uint64_t index = static_cast<uint64_t>(offset) - c.mainBase;
+    if (offset < c.mainBase || offset > regionEnd || index >= s.mainImage.bytes.size()) {
+      fail(nullptr);
+      Report(s, Format(t.binOffsetRefused, {offset}));
+      return false;
+    }
+    // The file is cut where its region ends, whatever the offset.
+    const uint64_t regionBytes = static_cast<uint64_t>(regionEnd) - c.mainBase + 1;
+    const uint64_t cap = std::min<uint64_t>(regionBytes, s.mainImage.bytes.size()) - index;
     BinaryFileResult r = ReadBinaryFile(path, s.mainImage.bytes.data() + index, cap);
+    if (!r.opened) {
+      fail(nullptr);
+      s.host.ShowMessage(BoxKind::Error, Format(t.fileOpenError, {path, r.error}));
+      return false;
+    }
     s.sums.fileAcc32 = r.sum;
     s.mainImage.loadedTop = static_cast<uint32_t>(r.size - 1);
     s.mainImage.fileStart = offset;
     s.mainImage.fileEnd = offset + static_cast<uint32_t>(r.bytesRead) - 1;
+    landed = r.bytesRead;
     const uint64_t mainBytes = static_cast<uint64_t>(c.mainEnd) - c.mainBase + 1;
-    uint64_t limit = mainBytes;
-    if (withEep && r.size > mainBytes) {
+    if (withEep && index + r.size > mainBytes) {
       uint64_t from = static_cast<uint64_t>(c.eepBase) - c.mainBase;
       size_t n = std::min<size_t>(c.eepSize, s.eepImage.size());
       if (from < s.mainImage.bytes.size()) {
         n = std::min<size_t>(n, s.mainImage.bytes.size() - from);
         std::memcpy(s.eepImage.data(), s.mainImage.bytes.data() + from, n);
       }
-      limit = static_cast<uint64_t>(c.eepEnd) - c.mainBase + 1;
     }
-    if (r.size > limit) Report(s, t.outOfFlashSpace);
+    if (index + r.size > regionBytes) Report(s, t.outOfFlashSpace);
   } else {
     s.app.fileLoaded = 0;
     Report(s, t.formatError);
   }
+  if (aborted) return fail(t.fileLoadAborted);
+  if (s.app.fileLoaded && landed == 0) return fail(t.fileNoChipData);
 
   if (s.chip.vendor == 3) {
     s.sums.fileCrc32 =
         Crc32(s.mainImage.bytes, s.mainImage.fileStart & 0xFFFFF, s.mainImage.fileEnd & 0xFFFFF);
     AddInfoLine(s, Format(t.fileCrc32, {s.sums.fileCrc32}));
   }
-  if (!s.app.fileLoaded) return;
+  if (!s.app.fileLoaded) return false;
   ComputeMainUsedSize(s);
   AddPlainLine(s, "");
   AddInfoLine(s, Format(t.fileStartAddress, {s.mainImage.fileStart}));
@@ -435,9 +550,10 @@ void LoadObjectFile(Station& s, const std::string& path) {
   AddInfoLine(s, Format(t.fileAcc32, {s.sums.fileAcc32}));
   AddInfoLine(s, Format(t.programmedSize, {s.chip.mainUsedSize, s.chip.mainUsedSize - 1}));
   ShowImageChecksums(s);
+  return true;
 }
 
-void LoadEepFile(Station& s, const std::string& path) {
+bool LoadEepFile(Station& s, const std::string& path) {
   const Texts& t = s.texts;
   const std::string ext = UpperExtension(path);
   const bool hex = ext == ".HEX";
@@ -445,34 +561,52 @@ void LoadEepFile(Station& s, const std::string& path) {
   const bool bin = ext == ".BIN";
   if (!hex && !srec && !bin) {
     Report(s, t.formatError);
-    return;
+    return false;
   }
+  if (!CheckObjectFile(s, path)) return false;
+  KeepForUndo(s);
+  const ChipProfile& c = s.chip;
+  FillImage(s.eepImage.data(), std::min<size_t>(c.eepSize, s.eepImage.size()), BlankValue(s));
+  auto fail = [&s, &path](const char* text) {
+    Undo(s);
+    if (text) Report(s, Format(text, {path}));
+    return false;
+  };
   uint32_t start = 0;
   uint32_t end = 0;
   if (hex || srec) {
     StationPlacer placer(s);
     TextFileResult r =
         hex ? ReadHexFile(s.host, t, path, placer) : ReadSRecordFile(s.host, t, path, placer);
-    if (!r.opened) return;
+    if (!r.opened) return fail(nullptr);
+    ReportUnshown(s, r.unshownLineErrors, placer.outOfChipUnshown());
+    if (r.aborted) return fail(t.fileLoadAborted);
+    if (placer.placed() == 0) return fail(t.fileNoChipData);
     start = r.start;
     end = r.end;
     s.sums.eepFileAcc32 = r.sum;
   } else {
-    if (!CanOpen(s, path)) return;
-    const ChipProfile& c = s.chip;
     RunBinOffsetDialog(s, c.eepBase);
     const uint32_t offset = s.mainImage.binOffset;
-    const uint32_t index = (offset - c.eepBase) & 0xFFFF;
-    if (offset < c.eepBase || offset - c.eepBase > 0xFFFF) {
+    const uint64_t index = static_cast<uint64_t>(offset) - c.eepBase;
+    const uint64_t regionBytes = std::min<uint64_t>(c.eepSize, s.eepImage.size());
+    if (offset < c.eepBase || index >= regionBytes) {
+      fail(nullptr);
       Report(s, Format(t.binOffsetRefused, {offset}));
-      return;
+      return false;
     }
-    size_t cap = std::min<size_t>(c.eepSize, s.eepImage.size() - index);
-    BinaryFileResult r = ReadBinaryFile(path, s.eepImage.data() + index, cap);
+    // The file is cut where the data flash ends, whatever the offset.
+    BinaryFileResult r = ReadBinaryFile(path, s.eepImage.data() + index, regionBytes - index);
+    if (!r.opened) {
+      fail(nullptr);
+      s.host.ShowMessage(BoxKind::Error, Format(t.fileOpenError, {path, r.error}));
+      return false;
+    }
     s.sums.eepFileAcc32 = r.sum;
     start = offset;
     end = offset + static_cast<uint32_t>(r.bytesRead) - 1;
-    if (r.size > static_cast<uint64_t>(c.eepEnd) - c.eepBase + 1) Report(s, t.outOfEepSpace);
+    if (index + r.size > static_cast<uint64_t>(c.eepEnd) - c.eepBase + 1)
+      Report(s, t.outOfEepSpace);
   }
   AddPlainLine(s, "");
   s.window["ChkBoxErsEEP"].checked = true;
@@ -481,6 +615,7 @@ void LoadEepFile(Station& s, const std::string& path) {
   AddInfoLine(s, Format(t.eepFileAcc32, {s.sums.eepFileAcc32}));
   ShowEepChecksum(s);
   FillDataFlashView(s);
+  return true;
 }
 
 }  // namespace dravon

@@ -21,15 +21,21 @@ class RecordPlacer {
   virtual Region Place(uint32_t address, const uint8_t* data, size_t count) = 0;
 };
 
-// Places records into the station's images by the chip's regions; a record out of chip shows
-// the address message.
+// Places records into the station's images by the chip's regions. The first record out of chip
+// shows the address message; the later ones are only counted.
 class StationPlacer final : public RecordPlacer {
  public:
   explicit StationPlacer(Station& station) : station_(station) {}
   Region Place(uint32_t address, const uint8_t* data, size_t count) override;
+  // Bytes stored in any image so far.
+  size_t placed() const { return placed_; }
+  int outOfChipUnshown() const { return outOfChipUnshown_; }
 
  private:
   Station& station_;
+  size_t placed_ = 0;
+  bool outOfChipShown_ = false;
+  int outOfChipUnshown_ = 0;
 };
 
 // The in/out values of one file read.
@@ -55,11 +61,13 @@ void FillImage(uint8_t* image, size_t count, uint8_t value);
 uint8_t ParseHexRecord(std::string_view line, ReadState& state, RecordPlacer& placer);
 uint8_t ParseSRecord(std::string_view line, ReadState& state, RecordPlacer& placer);
 
-// Reading a whole text file; each failing line asks the line-error box (OK goes on, Abort
-// stops). False when the file could not be read (error box already shown).
+// Reading a whole text file; the first failing line asks the line-error box (OK goes on, Abort
+// stops), later ones are only counted. opened is false when the file could not be read (error
+// box already shown).
 struct TextFileResult {
   bool opened = false;
   bool aborted = false;
+  int unshownLineErrors = 0;  // failing lines after the one asked about
   uint32_t start = 0xFFFFFFFF;
   uint32_t end = 0;
   uint32_t sum = 0;
@@ -84,9 +92,17 @@ struct BinaryFileResult {
 };
 BinaryFileResult ReadBinaryFile(const std::string& path, uint8_t* destination, size_t cap);
 
-// The main load (object file into the images) and the data-flash load.
-void LoadObjectFile(Station& station, const std::string& path);
-void LoadEepFile(Station& station, const std::string& path);
+// A folder, a file that cannot be opened and an empty file are refused with a box saying so.
+bool CheckObjectFile(Station& station, const std::string& path);
+
+// The main load (object file into the images). Replace clears the images and takes the file's
+// name first. A load that is aborted or puts no byte into the chip leaves the images and the
+// facts of the last load as they were, with no object file loaded. True when data was loaded.
+enum class LoadKind : uint8_t { Replace, Add };
+bool LoadObjectFile(Station& station, const std::string& path, LoadKind kind = LoadKind::Add);
+// The data-flash load: clears the data flash first; one that fails leaves the images as they
+// were. True when data was loaded.
+bool LoadEepFile(Station& station, const std::string& path);
 void ComputeMainUsedSize(Station& station);
 
 // TFormOfsAddr: the address at which a binary file is placed.

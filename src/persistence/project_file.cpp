@@ -228,7 +228,11 @@ void Commit(Station& s, const ProjectContents& p) {
   s.sums.optionSum = p.optionSum;
   s.sums.optionCrc = p.optionCrc;
   std::copy(p.block.begin(), p.block.end(), s.projectBlock.begin());
-  // Beyond the stored lengths the images keep what they held.
+  // Whole blocks are programmed past the used size, so what lies beyond the stored lengths must
+  // be the project chip's blank value (bit 4 of the block's flags33), never an earlier file.
+  const uint8_t blank = (p.block[37] & 0x10) ? 0x00 : 0xFF;
+  std::fill(s.mainImage.bytes.begin(), s.mainImage.bytes.end(), blank);
+  std::fill(s.eepImage.begin(), s.eepImage.end(), blank);
   std::copy(p.main.begin(), p.main.end(), s.mainImage.bytes.begin());
   c.eepSizeSaved = p.eepSizeSaved;
   std::copy(p.eep.begin(), p.eep.end(), s.eepImage.begin());

@@ -41,6 +41,12 @@ struct Texts {
   const char* projectOpenSuccess;
   const char* projectLoading;  // %s = path; the date follows
 
+  // Object files that do not load
+  const char* fileLoadAborted;  // %s = path
+  const char* fileNoChipData;   // %s = path
+  const char* fileEmpty;        // %s = path
+  const char* errorsNotShown;   // %d more line errors, %d more addresses out of chip
+
   // Main window: captions of the edition (applied over kCommonControlTexts)
   const ControlText* controlTexts;
   int controlTextCount;

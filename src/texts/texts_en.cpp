@@ -107,6 +107,15 @@ const Texts kEnglishTexts{
     .projectOpenSuccess = "Project File Open Success!",
     .projectLoading = "Load Velmor Project file of \"%s\".",
 
+    .fileLoadAborted =
+        "Loading \"%s\" was aborted: nothing of the file is loaded, the buffer is as it was "
+        "before!",
+    .fileNoChipData =
+        "File \"%s\" holds no data for the chip: nothing is loaded, the buffer is as it was "
+        "before!",
+    .fileEmpty = "File \"%s\" is empty, nothing is loaded!",
+    .errorsNotShown = "Not shown one by one: %d more line errors, %d more addresses out of Chip.",
+
     .controlTexts = kControlTexts,
     .controlTextCount = static_cast<int>(std::size(kControlTexts)),
     .comboBoxComText = "Select Device",

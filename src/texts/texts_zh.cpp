@@ -107,6 +107,11 @@ const Texts kChineseTexts{
     .projectOpenSuccess = "工程文件已成功加载！",
     .projectLoading = "加载 Velmor 工程文件 \"%s\"！",
 
+    .fileLoadAborted = "文件 \"%s\" 的加载已中止：没有加载任何数据，缓冲区保持加载前的内容！",
+    .fileNoChipData = "文件 \"%s\" 中没有该芯片的数据：没有加载任何数据，缓冲区保持加载前的内容！",
+    .fileEmpty = "文件 \"%s\" 为空，没有加载任何数据！",
+    .errorsNotShown = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
+
     .controlTexts = kControlTexts,
     .controlTextCount = static_cast<int>(std::size(kControlTexts)),
     .comboBoxComText = "请选择通讯口......",

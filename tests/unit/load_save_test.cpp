@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/format.h"
 #include "images/object_readers.h"
+#include "operations/commands.h"
+#include "persistence/project_file.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 
@@ -10,8 +15,24 @@ namespace dravon {
 namespace {
 
 using test::ReadFile;
+using test::ShownBox;
 using test::TempDir;
 using test::TestStation;
+
+// One Intel HEX record with its checksum.
+std::string HexRecord(uint16_t address, uint8_t type, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()),
+                                static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                                type};
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  uint8_t sum = 0;
+  std::string line = ":";
+  for (uint8_t b : bytes) {
+    line += Format("%0.2x", {b});
+    sum = static_cast<uint8_t>(sum + b);
+  }
+  return line + Format("%0.2x", {static_cast<uint8_t>(-sum)});
+}
 
 class LoadSaveTest : public ::testing::Test {
  protected:
@@ -86,6 +107,157 @@ TEST_F(LoadSaveTest, RejectedExtensionLeavesClearedImagesAndTheLoadedLine) {
   EXPECT_EQ(s->app.fileLoaded, 0);
 }
 
+// A load that the operator aborted, or that put no byte into the chip, leaves nothing loaded:
+// the images as they were before it, the commands that need a file refused, and only a few
+// boxes however many lines are bad.
+TEST_F(LoadSaveTest, AFileThatDidNotLoadCannotBeProgrammed) {
+  std::string otherChip = HexRecord(0, 4, {0x10, 0x00}) + "\r\n";  // 0x10000000: not this chip
+  for (uint16_t i = 0; i < 640; ++i)
+    otherChip +=
+        HexRecord(static_cast<uint16_t>(i * 16), 0, std::vector<uint8_t>(16, 0xA5)) + "\r\n";
+  otherChip += ":00000001FF\r\n";  // 642 lines
+  const std::string here = HexRecord(0, 4, {0x08, 0x00});
+  const std::string data = HexRecord(0x10, 0, {0xC3, 0xC3});
+
+  struct Case {
+    const char* name;
+    std::string content;
+    bool loadMore;
+    std::deque<bool> answers;
+    std::vector<std::pair<ShownBox::Type, std::string>> boxes;  // %s: the file's path
+  };
+  const auto line = ShownBox::Type::LineError;
+  const auto message = ShownBox::Type::Message;
+  const std::string noData =
+      "File \"%s\" holds no data for the chip: nothing is loaded, the buffer is as it was before!";
+  const std::string aborted =
+      "Loading \"%s\" was aborted: nothing of the file is loaded, the buffer is as it was before!";
+  const Case cases[] = {
+      {"text named .hex",
+       "Release notes\r\nversion 2\r\nfixed the clock\r\n",
+       false,
+       {true},
+       {{line, "Line 1 Data Error : 1."}, {message, noData}}},
+      {"HEX of another chip",
+       otherChip,
+       false,
+       {true},
+       {{message, "Address \"0x10000000\" is out of Chip!"},
+        {line, "Line 2 Data Error : 7."},
+        {message, noData}}},
+      {"HEX of another chip, load more",
+       otherChip,
+       true,
+       {true},
+       {{message, "Address \"0x10000000\" is out of Chip!"},
+        {line, "Line 2 Data Error : 7."},
+        {message, noData}}},
+      {"aborted after data landed",
+       here + "\n" + data + "\nnot a record\n" + data + "\n",
+       false,
+       {false},
+       {{line, "Line 3 Data Error : 1."}, {message, aborted}}},
+      {"CR-only file read as one line",
+       here + "\r" + data + "\r:00000001FF\r",
+       false,
+       {true},
+       {{line, "Line 1 Data Error : 4."}, {message, noData}}},
+  };
+  const std::string good = File("good.hex", here + "\n" + HexRecord(0, 0, {1, 2, 3, 4}) + "\n" +
+                                                HexRecord(0x1FFC, 0, {5, 6, 7, 8}) + "\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(good);
+    FileOpenBtnClick(*s);
+    ASSERT_EQ(s->app.fileLoaded, 1);
+    const std::vector<uint8_t> main = s->mainImage.bytes;
+    const std::vector<uint8_t> eep = s->eepImage;
+    s.host.boxes.clear();
+
+    const std::string bad = File("bad.hex", c.content);
+    Choose(bad);
+    s.host.answers = c.answers;
+    c.loadMore ? SpdBtnLoadMoreClick(*s) : FileOpenBtnClick(*s);
+
+    ASSERT_EQ(s.host.boxes.size(), c.boxes.size());
+    for (size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_EQ(s.host.boxes[i].type, c.boxes[i].first) << i;
+      EXPECT_EQ(s.host.boxes[i].text, Format(c.boxes[i].second, {bad})) << i;
+    }
+    EXPECT_EQ(s->app.fileLoaded, 0);
+    EXPECT_TRUE(s->mainImage.bytes == main);
+    EXPECT_TRUE(s->eepImage == eep);
+    EXPECT_EQ(s->mainImage.fileName, "good.hex");
+    EXPECT_EQ(s->window.statusPanels[2], good);
+    EXPECT_EQ(s->info.Lines().back(), "> 14:03:22 " + Format(c.boxes.back().second, {bad}));
+
+    s.host.boxes.clear();
+    AutoSpdBtnClick(*s);
+    SavetoProjectFile1Click(*s);
+    ASSERT_EQ(s.host.boxes.size(), 2u);
+    EXPECT_EQ(s.host.boxes[0].text, "Please load the object file first!");
+    EXPECT_EQ(s.host.boxes[1].text, "Please load the object file first!");
+  }
+}
+
+// Errors past the first of each kind are counted, and the count is told once at the end.
+TEST_F(LoadSaveTest, ErrorsPastTheFirstAreCountedInOneLine) {
+  std::string text = HexRecord(0, 4, {0x08, 0x00}) + "\n" + HexRecord(0, 0, {1}) + "\n";
+  text += HexRecord(0, 4, {0x20, 0x00}) + "\n";  // what follows is out of chip
+  for (uint16_t i = 0; i < 5; ++i)
+    text += HexRecord(i, 0, {2}) + "\n";
+  text += "garbage\ngarbage\n";
+  Choose(File("mixed.hex", text));
+  s.host.answers = {true};
+  FileOpenBtnClick(*s);
+  EXPECT_EQ(s->app.fileLoaded, 1);
+  EXPECT_EQ(s->mainImage.bytes[0], 1);
+  ASSERT_EQ(s.host.boxes.size(), 2u);
+  EXPECT_EQ(s.host.boxes[0].text, "Address \"0x20000000\" is out of Chip!");
+  EXPECT_EQ(s.host.boxes[1].text, "Line 4 Data Error : 7.");
+  const auto& lines = s->info.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "> 14:03:22 Not shown one by one: 6 more line errors, 4 more addresses out "
+                      "of Chip."),
+            lines.end());
+}
+
+// A folder or an empty file is not an object file: nothing changes, and a box says why.
+TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNothing) {
+  Choose(File("good.hex", HexRecord(0, 4, {0x08, 0x00}) + "\n" + HexRecord(0, 0, {9}) + "\n"));
+  FileOpenBtnClick(*s);
+  ASSERT_EQ(s->app.fileLoaded, 1);
+  s->eepImage[0] = 0x42;
+  const std::vector<uint8_t> main = s->mainImage.bytes;
+  const std::vector<uint8_t> eep = s->eepImage;
+  const size_t lines = s->info.Lines().size();
+  std::filesystem::create_directory(dir.File("folder.hex"));
+  struct Case {
+    const char* name;
+    void (*command)(Station&);
+  };
+  for (const char* path : {"folder.hex", "empty.hex", "empty.bin", "empty.s19"}) {
+    if (std::string(path).rfind("empty", 0) == 0) File(path, "");
+    for (Case c : {Case{"load", FileOpenBtnClick}, Case{"load more", SpdBtnLoadMoreClick},
+                   Case{"data flash", LoadEepDataFile1Click}}) {
+      SCOPED_TRACE(std::string(path) + " " + c.name);
+      s.host.boxes.clear();
+      Choose(dir.File(path));
+      c.command(*s);
+      ASSERT_EQ(s.host.boxes.size(), 1u);
+      EXPECT_NE(s.host.boxes[0].text.find(dir.File(path)), std::string::npos);
+      EXPECT_TRUE(s.host.dialogsRun.empty());
+      EXPECT_EQ(s->app.fileLoaded, 1);
+      EXPECT_TRUE(s->mainImage.bytes == main);
+      EXPECT_TRUE(s->eepImage == eep);
+      EXPECT_EQ(s->mainImage.fileName, "good.hex");
+      EXPECT_EQ(s->info.Lines().size(), lines);
+    }
+  }
+  EXPECT_EQ(s.host.boxes[0].text,
+            "File \"" + dir.File("empty.s19") + "\" is empty, nothing is loaded!");
+}
+
 TEST_F(LoadSaveTest, CancelledOrUnreadableChangesNothing) {
   s->mainImage.bytes[0] = 0x12;
   s.host.fileChoices.push_back(std::nullopt);
@@ -144,6 +316,47 @@ TEST_F(LoadSaveTest, DataFlashFile) {
   EXPECT_EQ(s->eepImage[0x100], 0xFF);  // cleared before the load
   EXPECT_TRUE(s->window["ChkBoxErsEEP"].checked);
   EXPECT_EQ(s->eepView.rows, 0x20);
+}
+
+// A data-flash file that fails leaves both images as they were and reports no range.
+TEST_F(LoadSaveTest, AFailedDataFlashLoadKeepsTheDataFlash) {
+  const std::string eepBase = HexRecord(0, 4, {0x08, 0x08});
+  struct Case {
+    const char* name;
+    std::string content;
+    bool answer;
+    std::string last;  // %s: the file's path
+  };
+  const Case cases[] = {
+      {"aborted", eepBase + "\n" + HexRecord(0x10, 0, {0xE1}) + "\nnot a record\n", false,
+       "Loading \"%s\" was aborted: nothing of the file is loaded, the buffer is as it was "
+       "before!"},
+      {"for another chip", HexRecord(0, 4, {0x30, 0x00}) + "\n" + HexRecord(0, 0, {0xE1}) + "\n",
+       true,
+       "File \"%s\" holds no data for the chip: nothing is loaded, the buffer is as it was "
+       "before!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(File("d.bin", std::string(0x10, '\x77')));
+    s.host.dialogScripts.push_back([](DialogModel&) { return true; });
+    LoadEepDataFile1Click(*s);
+    s->window["ChkBoxErsEEP"].checked = false;
+    const std::vector<uint8_t> eep = s->eepImage;
+    const std::vector<uint8_t> main = s->mainImage.bytes;
+    s.host.boxes.clear();
+
+    const std::string bad = File("bad.hex", c.content);
+    Choose(bad);
+    s.host.answers = {c.answer};
+    LoadEepDataFile1Click(*s);
+    EXPECT_TRUE(s->eepImage == eep);
+    EXPECT_TRUE(s->mainImage.bytes == main);
+    EXPECT_FALSE(s->window["ChkBoxErsEEP"].checked);
+    ASSERT_FALSE(s.host.boxes.empty());
+    EXPECT_EQ(s.host.boxes.back().text, Format(c.last, {bad}));
+    EXPECT_EQ(s->info.Lines().back(), "> 14:03:22 " + Format(c.last, {bad}));
+  }
 }
 
 }  // namespace

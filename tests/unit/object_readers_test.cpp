@@ -123,13 +123,53 @@ TEST(ParseSRecord, Types) {
   EXPECT_EQ(c.SRec("S5030001FB"), kLineOk);
   EXPECT_EQ(c.SRec("S9030000FC"), kLineOk);
   EXPECT_EQ(c.SRec("S4030000FC"), kLineBadType);
-  EXPECT_EQ(c.SRec("S6030000FC"), kLineBadType);
+  EXPECT_EQ(c.SRec("S604010000FA"), kLineOk);  // the count record of files past 65,535 records
   EXPECT_EQ(c.SRec("X1030000FC"), kLineNoStart);
   EXPECT_EQ(c.SRec("S107001001020304DE"), kLineOk);
   EXPECT_EQ(c.s->mainImage.bytes[0x10], 1);
   EXPECT_EQ(c.SRec("S1070010010203040F"), kLineChecksum);
   EXPECT_EQ(c.SRec("S10200FD"), kLineChecksum);  // count smaller than address + 1
   EXPECT_EQ(c.SRec("S1070010"), kLineChecksum);  // shorter than its count
+}
+
+// A record ends at its checksum. Text after it (as when a file whose lines end with CR alone is
+// read as one line) is an error, and nothing of the record is stored.
+TEST(ParseRecords, TextAfterTheChecksumIsAnError) {
+  struct Case {
+    const char* line;
+    bool hex;
+  };
+  for (Case t :
+       {Case{":0400000001020304F2\r:0400040005060708DE", true}, Case{":0400000001020304F2 x", true},
+        Case{":0400000001020304F200", true}, Case{":020000040001F9\r:0400000001020304F2", true},
+        Case{":00000001FF\r:0400000001020304F2", true},
+        Case{"S107000001020304EE\rS107000401020304EA", false}, Case{"S107000001020304EE0", false},
+        Case{"S5030001FB\rS107000001020304EE", false},
+        Case{"S0030000FC\rS107000001020304EE", false}}) {
+    SCOPED_TRACE(t.line);
+    HexCase c;
+    EXPECT_EQ(t.hex ? c.Hex(t.line) : c.SRec(t.line), kLineChecksum);
+    EXPECT_EQ(c.s->mainImage.bytes[0], 0xFF);
+    EXPECT_EQ(c.state.upper, 0u);
+    EXPECT_EQ(c.state.sum, 0u);
+    EXPECT_EQ(c.state.end, 0u);
+  }
+}
+
+TEST(ReadSRecordText, CountRecordsOfEitherSizeAreAccepted) {
+  TestStation s;
+  SmallChip(*s);
+  StationPlacer placer(*s);
+  const char* text =
+      "S00600004844521B\n"
+      "S107000001020304EE\n"
+      "S5030001FB\n"
+      "S604010000FA\n"
+      "S9030000FC\n";
+  TextFileResult r = ReadSRecordText(s.host, s->texts, text, placer);
+  EXPECT_TRUE(s.host.boxes.empty());
+  EXPECT_FALSE(r.aborted);
+  EXPECT_EQ(s->mainImage.bytes[3], 4);
 }
 
 TEST(ParseSRecord, EndNeverDecreases) {
@@ -267,6 +307,46 @@ TEST_F(LoadTest, BinAtAnOffsetReportsWhereItWent) {
   EXPECT_EQ(s->mainImage.bytes[0x100], 0x33);
   EXPECT_EQ(s->mainImage.fileStart, 0x100u);
   EXPECT_EQ(s->mainImage.fileEnd, 0x11Fu);
+}
+
+// The region ends where it ends whatever the offset: a file that runs past it is cut there
+// and reported.
+TEST_F(LoadTest, BinRunningPastTheRegionEndIsReported) {
+  struct Case {
+    bool eep;
+    const char* offset;
+    size_t size;
+    bool past;
+  };
+  for (Case c : {Case{false, "0x100", 0x7F00, false}, Case{false, "0x100", 0x7F01, true},
+                 Case{false, "0x7FFF", 2, true}, Case{true, "0x00E00100", 0x700, false},
+                 Case{true, "0x00E00100", 0x800, true}}) {
+    SCOPED_TRACE(std::string(c.eep ? "data flash " : "main ") + c.offset + " " +
+                 std::to_string(c.size));
+    TestStation t;
+    SmallChip(*t);
+    t.host.dialogScripts.push_back([&c](DialogModel& m) {
+      static_cast<BinOffsetModel&>(m).addressText = c.offset;
+      return true;
+    });
+    const std::string path = File(c.eep ? "e.bin" : "m.bin", std::string(c.size, '\x66'));
+    c.eep ? LoadEepFile(*t, path) : LoadObjectFile(*t, path);
+    const std::vector<uint8_t>& image = c.eep ? t->eepImage : t->mainImage.bytes;
+    const size_t regionSize = c.eep ? 0x800 : 0x8000;
+    EXPECT_EQ(image[regionSize - 1], 0x66);
+    EXPECT_EQ(std::count(image.begin() + regionSize, image.end(), 0x66), 0);
+    if (c.past) {
+      ASSERT_EQ(t.host.boxes.size(), 1u);
+      EXPECT_EQ(t.host.boxes[0].text,
+                c.eep ? "The Object File is out of the chip EEP address space, please confirm!"
+                      : "The Object File is out of the chip flash address space, please confirm!");
+    } else {
+      EXPECT_TRUE(t.host.boxes.empty());
+    }
+    if (!c.eep) {
+      EXPECT_EQ(t->mainImage.fileEnd, 0x7FFFu);
+    }
+  }
 }
 
 TEST_F(LoadTest, BinOffsetOutsideTheImageLoadsNothing) {

@@ -15,6 +15,8 @@
 
 #include "chips/catalogue.h"
 #include "core/main_window.h"
+#include "images/object_readers.h"
+#include "images/object_writers.h"
 #include "link/packet_codec.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
@@ -370,6 +372,50 @@ TEST(ProjectFile, BadFilesLeaveTheRunningJobAlone) {
     EXPECT_EQ(s->job.snInitial, job.snInitial);
     EXPECT_EQ(s->job.flags35, job.flags35);
     EXPECT_TRUE(s->window.Controls() == panel);
+  }
+}
+
+// A project holds main flash only up to its used size and data flash only up to its saved
+// length; past them the images must be blank, or whole blocks would program the bytes of a
+// file loaded before.
+TEST(ProjectFile, NothingOfAnEarlierFileOutlivesTheProject) {
+  struct Case {
+    const char* name;
+    bool blankIsZero;
+    uint8_t blank;
+  };
+  TempDir dir;
+  const std::string project = dir.File("small.pmw");
+  const std::string earlier = dir.File("earlier.hex");
+  const Bytes eightKiB(0x2000, 0x5A);
+  ASSERT_EQ(WriteHexFile(earlier, eightKiB, 0x10000000, 0x10000000, 0x10001FFF), "");  // ML630Q464
+  for (const Case& c : {Case{"blank 0xFF", false, 0xFF}, Case{"blank 0x00", true, 0x00}}) {
+    SCOPED_TRACE(c.name);
+    TestStation a;
+    a->app.programDir = DRAVON_PROGRAM_DIR;
+    test::SetUpMl630Job(*a, 5 * 1024, 3);
+    a->chip.blankIsZero = c.blankIsZero;
+    ASSERT_TRUE(GatherJobOptions(*a));
+    ASSERT_EQ(a->chip.mainUsedSize, 5u * 1024);
+    ASSERT_TRUE(WriteProjectFile(*a, project, a->chip.familyCode));
+
+    TestStation b;
+    b->app.programDir = DRAVON_PROGRAM_DIR;
+    test::SetUpMl630Job(*b, 0, 0);
+    LoadObjectFile(*b, earlier);
+    ASSERT_EQ(b->mainImage.bytes[0x1FFF], 0x5A);
+    std::fill(b->eepImage.begin(), b->eepImage.end(), 0x77);
+    ASSERT_EQ(LoadProject(*b, project), kProjectOk);
+
+    EXPECT_EQ(b->chip.blankIsZero, c.blankIsZero);
+    EXPECT_TRUE(std::equal(b->mainImage.bytes.begin(), b->mainImage.bytes.begin() + 5 * 1024,
+                           a->mainImage.bytes.begin()));
+    const auto& main = b->mainImage.bytes;
+    EXPECT_EQ(std::count(main.begin() + 5 * 1024, main.end(), c.blank),
+              static_cast<long>(main.size() - 5 * 1024));
+    EXPECT_TRUE(std::equal(b->eepImage.begin(), b->eepImage.begin() + 0x800, a->eepImage.begin()));
+    EXPECT_EQ(std::count(b->eepImage.begin() + 0x800, b->eepImage.end(), c.blank),
+              static_cast<long>(b->eepImage.size() - 0x800));
   }
 }
 
