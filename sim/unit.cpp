@@ -233,7 +233,12 @@ bool Unit::InOrder(uint8_t code, uint16_t parameter) {
     return false;
   }
   if (code == 0x95 && parameter == 0) {
-    if (!readyToProgram_) {
+    // A chip fresh from the factory is blank: a first programming needs nothing before it.
+    const bool factoryBlank =
+        !everProgrammed_ && !everErased_ &&
+        std::all_of(chipMain_.begin(), chipMain_.end(), [](uint8_t b) { return b == kBlank; });
+    everProgrammed_ = true;
+    if (!readyToProgram_ && !factoryBlank) {
       Violate(kStatusRefused,
               "programming begun without a blank check answered blank or an erase before it");
       return false;

@@ -149,6 +149,7 @@ class Unit {
   bool everErased_ = false;
   // A blank check answered blank, or an erase, since the last programming began.
   bool readyToProgram_ = false;
+  bool everProgrammed_ = false;
   // The command before the one being taken, and whether it was answered as done.
   uint8_t previousCode_ = 0;
   uint16_t previousParameter_ = 0;

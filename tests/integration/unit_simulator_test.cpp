@@ -276,7 +276,8 @@ TEST(UnitSimulator, CommandsOutOfOrderAreRefusedAndRecorded) {
     int answer;  // 0x45: out of order, recorded as a violation
   };
   const Case cases[] = {
-      {"programming with nothing before it", false, {}, DataBlock(0x95, 0, 0), 0x45},
+      {"programming a used chip with nothing before it", true, {}, DataBlock(0x95, 0, 0), 0x45},
+      {"programming a chip fresh from the factory", false, {}, DataBlock(0x95, 0, 0), 6},
       {"programming after a blank check answered blank",
        false,
        {kBlankCheck},
