@@ -82,6 +82,9 @@ void FormShow(Station& station, const std::string& programDir) {
   std::error_code e;
   if (std::filesystem::exists(Utf8Path(firmware), e)) {
     LoadFirmwareFile(station, firmware);
+    if (!station.app.firmwareValid) {
+      AddInfoLine(station, Format(station.texts.firmwareFileBad, {firmware}));
+    }
   } else {
     station.app.firmwareValid = 0;
     const std::string text = Format(station.texts.fileNotFoundConfirm, {firmware});
@@ -107,23 +110,42 @@ void FormShow(Station& station, const std::string& programDir) {
 }
 
 void Timer2Timer(Station& s) {
-  if (!s.app.timer2Enabled) return;
-  if (s.app.connectPending) {
-    s.app.connectPending = 0;
+  AppState& app = s.app;
+  if (!app.timer2Enabled) return;
+  if (app.connectPending) {
+    app.connectPending = 0;
     FindDevices(s);
   }
-  if (s.app.devicesFound >= s.app.channelCount) {
-    s.app.timer2Enabled = 0;
-    if (s.app.autoProject && !s.app.projectStarted) StartProjectDownload(s);
+  // The new search that follows upgrades comes 500 ms later, counted here, not slept.
+  if (app.searchDelay > 0) {
+    if (--app.searchDelay == 0) FindDevices(s);
     return;
   }
-  if (s.app.upgradePending) {
-    for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+  // A programmer that is being upgraded is not ready for a job: upgrades come first.
+  if (app.upgradePending) {
+    for (int k = 0; k < app.channelCount && k < kChannelCount; ++k) {
       if (s.channels[k].upgrading) return;
     }
-    s.app.upgradePending = 0;
-    s.host.Wait(500);
-    FindDevices(s);
+    app.upgradePending = 0;
+    // A programmer whose upgrade failed must not get the job as if nothing happened.
+    if (app.upgradeFailed && app.unattended && app.autoProject && !app.projectStarted) {
+      GiveUp(s, s.texts.upgradeFailedStop);
+      return;
+    }
+    // The upgraded programmers start anew and are found again.
+    app.searchDelay = kSearchAfterUpgradeTicks;
+    return;
+  }
+  if (app.channelCount == 0) {
+    app.timer2Enabled = 0;
+    if (app.unattended && app.autoProject && !app.projectStarted) {
+      GiveUp(s, s.texts.noProgrammerPort);
+    }
+    return;
+  }
+  if (app.devicesFound >= app.channelCount) {
+    app.timer2Enabled = 0;
+    if (app.autoProject && !app.projectStarted) StartProjectDownload(s);
   }
 }
 

@@ -21,5 +21,7 @@ void Timer1Automation(Station& station);
 
 // Unattended runs give up waiting for the programmers after this many Timer1 ticks (30 s).
 inline constexpr uint32_t kUnattendedWaitTicks = 3000;
+// Timer2 ticks (50 ms) between the end of the upgrades and the search that finds them again.
+inline constexpr uint8_t kSearchAfterUpgradeTicks = 10;
 
 }  // namespace dravon

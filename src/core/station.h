@@ -94,6 +94,14 @@ struct Channel {
   // After a time-out or a broken frame an earlier command's reply may still be on its way, so
   // the channel takes nothing until its programmer has answered a fresh identity probe.
   uint8_t needsResync = 0;
+  // A search sends its probe this many Timer1 ticks after the port opened, so the window never
+  // sleeps; searchTicks then counts the wait for an answer.
+  uint8_t probeDelay = 0;
+  uint16_t searchTicks = 0;
+  // The off-line start goes out this many ticks after its port reopened.
+  uint8_t offlineDelay = 0;
+  // A verify mismatch box is open: the step waits for the operator, not for the programmer.
+  uint8_t askingOperator = 0;
   // The operation to start once the resynchronisation is done.
   std::function<void(Station&, int)> afterResync;
   // This channel's on-line serial number: its bytes replace the image's at snIndex in every
@@ -141,6 +149,10 @@ struct AppState {
   uint8_t projectStarted = 0;
   // Unattended: "Download Success" is in ResDW.Txt; the program's exit status is 0.
   uint8_t downloadReported = 0;
+  // Timer2 ticks before the new search that follows firmware upgrades.
+  uint8_t searchDelay = 0;
+  // An upgrade failed since the last search: no job goes out on its own.
+  uint8_t upgradeFailed = 0;
   // Unattended: Timer1 ticks spent waiting for the programmers before the download began.
   uint32_t waitTicks = 0;
 };

@@ -49,6 +49,16 @@ bool IdentityText(const uint8_t* packet, size_t length, std::string& text) {
   return true;
 }
 
+// The search that follows upgrades does not retry one that failed: that waits for the operator,
+// so a programmer that keeps failing is not upgraded over and over.
+void UpgradeUnlessFailed(Station& s, int k) {
+  if (s.app.upgradeFailed) {
+    ChannelLine(s, s.texts.upgradeRetryHint, k);
+    return;
+  }
+  StartUpgrade(s, k);
+}
+
 void CloseChannelPort(Channel& c) {
   if (c.port && c.port->IsOpen()) c.port->Close();
 }
@@ -70,7 +80,7 @@ std::vector<std::string> ParsePortConfig(const std::string& text) {
     if (upper.rfind("DEV", 0) != 0) continue;  // TOTDEV and other lines carry nothing needed
     size_t equals = upper.find('=');
     if (equals == std::string::npos) continue;
-    const std::string number = upper.substr(3, equals - 3);
+    const std::string number = Trim(upper.substr(3, equals - 3));
     if (number.empty() || number.size() > 2 ||
         !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
@@ -92,7 +102,14 @@ void BuildPortList(Station& s) {
   std::string error;
   bool fromSystem = false;
   if (ReadWholeFile(config, bytes, error)) {
-    combo.items = ParsePortConfig(std::string(bytes.begin(), bytes.end()));
+    // One port cannot serve two channels: the second listing is said and left out.
+    for (const std::string& name : ParsePortConfig(std::string(bytes.begin(), bytes.end()))) {
+      if (std::find(combo.items.begin(), combo.items.end(), name) != combo.items.end()) {
+        AddInfoLine(s, Format(s.texts.portListedTwice, {name}));
+        continue;
+      }
+      combo.items.push_back(name);
+    }
   } else {
     fromSystem = true;
     for (const PortInfo& port : s.portEnumerator.SystemPorts()) {
@@ -123,6 +140,7 @@ void FindDevices(Station& s) {
 }
 
 void BitBtnFindDevClick(Station& s) {
+  s.app.upgradeFailed = 0;
   // A search closes every port: running operations would be cut off halfway.
   for (const Channel& c : s.channels) {
     if (c.busy) {
@@ -138,12 +156,16 @@ void OpenAndProbe(Station& s) {
   if (list.empty()) return;
   s.app.devicesFound = 0;
   const int count = std::min<int>(s.app.channelCount, static_cast<int>(list.size()));
+  std::string unopened;
   for (int k = 0; k < count; ++k) {
     Channel& c = s.channels[k];
     CloseChannelPort(c);
     c.rxCount = 0;
     c.timeoutTicks = 300;
     c.found = 0;
+    c.needsResync = 0;
+    c.searchTicks = 0;
+    c.probeDelay = 0;
     c.gauge.value = 0;
     s.window["InfoPanel"].caption = s.texts.searchingDevices;
     AddInfoLine(s, Format(s.texts.checkingDevice, {k + 1, list[k]}));
@@ -151,16 +173,39 @@ void OpenAndProbe(Station& s) {
     c.port->SetName(list[k]);
     std::string error;
     if (!c.port->Open(error)) {
-      // As the operator always saw it: the search ends at the first port that will not open.
-      s.host.ShowMessage(BoxKind::Error, Format(s.texts.errorOpeningPort, {list[k]}) +
-                                             (error.empty() ? "" : " (" + error + ")"));
-      return;
+      // The other ports are still searched; this one is said, with what to do.
+      const std::string text =
+          Format(s.texts.errorOpeningPort, {list[k]}) + (error.empty() ? "" : " (" + error + ")");
+      ChannelLine(s, text, k);
+      ChannelLine(s, Format(s.texts.checkCableHint, {list[k]}), k);
+      unopened += (unopened.empty() ? "" : "\n") + text;
+      continue;
     }
+    // The adapter settles for 50 ms, then the probes go out 50 ms apart: timed by Timer1, so
+    // the window goes on meanwhile.
+    c.probeDelay = static_cast<uint8_t>(5 * (k + 2));
   }
-  s.host.Wait(50);
-  for (int k = 0; k < count; ++k) {
-    s.host.Wait(50);
-    if (!SendIdentify(s, k)) CommandNotSent(s, k);
+  // One box for all of them, once every other port is on its way.
+  if (!unopened.empty()) s.host.ShowMessage(BoxKind::Error, unopened);
+}
+
+void SearchTick(Station& s) {
+  for (int k = 0; k < kChannelCount; ++k) {
+    Channel& c = s.channels[k];
+    if (c.probeDelay > 0 && --c.probeDelay == 0) {
+      if (SendIdentify(s, k)) {
+        c.searchTicks = 300;
+      } else {
+        CommandNotSent(s, k);
+      }
+    }
+    if (c.offlineDelay > 0 && --c.offlineDelay == 0 && c.port && c.port->IsOpen() &&
+        !SendStartOffline(s, k)) {
+      CommandNotSent(s, k);
+    }
+    if (c.searchTicks > 0 && --c.searchTicks == 0 && !c.found) {
+      ChannelLine(s, Format(s.texts.noAnswerOnPort, {c.port ? c.port->Name() : std::string()}), k);
+    }
   }
 }
 
@@ -197,6 +242,7 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     return;
   }
   if (p[0] == 0xFA) return;
+  c.searchTicks = 0;  // it answered: whatever it is, it is said below
   std::string identity;
   const uint8_t r = CheckAppIdentity(s, p, length, identity);
   if (r == 0 || r == 3) {
@@ -206,11 +252,11 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     c.timeoutTicks = 500;
     s.window["InfoPanel"].caption = identity;
     ChannelLine(s, Format(s.texts.findDevice, {identity}), k);
-    if (r == 3) StartUpgrade(s, k);
+    if (r == 3) UpgradeUnlessFailed(s, k);
     return;
   }
   if (CheckBootIdentity(p, length) == 0) {
-    StartUpgrade(s, k);
+    UpgradeUnlessFailed(s, k);
     return;
   }
   c.found = 0;
@@ -220,14 +266,19 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
 
 void PortLost(Station& s, int k) {
   Channel& c = s.channels[k];
-  // The operator learns which programmer went away; the step it ran ends with its time-out.
-  ChannelLine(s, Format(s.texts.portLost, {c.port ? c.port->Name() : std::string()}), k);
+  const std::string name = c.port ? c.port->Name() : std::string();
+  // The operator learns which programmer went away and what to do; its step ends at once.
+  ChannelLine(s, Format(s.texts.portLost, {name}), k);
+  ChannelLine(s, Format(s.texts.checkCableHint, {name}), k);
   CloseChannelPort(c);
   c.found = 0;
+  c.probeDelay = 0;
+  c.searchTicks = 0;
+  if (c.busy) FinishChannel(s, k, true);
+  // Earlier losses have shortened the list already: the port goes by its name.
   Control& combo = s.window["ComboBoxCOM"];
-  if (k >= 0 && static_cast<size_t>(k) < combo.items.size()) {
-    combo.items.erase(combo.items.begin() + k);
-  }
+  auto listed = std::find(combo.items.begin(), combo.items.end(), name);
+  if (listed != combo.items.end()) combo.items.erase(listed);
   if (combo.items.empty()) {
     combo.index = -1;
     combo.text = s.texts.pleaseConnectDevice;

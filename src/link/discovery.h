@@ -25,6 +25,8 @@ void BuildPortList(Station& station);
 void FindDevices(Station& station);
 void BitBtnFindDevClick(Station& station);
 void OpenAndProbe(Station& station);
+// Every Timer1 tick: probes that are due go out, and a port that stayed silent is said.
+void SearchTick(Station& station);
 // A complete frame of a channel whose programmer is not found yet.
 void DiscoveryReply(Station& station, int channel, size_t frameLength);
 

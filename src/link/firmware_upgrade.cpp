@@ -47,8 +47,15 @@ void StartUpgrade(Station& s, int k) {
 
 void OnUpgradeReply(Station& s, uint8_t result, int k) {
   Channel& c = s.channels[k];
+  // Only the boot loader's acknowledgement moves the upgrade on; anything else, a "done" or
+  // data included, means blocks would go unwritten.
   if (result != kResultSuccess) {
-    ReportResult(s, result, k);
+    if (result == kResultOk) {
+      ChannelLine(s, s.texts.upgradeNotAcknowledged, k);
+      FinishChannel(s, k, true);
+    } else {
+      ReportResult(s, result, k);
+    }
     return;
   }
   c.gauge.value = std::min(c.gauge.value + 1, c.gauge.maximum);
@@ -115,14 +122,20 @@ void DoFirmwareUpgrade(Station& s) {
     return;
   }
   LoadFirmwareFile(s, path);
-  if (s.app.firmwareValid && s.app.devicesFound > 0) {
-    for (int k = 0; k < s.app.devicesFound && k < kChannelCount; ++k) {
-      s.channels[k].rxCount = 0;
-      StartUpgrade(s, k);
-    }
-  } else {
-    s.host.ShowMessage(BoxKind::Information, s.texts.noDeviceConnected);
+  if (!s.app.firmwareValid) {
+    s.host.ShowMessage(BoxKind::Error, Format(s.texts.firmwareFileBad, {path}));
+    return;
   }
+  // Only programmers that answered, and that are not at work, are upgraded.
+  bool any = false;
+  for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+    Channel& c = s.channels[k];
+    if (!c.found || c.busy) continue;
+    c.rxCount = 0;
+    StartUpgrade(s, k);
+    any = true;
+  }
+  if (!any) s.host.ShowMessage(BoxKind::Information, s.texts.noDeviceConnected);
 }
 
 }  // namespace dravon

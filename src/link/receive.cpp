@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/format.h"
 #include "link/discovery.h"
 #include "link/firmware_upgrade.h"
 #include "link/packet_codec.h"
@@ -43,8 +44,10 @@ void KeepUnconsumed(Channel& c, size_t start) {
 
 void ReceiveData(Station& s, int k, const uint8_t* bytes, size_t length) {
   Channel& c = s.channels[k];
-  c.timeoutTicks = 1000;
   CollectFrames(c, bytes, length, [&s, &c, k](size_t frameLength) {
+    // Only a whole frame shows the programmer is at work; noise keeps no channel alive, and a
+    // step that was given longer (an erase) keeps its time.
+    if (c.timeoutTicks < 1000) c.timeoutTicks = 1000;
     if (c.found) {
       Dispatch(s, k, frameLength);
     } else {
@@ -69,31 +72,33 @@ void Dispatch(Station& s, int k, size_t frameLength) {
     HandleStatusReport(s, k);
     return;
   }
-  // A reply to an earlier command (one that came after its time-out) is not this step's answer.
-  if (c.packet[0] != c.awaitedCode) return;
+  // A reply to an earlier command (one that came after its time-out) is not this step's answer;
+  // while the operator looks at a mismatch nothing is outstanding on the channel.
+  if (c.packet[0] != c.awaitedCode || c.askingOperator) return;
   HandleReply(s, k, result, length);
 }
 
 void Timer1Tick(Station& s) {
   for (int k = 0; k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
-    if (!c.busy) continue;
+    if (!c.busy || c.askingOperator) continue;
     if (c.tickProgress && c.gauge.value < c.gauge.maximum) ++c.gauge.value;
     if (c.timeoutTicks > 0) --c.timeoutTicks;
     if (c.timeoutTicks == 0) {
       ChannelLine(s, s.texts.commandTimeOut, k);
+      ChannelLine(s, Format(s.texts.checkCableHint, {c.port ? c.port->Name() : std::string()}), k);
       FinishChannel(s, k, true);
       // The programmer may still answer the command that timed out.
       if (c.found) LoseSync(s, k);
     }
   }
+  SearchTick(s);
 }
 
-void ReceiveError(Station& s, int) {
+void ReceiveError(Station& s, int k) {
   // A partial frame cannot complete after lost bytes; the running step is left to its reply
-  // or its time-out.
-  for (Channel& c : s.channels)
-    c.rxCount = 0;
+  // or its time-out. The other ports lost nothing.
+  if (k >= 0 && k < kChannelCount) s.channels[k].rxCount = 0;
 }
 
 bool ExtractFrame(Channel& c, size_t& position, size_t& frameLength) {

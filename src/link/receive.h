@@ -29,7 +29,7 @@ void ReceiveData(Station& station, int channel, const uint8_t* bytes, size_t len
 void Dispatch(Station& station, int channel, size_t frameLength);
 // Every 10 ms: busy channels count down their time-out and move their time-based bars.
 void Timer1Tick(Station& station);
-// The port reported a receive error: every channel drops its partial frame.
+// The port reported a receive error: its channel drops its partial frame.
 void ReceiveError(Station& station, int channel);
 
 // The codec applied to the channel's own buffers.

@@ -84,18 +84,24 @@ void ChipProgrammed(Station& s, int k) {
   Success(s, k);
 }
 
-// Compares the image with the chip's bytes in the reply; each mismatch asks the operator.
-bool Compare(Station& s, int k, const uint8_t* chip, const uint8_t* buffer, size_t count,
+// Compares the image with the chip's bytes in the reply; each mismatch asks the operator. The
+// boxes keep events flowing, so the chip's bytes are compared from a copy of their own and the
+// channel's time-out waits while the operator decides.
+bool Compare(Station& s, int k, const uint8_t* reply, const uint8_t* buffer, size_t count,
              uint32_t shownBase) {
-  bool mismatch = false;
-  for (size_t i = 0; i < count; ++i) {
+  if (std::memcmp(reply, buffer, count) == 0) return true;
+  std::array<uint8_t, 4096> chip;
+  std::memcpy(chip.data(), reply, std::min(count, chip.size()));
+  Channel& c = s.channels[k];
+  c.askingOperator = 1;
+  for (size_t i = 0; i < count && i < chip.size(); ++i) {
     if (buffer[i] == chip[i]) continue;
-    mismatch = true;
     const std::string text = Format(
         s.texts.verifyMismatch, {k + 1, shownBase + static_cast<uint32_t>(i), buffer[i], chip[i]});
     if (!s.host.AskVerifyMismatch(text)) break;
   }
-  return !mismatch;
+  c.askingOperator = 0;
+  return false;
 }
 
 void OnBlankCheckReply(Station& s, int k, uint8_t code) {
@@ -156,7 +162,7 @@ void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
   std::memcpy(expected.data(), s.mainImage.bytes.data() + at, count);
   OverlaySerialNumber(s, k, expected.data(), at, count);
   if (!Compare(s, k, c.packet.data() + 8, expected.data(), count, static_cast<uint32_t>(start))) {
-    ReportResult(s, 0x31, k);
+    if (c.busy) ReportResult(s, 0x31, k);  // unless the port went away meanwhile
     return;
   }
   if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
@@ -185,7 +191,7 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   }
   if (!Compare(s, k, c.packet.data() + 8, s.eepImage.data() + start, count,
                s.chip.eepBase + start)) {
-    ReportResult(s, 0x31, k);
+    if (c.busy) ReportResult(s, 0x31, k);
     return;
   }
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);

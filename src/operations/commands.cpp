@@ -210,11 +210,8 @@ void StartOfflineProgrm1Click(Station& s) {
     if (c.port) {
       c.port->SetName(list[i]);
       std::string error;
-      c.port->Open(error);
-    }
-    s.host.Wait(30);
-    if (c.port && c.port->IsOpen() && !SendStartOffline(s, static_cast<int>(i))) {
-      CommandNotSent(s, static_cast<int>(i));
+      // The start goes out 30 ms after its port opened, one port after the other (Timer1).
+      if (c.port->Open(error)) c.offlineDelay = static_cast<uint8_t>(3 * (i + 1));
     }
     if (i + 1 >= s.app.channelCount) break;
   }

@@ -60,6 +60,11 @@ void EndChannel(Channel& c, bool failed) {
 void ReportEnd(Station& station, int channel, bool failed, ChannelState was) {
   Channel& c = station.channels[channel];
   const Texts& t = station.texts;
+  if (was == ChannelState::FirmwareUpgrade) {
+    // An upgrade that ended early leaves a programmer that must not get a job on its own.
+    c.upgrading = 0;
+    if (failed) station.app.upgradeFailed = 1;
+  }
   if (failed && (was == ChannelState::ReadMain || was == ChannelState::ReadEep)) {
     ChannelLine(station, t.readIncomplete, channel);
   }

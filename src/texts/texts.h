@@ -137,6 +137,16 @@ struct Texts {
   const char* portLost;          // %s port
   const char* noDeviceConnected;
 
+  // A link that tells which port failed and what to do
+  const char* checkCableHint;  // %s = port
+  const char* noAnswerOnPort;  // %s = port
+  const char* portListedTwice;  // %s = port
+  const char* noProgrammerPort;
+  const char* firmwareFileBad;  // %s = path
+  const char* upgradeNotAcknowledged;
+  const char* upgradeFailedStop;
+  const char* upgradeRetryHint;
+
   // Operations
   const char* announceJobDownload;
   const char* announceMainDownload;

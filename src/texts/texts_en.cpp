@@ -200,6 +200,15 @@ const Texts kEnglishTexts{
     .portLost = "Programmer connection lost: %s!",
     .noDeviceConnected = "No Device is Connected!",
 
+    .checkCableHint = "Check the cable of port %s, then press Connect Dev.",
+    .noAnswerOnPort = "No programmer answered on port %s: check the cable, then press Connect Dev.",
+    .portListedTwice = "Port %s is listed twice in ConfigDqg.ini; it is used once!",
+    .noProgrammerPort = "No programmer port is listed or found; the download was not started!",
+    .firmwareFileBad = "The programmer firmware file %s is damaged; no programmer is upgraded!",
+    .upgradeNotAcknowledged = "The programmer did not acknowledge the firmware block; the upgrade failed!",
+    .upgradeFailedStop = "A programmer firmware upgrade failed; the download was not started!",
+    .upgradeRetryHint = "The last firmware upgrade failed: press Connect Dev. to try it again.",
+
     .announceJobDownload = "Start to Download Chip Data......",
     .announceMainDownload = "Start to Download Main Flash Data......",
     .announceEepDownload = "Start to Dwonload EEP Data......",

@@ -195,6 +195,15 @@ const Texts kChineseTexts{
     .portLost = "编程器连接已断开：%s！",
     .noDeviceConnected = "No Device is Connected!",
 
+    .checkCableHint = "请检查端口%s的连接线，然后点击“查找并连接设备”。",
+    .noAnswerOnPort = "端口%s上没有编程器响应：请检查连接线，然后点击“查找并连接设备”。",
+    .portListedTwice = "端口%s在ConfigDqg.ini中列出了两次，只使用一次！",
+    .noProgrammerPort = "没有列出或找到编程器端口，未开始下载！",
+    .firmwareFileBad = "编程器固件文件%s已损坏，不升级任何编程器！",
+    .upgradeNotAcknowledged = "编程器未确认固件数据块，升级失败！",
+    .upgradeFailedStop = "编程器固件升级失败，未开始下载！",
+    .upgradeRetryHint = "上次固件升级失败：请点击“查找并连接设备”重试。",
+
     .announceJobDownload = "开始下载芯片数据......",
     .announceMainDownload = "开始下载Main Flash数据......",
     .announceEepDownload = "开始下载EEP Data数据......",

@@ -52,7 +52,9 @@ check() {  # description, expected count, pattern
 check "four units found" 4 "Find Device: DravonQ40LAP V1.05!"
 for c in C1 C3 C4; do check "$c upgraded" 1 "$c : Programmer .s Firmware Fpgrade Completed!"; done
 check "C2 reported lost once" 1 "C2 : Programmer connection lost: "
-check "C2 ends by its time-out" 1 "C2 : Command Executed Time Out!"
+check "C2 ends at once, not by a time-out" 0 "C2 : Command Executed Time Out!"
+check "C2 says what to do, at the loss and at the search after the upgrades" 2 "C2 : Check the cable of port "
+for c in C1 C3 C4; do check "$c found again after its upgrade" 1 "$c : Find Device: DravonQ40LAP V1.06!"; done
 check "no other channel lost" 1 "connection lost"
 if awk -v c="$cpu" 'BEGIN { exit !(c > 5) }'; then echo "FAIL: CPU ${cpu}% after the loss"; fail=1; fi
 if [ "$fail" -ne 0 ]; then cat "$work/log.txt"; exit 1; fi

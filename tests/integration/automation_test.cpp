@@ -156,8 +156,8 @@ TEST(Automation, UnattendedRunsThatCannotSucceedEndWithoutAResult) {
     Automation a(3);
     a.SaveProject();
     a.Start({a.project, "off"});
-    Timer2Timer(a.b.station());  // the search; the replies come within the next step
-    a.b.Step(20);
+    Timer2Timer(a.b.station());  // the search
+    a.b.FinishSearch();
     ASSERT_EQ(a.b->app.devicesFound, 3);
     a.b.unit(1).SetFault(Fault::WrongCrc, true);
     a.Run(20000);

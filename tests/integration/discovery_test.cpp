@@ -41,7 +41,7 @@ TEST(Discovery, TenUnitsWithUpgradesAndANewSearchAfterThem) {
 
   Timer2Timer(b.station());  // the first search
   EXPECT_EQ(b->app.channelCount, 10);
-  b.Step(5);
+  b.FinishSearch();
   EXPECT_EQ(b->app.devicesFound, 7) << "all but the boot loader, the silent and the foreign one";
   EXPECT_FALSE(b->channels[3].found);
   EXPECT_FALSE(b->channels[4].found);
@@ -64,10 +64,11 @@ TEST(Discovery, TenUnitsWithUpgradesAndANewSearchAfterThem) {
   EXPECT_TRUE(same);
   EXPECT_TRUE(HasLine(b.station(), "C2 : Programmer 2s Firmware Fpgrade Completed!"));
 
-  const long waited = b.host.waitedMs;
-  Timer2Timer(b.station());  // a new search once no channel is upgrading, 500 ms later
-  EXPECT_EQ(b.host.waitedMs - waited, 500 + 50 + 10 * 50);
-  b.Step(5);
+  // A new search once no channel is upgrading, 500 ms later: counted by Timer2, never slept.
+  for (int tick = 0; tick < 11; ++tick)
+    Timer2Timer(b.station());
+  b.FinishSearch();
+  EXPECT_EQ(b.host.waitedMs, 0);
   EXPECT_TRUE(b->channels[1].found);
   EXPECT_TRUE(HasLine(b.station(), "C2 : Find Device: DravonQ40LAP V1.06!"));
   EXPECT_EQ(b->app.devicesFound, 8);  // the silent and the foreign unit are still not found
@@ -79,7 +80,7 @@ TEST(Discovery, AllFoundStopsTimer2) {
   SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
   b.LoadFirmware();
   Timer2Timer(b.station());
-  b.Step(3);
+  b.FinishSearch();
   Timer2Timer(b.station());
   EXPECT_EQ(b->app.devicesFound, 3);
   EXPECT_FALSE(b->app.timer2Enabled);
@@ -90,7 +91,7 @@ TEST(Discovery, RepliesInAnyPiecesWithNoiseStillIdentify) {
   b.unit(0).SetFault(Fault::OneByteChunks, true);
   b.unit(1).SetFault(Fault::Noise, true);
   b.unit(2).SetFault(Fault::Garbage, true);  // 9 KiB after the reply: no harm
-  FindDevices(b.station());
+  b.Search();
   b.Step(50);
   EXPECT_EQ(b->app.devicesFound, 3);
 }
@@ -99,27 +100,31 @@ TEST(Discovery, BrokenRepliesAreDroppedQuietly) {
   SimBench b(std::vector<UnitOptions>(2, Version("V1.06")));
   b.unit(0).SetFault(Fault::BadEscape, true);
   b.unit(1).SetFault(Fault::WrongCrc, true);  // discovery does not check the CRC
-  FindDevices(b.station());
-  b.Step(5);
+  b.Search();
   EXPECT_FALSE(b->channels[0].found);
   EXPECT_TRUE(b->channels[1].found);
   EXPECT_FALSE(HasLine(b.station(), "C1 : No Dvice Found!"));
 }
 
-TEST(Discovery, PortThatWillNotOpenEndsTheSearch) {
+// A listed port that will not open is said, with what to do, and the others are still searched.
+TEST(Discovery, PortThatWillNotOpenIsSkipped) {
   SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
   test::WriteFile(b.dir.File("ConfigDqg.ini"),
                   "[Connection]\nDEV1=sim0\nDEV2=nothere\nDEV3=sim2\n");
-  FindDevices(b.station());
-  ASSERT_FALSE(b.host.boxes.empty());
+  b.Search();
+  ASSERT_EQ(b.host.boxes.size(), 1u);
   EXPECT_EQ(b.host.boxes[0].text.rfind("Error opening serial port:nothere", 0), 0u);
-  EXPECT_TRUE(b.port(0).writes.empty()) << "no probe is sent";
+  EXPECT_TRUE(
+      HasLine(b.station(), "C2 : Check the cable of port nothere, then press Connect Dev."));
+  EXPECT_TRUE(b->channels[0].found);
+  EXPECT_FALSE(b->channels[1].found);
+  EXPECT_TRUE(b->channels[2].found);
+  EXPECT_EQ(b->app.devicesFound, 2);
 }
 
 TEST(Link, SilentBusyChannelTimesOutOnce) {
   SimBench b(std::vector<UnitOptions>(1, Version("V1.06")));
-  FindDevices(b.station());
-  b.Step(3);
+  b.Search();
   ASSERT_TRUE(b->channels[0].found);
   b.unit(0).SetFault(Fault::NoReply, true);
   Channel& c = b->channels[0];
@@ -141,15 +146,16 @@ TEST(Link, SilentBusyChannelTimesOutOnce) {
   EXPECT_EQ(c.gauge.colour, GaugeColour::Red);
 }
 
+// A lost port leaves the list by its name, whatever was lost before it.
 TEST(Link, LostPortLeavesTheList) {
   SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
-  FindDevices(b.station());
-  b.Step(3);
+  b.Search();
+  PortLost(b.station(), 1);
+  EXPECT_FALSE(b->channels[1].found);
+  EXPECT_FALSE(b.port(1).IsOpen());
+  EXPECT_EQ(b->window["ComboBoxCOM"].items, (std::vector<std::string>{"sim0", "sim2"}));
   PortLost(b.station(), 2);
-  EXPECT_FALSE(b->channels[2].found);
-  EXPECT_FALSE(b.port(2).IsOpen());
-  EXPECT_EQ(b->window["ComboBoxCOM"].items, (std::vector<std::string>{"sim0", "sim1"}));
-  PortLost(b.station(), 0);
+  EXPECT_EQ(b->window["ComboBoxCOM"].items, (std::vector<std::string>{"sim0"}));
   PortLost(b.station(), 0);
   EXPECT_TRUE(b->window["ComboBoxCOM"].items.empty());
   EXPECT_EQ(b->window["ComboBoxCOM"].text, "Please Connect device......");
@@ -157,8 +163,7 @@ TEST(Link, LostPortLeavesTheList) {
 
 TEST(Link, StatusReportWhileIdleIsStillHandled) {
   SimBench b(std::vector<UnitOptions>(1, Version("V1.06")));
-  FindDevices(b.station());
-  b.Step(3);
+  b.Search();
   uint8_t report[8] = {0xFD, 0xF0, 6, 0, 0, 0, 0, 0x0D};
   uint8_t p[32];
   size_t n = StuffFrame(report, 8, p, sizeof p);

@@ -31,8 +31,7 @@ int CountLines(Station& s, const std::string& end) {
 struct Job {
   explicit Job(int units, const std::string& chip = "ML630Q464", UnitOptions options = {})
       : b(std::vector<UnitOptions>(units, options)) {
-    FindDevices(b.station());
-    b.Step(5);
+    b.Search();
     Station& s = b.station();
     s.app.programDir = DRAVON_PROGRAM_DIR;
     s.app.chipSelected = 1;

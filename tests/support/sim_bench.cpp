@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/startup.h"
+#include "link/discovery.h"
 #include "link/firmware_file.h"
 #include "link/receive.h"
 
@@ -59,6 +60,16 @@ SimBench::~SimBench() {
                     << v.rule;
     }
   }
+}
+
+void SimBench::Search() {
+  FindDevices(*station_);
+  FinishSearch();
+}
+
+void SimBench::FinishSearch() {
+  // Ten probes go out within 550 ms of the search; their answers follow at once.
+  Step(600);
 }
 
 void SimBench::LoadFirmware() {

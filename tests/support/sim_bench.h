@@ -51,6 +51,10 @@ class SimBench {
   // Steps until done() holds or maxMs pass; returns whether it held.
   bool RunUntil(const std::function<bool()>& done, double maxMs);
   void LoadFirmware();
+  // A device search, stepped until every probe has gone out and its answer is in.
+  void Search();
+  // Steps until the probes of a search already begun have gone out and been answered.
+  void FinishSearch();
 
   ScriptedHost host;
   FixedClock clock;
