@@ -79,10 +79,14 @@ void Run(Station& s, const FanOut& f) {
   if (online && !PrepareSerialNumbers(s)) return;
   if (f.serials == Serials::OffLine && !CheckOfflineSerialPlan(s)) return;
   if (f.ac78Option && s.chip.vendor == kVendorAutoChip) ShowAc78Option(s);
+  int found = 0;
+  int started = 0;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
+    found += c.found != 0;
     // A channel that is still working keeps its reply bytes and its chain as they are.
     if (!c.found || c.busy) continue;
+    ++started;
     c.rxCount = 0;
     if (f.autoSequence != AutoFlag::Keep) c.autoSequence = f.autoSequence == AutoFlag::Set;
     if (online) {
@@ -91,6 +95,11 @@ void Run(Station& s, const FanOut& f) {
       c.snActive = 0;
     }
     LaunchOnChannel(s, k, f.start);
+  }
+  // A click that starts nothing says why.
+  if (started == 0) {
+    s.host.ShowMessage(BoxKind::Information,
+                       found == 0 ? s.texts.connectDevice : s.texts.programmersBusy);
   }
 }
 

@@ -26,12 +26,15 @@ std::string ReadText(const std::string& path) {
 }
 
 struct Automation {
-  explicit Automation(int units) : b(std::vector<UnitOptions>(units)) {
+  explicit Automation(int units) : Automation(std::vector<UnitOptions>(units)) {}
+  explicit Automation(std::vector<UnitOptions> units) : b(std::move(units)) {
     resultFile = b.dir.File("ResDW.Txt");
     project = b.dir.File("job.pmw");
-    // The program's folder holds the flash drivers the chip needs.
+    // The program's folder holds the flash drivers the chip needs and the programmers' firmware.
     std::filesystem::copy(std::string(DRAVON_PROGRAM_DIR) + "VelmorDRVs",
                           b.dir.path() / "VelmorDRVs");
+    std::filesystem::copy(std::string(DRAVON_PROGRAM_DIR) + "DravonLAPS.FWR",
+                          b.dir.path() / "DravonLAPS.FWR");
   }
 
   // A job for ML630Q464 with serial numbers from 100, gain 2, saved as job.pmw.
@@ -176,6 +179,60 @@ TEST(Automation, UnattendedRunsThatCannotSucceedEndWithoutAResult) {
     EXPECT_EQ(a.b.host.closeRequests, 1);
     EXPECT_EQ(a.b.host.boxes.back().text,
               "Only 1 of 2 programmers answered; the download was not started!");
+  }
+}
+
+// A programmer with older firmware is upgraded before the job goes to it: the run ends with
+// status 0 only once that unit runs the new firmware and holds its job.
+TEST(Automation, UnattendedDownloadWaitsForTheUpgrade) {
+  std::vector<UnitOptions> units(3);
+  units[1].version = "V1.05";
+  Automation a(units);
+  a.SaveProject();
+  a.Start({a.project, "off"});
+  a.Run(40000);
+  EXPECT_EQ(a.b.host.closeRequests, 1);
+  EXPECT_EQ(a.b->app.downloadReported, 1);
+  EXPECT_TRUE(std::filesystem::exists(a.resultFile));
+  EXPECT_TRUE(a.b.unit(1).FirmwareEnded());
+  EXPECT_EQ(a.b.unit(1).FirmwareBlocks(), 28);
+  EXPECT_TRUE(a.b.unit(1).Job().blockGood);
+  const auto c = a.b.unit(1).Commands();
+  const auto end = std::find(c.begin(), c.end(), 0xBD);
+  ASSERT_NE(end, c.end());
+  EXPECT_EQ(std::count(c.begin(), end, 0x53), 0) << "no job before the upgrade ended";
+  EXPECT_EQ(a.Count(1, 0x53), 1);
+  EXPECT_EQ(a.b.host.waitedMs, 0) << "the window never sleeps";
+}
+
+// Runs that cannot succeed for reasons of the link end by themselves with status 1.
+TEST(Automation, UnattendedRunsEndWhenTheLinkCannotServe) {
+  {
+    SCOPED_TRACE("an upgrade fails");
+    std::vector<UnitOptions> units(2);
+    units[1].version = "V1.05";
+    Automation a(units);
+    a.SaveProject();
+    a.b.unit(1).SetFault(Fault::WrongCrc, true);  // the search does not check the CRC
+    a.Start({a.project, "off"});
+    a.Run(40000);
+    EXPECT_EQ(a.b.host.closeRequests, 1);
+    EXPECT_FALSE(std::filesystem::exists(a.resultFile));
+    EXPECT_EQ(a.Count(0, 0x53), 0);
+    EXPECT_EQ(a.b.host.boxes.back().text,
+              "A programmer firmware upgrade failed; the download was not started!");
+  }
+  {
+    SCOPED_TRACE("no port at all");
+    Automation a(1);
+    a.SaveProject();
+    test::WriteFile(a.b.dir.File("ConfigDqg.ini"), "[Connection]\r\nTOTDEV=0\r\n");
+    a.Start({a.project, "off"});
+    a.Run(2000);
+    EXPECT_EQ(a.b.host.closeRequests, 1);
+    EXPECT_FALSE(std::filesystem::exists(a.resultFile));
+    EXPECT_EQ(a.b.host.boxes.back().text,
+              "No programmer port is listed or found; the download was not started!");
   }
 }
 

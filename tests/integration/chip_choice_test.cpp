@@ -40,7 +40,7 @@ TEST(ChipChoice, Mr88fAfterAc78WritesNoOptionData) {
   // The driver check leaves its descrambled copy in the working folder.
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(b.dir.path());
-  b.Search();  // the units listed in the bench's folder
+  b.Search();                             // the units listed in the bench's folder
   s.app.programDir = DRAVON_PROGRAM_DIR;  // the drivers
   s.app.allVendors = 1;
 

@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "core/startup.h"
+#include "link/commands.h"
 #include "link/discovery.h"
 #include "link/firmware_file.h"
+#include "link/firmware_upgrade.h"
 #include "link/packet_codec.h"
 #include "link/receive.h"
+#include "operations/commands.h"
 #include "support/sim_bench.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace dravon {
 namespace {
@@ -169,6 +175,144 @@ TEST(Link, StatusReportWhileIdleIsStillHandled) {
   size_t n = StuffFrame(report, 8, p, sizeof p);
   ReceiveData(b.station(), 0, p, n);
   EXPECT_EQ(b->channels[0].okCount, 1);
+}
+
+int CountLines(Station& s, const std::string& text) {
+  int n = 0;
+  for (const auto& l : s.info.Lines())
+    n += l.find(text) != std::string::npos;
+  return n;
+}
+
+// The firmware command upgrades the programmers that answered and are not at work; a damaged
+// firmware file is called damaged.
+TEST(Upgrade, FirmwareCommandTakesFoundIdleChannels) {
+  SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
+  std::filesystem::copy(std::string(DRAVON_PROGRAM_DIR) + "DravonLAPS.FWR",
+                        b.dir.path() / "DravonLAPS.FWR");
+  b.unit(0).SetFault(Fault::NoReply, true);
+  b.Search();
+  ASSERT_FALSE(b->channels[0].found);
+  ASSERT_EQ(b->app.devicesFound, 2);
+  b->channels[2].busy = 1;  // at work on something else
+  DoFirmwareUpgrade(b.station());
+  ASSERT_TRUE(b.RunUntil([&] { return !b->channels[1].upgrading; }, 10000));
+  EXPECT_EQ(b.unit(1).FirmwareBlocks(), 28);
+  EXPECT_EQ(b.unit(0).FirmwareBlocks(), 0);
+  EXPECT_EQ(b.unit(2).FirmwareBlocks(), 0);
+  EXPECT_FALSE(b->channels[0].found) << "an empty channel is not made found";
+  EXPECT_FALSE(b->channels[0].upgrading);
+
+  test::WriteFile(b.dir.File("DravonLAPS.FWR"), std::string(3000, 'x'));
+  b.host.boxes.clear();
+  DoFirmwareUpgrade(b.station());
+  ASSERT_EQ(b.host.boxes.size(), 1u);
+  EXPECT_NE(b.host.boxes[0].text.find("is damaged; no programmer is upgraded!"), std::string::npos);
+}
+
+// After a programmer went away, Connect Dev. finds the others again and the next Auto runs on
+// them; a command that starts no channel says why.
+TEST(Link, AfterAHangUpTheOthersWorkOn) {
+  std::vector<UnitOptions> units(3, Version("V1.06"));
+  units[1].hangUpAfter = 0;
+  SimBench b(units);
+  b.Search();
+  ASSERT_EQ(b->app.devicesFound, 3);
+  b.unit(1).SetFault(Fault::HangUp, true);
+  SendChipAction(b.station(), kCmdChipAction, kActionBlankCheck, 1);  // its last command
+  ASSERT_TRUE(b.unit(1).HungUp());
+  PortLost(b.station(), 1);
+  b.host.boxes.clear();
+  BitBtnFindDevClick(b.station());
+  b.FinishSearch();
+  EXPECT_EQ(b.host.boxes.size(), 1u);  // the port that is gone
+  EXPECT_TRUE(b->channels[0].found);
+  EXPECT_FALSE(b->channels[1].found);
+  EXPECT_TRUE(b->channels[2].found);
+
+  Station& s = b.station();
+  test::SetUpMl630Job(s, 6000, 3);
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(b.RunUntil([&] { return !s.channels[0].busy && !s.channels[2].busy; }, 20000));
+  EXPECT_EQ(CountLines(s, "Chip programming Successed!"), 2);
+
+  for (int k = 0; k < 3; ++k)
+    s.channels[k].found = 0;
+  b.host.boxes.clear();
+  AutoSpdBtnClick(s);
+  ASSERT_EQ(b.host.boxes.size(), 1u);
+  EXPECT_EQ(b.host.boxes[0].text, "Please connect the device!");
+}
+
+// A silent port, a port listed twice and a time-out each name the port and what to do.
+TEST(Link, TroubleNamesThePort) {
+  SimBench b(std::vector<UnitOptions>(2, Version("V1.06")));
+  test::WriteFile(b.dir.File("ConfigDqg.ini"), "[Connection]\nDEV1=sim0\nDEV2 = sim1\nDEV3=sim0\n");
+  b.unit(1).SetFault(Fault::NoReply, true);
+  b.Search();
+  EXPECT_EQ(b->app.channelCount, 2);
+  EXPECT_EQ(CountLines(b.station(), "Port sim0 is listed twice in ConfigDqg.ini; it is used once!"),
+            1);
+  b.Step(3100);
+  EXPECT_EQ(CountLines(b.station(),
+                       "C2 : No programmer answered on port sim1: check the cable, "
+                       "then press Connect Dev."),
+            1);
+  EXPECT_EQ(CountLines(b.station(), "C1 : No programmer answered"), 0);
+
+  Station& s = b.station();
+  test::SetUpMl630Job(s, 6000, 3);
+  b.unit(0).SetFault(Fault::NoReply, true);
+  SpdBtnBlankChkClick(s);
+  b.Step(5100);
+  EXPECT_EQ(CountLines(s, "C1 : Command Executed Time Out!"), 1);
+  EXPECT_EQ(CountLines(s, "C1 : Check the cable of port sim0, then press Connect Dev."), 1);
+}
+
+// A mismatch box the operator leaves open past the time-out adds no time-out failure, and
+// nothing arriving meanwhile changes what is compared.
+TEST(Link, MismatchBoxLeftOpen) {
+  UnitOptions o = Version("V1.06");
+  o.differenceAt = 0x20;
+  SimBench b(std::vector<UnitOptions>(2, o));
+  b.Search();
+  Station& s = b.station();
+  test::SetUpMl630Job(s, 6000, 3);
+  b.unit(0).SetFault(Fault::VerifyDifference, true);
+  b.host.answers = {true, false};
+  int asked = 0;
+  b.host.whileAsking = [&] {
+    if (asked++ > 0) return;
+    b.Step(12000);  // the box stays open 12 s, the other channel works on meanwhile
+    uint8_t report[8] = {0xFD, 0x70, 6, 0, 0, 0, 0, 0};
+    report[7] = static_cast<uint8_t>(0 - (0xFD + 0x70 + 6));
+    uint8_t frame[32];
+    const size_t n = StuffFrame(report, 8, frame, sizeof frame);
+    ReceiveData(s, 0, frame, n);
+  };
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(b.RunUntil([&] { return !s.channels[0].busy && !s.channels[1].busy; }, 30000));
+  EXPECT_EQ(CountLines(s, "C1 : Command Executed Time Out!"), 0);
+  EXPECT_EQ(CountLines(s, "C1 : Chip Data Verify error!"), 1);
+  EXPECT_EQ(CountLines(s, "C2 : Chip programming Successed!"), 1);
+  ASSERT_GE(b.host.boxes.size(), 1u);
+  const uint8_t buffer = s.mainImage.bytes[0x20];
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "Chip 1: Address=0x00000020,Buffer=0x%02X,Chip=0x%02X",
+                buffer, buffer ^ 0x5A);
+  EXPECT_EQ(b.host.boxes[0].text, expected);
+}
+
+// Searches, upgrades and the off-line start never sleep on the window's thread.
+TEST(Link, NothingSleeps) {
+  SimBench b(std::vector<UnitOptions>(4, Version("V1.06")));
+  b.Search();
+  EXPECT_EQ(b->app.devicesFound, 4);
+  StartOfflineProgrm1Click(b.station());
+  b.Step(200);
+  for (int u = 0; u < 4; ++u)
+    EXPECT_TRUE(b.unit(u).OfflineStarted()) << u;
+  EXPECT_EQ(b.host.waitedMs, 0);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ bool ScriptedHost::AskLineError(const std::string& text) {
 
 bool ScriptedHost::AskVerifyMismatch(const std::string& text) {
   boxes.push_back({ShownBox::Type::VerifyMismatch, BoxKind::Error, text});
+  if (whileAsking) whileAsking();
   return NextAnswer("verify mismatch box");
 }
 

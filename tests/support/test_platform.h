@@ -41,6 +41,8 @@ class ScriptedHost final : public Host {
   std::vector<FileDialogRequest> fileRequests;
   std::deque<std::function<bool(DialogModel&)>> dialogScripts;
   std::vector<std::string> dialogsRun;
+  // Runs while a verify mismatch box is open, as the window's event loop does under a real box.
+  std::function<void()> whileAsking;
   long waitedMs = 0;
   int closeRequests = 0;
   std::string clipboard = "untouched";

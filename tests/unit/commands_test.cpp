@@ -67,8 +67,8 @@ class Builders : public ::testing::Test {
 
 TEST_F(Builders, IdentifyIsRawBytes) {
   ASSERT_TRUE(SendIdentify(*station, 0));
-  EXPECT_EQ(port.last, (std::vector<uint8_t>{0xC0, 0xA3, 0xA5, 0x35, 0xC0, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF}));
+  EXPECT_EQ(port.last,
+            (std::vector<uint8_t>{0xC0, 0xA3, 0xA5, 0x35, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   port.open = false;
   EXPECT_FALSE(SendIdentify(*station, 0));
 }
@@ -169,7 +169,8 @@ TEST_F(Builders, JobBlockPerChannelAndScrambled) {
   ASSERT_EQ(p.size(), 1034u);
   const uint8_t kL = static_cast<uint8_t>((key & 0xFF) ^ kJobKeyLow) | 0x80;
   const uint8_t kH = static_cast<uint8_t>((key >> 8) ^ kJobKeyHigh) | 0x80;
-  for (size_t i = 0; i < 1024; ++i) p[8 + i] ^= (i % 2 == 0) ? kL : kH;
+  for (size_t i = 0; i < 1024; ++i)
+    p[8 + i] ^= (i % 2 == 0) ? kL : kH;
   EXPECT_TRUE(std::equal(p.begin() + 8, p.begin() + 520, p.begin() + 520));
   EXPECT_EQ(GetU32(p.data() + 8 + 96), 0x100u);
 
@@ -190,8 +191,12 @@ TEST(PortConfig, Lines) {
   EXPECT_EQ(ParsePortConfig("[Connection]\ndev1=/dev/ttyUSB0\nTOTDEV=1\n"),
             (std::vector<std::string>{"/dev/ttyUSB0"}));
   EXPECT_TRUE(ParsePortConfig("DEV1=COM3\n").empty());  // no section
-  EXPECT_EQ(ParsePortConfig("[Connection]\nDEV1COM3\nDEVX=COM4\nDEV11=COM5\nDEV0=COM6\nDEV3=COM8\n"),
-            (std::vector<std::string>{"COM8"}));
+  EXPECT_EQ(
+      ParsePortConfig("[Connection]\nDEV1COM3\nDEVX=COM4\nDEV11=COM5\nDEV0=COM6\nDEV3=COM8\n"),
+      (std::vector<std::string>{"COM8"}));
+  // As people write them by hand.
+  EXPECT_EQ(ParsePortConfig("[Connection]\nDEV1 = COM3\n DEV2= COM4\nDEV3 =COM5\n"),
+            (std::vector<std::string>{"COM3", "COM4", "COM5"}));
 }
 
 TEST(Identity, VersionsAndTexts) {

@@ -165,5 +165,147 @@ TEST(BytesStillComing, NeverMoreThanTheReplyStillHas) {
   }
 }
 
+// A busy channel waiting for this command's reply, as a step leaves it.
+Channel& Waiting(test::TestStation& s, ChannelState state, uint8_t code) {
+  Channel& c = s->channels[0];
+  c.found = 1;
+  c.busy = 1;
+  c.state = state;
+  c.awaitedCode = code;
+  c.totalBlocks = 8;
+  c.timeoutTicks = 500;
+  return c;
+}
+
+void Receive(test::TestStation& s, int k, const Bytes& bytes) {
+  ReceiveData(*s, k, bytes.data(), bytes.size());
+}
+
+// Whether a line from index first on ends with end.
+bool LineSince(test::TestStation& s, size_t first, const std::string& end) {
+  const auto& lines = s->info.Lines();
+  for (size_t i = first; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A reply is taken only as the answer to the command it belongs to, and a read-back only when it
+// carries the data asked for; an upgrade goes on only on the boot loader's acknowledgement.
+TEST(ReplyMatching, OnlyTheAwaitedAnswerCounts) {
+  struct Case {
+    const char* what;
+    ChannelState state;
+    uint8_t awaited;
+    Bytes reply;
+    bool stillBusy;
+    const char* line;  // the channel's last line, when it ended
+  };
+  const char* noData = "C1 : The programmer answered without the data asked for!";
+  const std::vector<Case> cases = {
+      {"done where data belongs", ChannelState::VerifyMain, 0x9B, Reply(0x9B, 1, 6), false, noData},
+      {"status 0 where data belongs", ChannelState::VerifyMain, 0x9B, Reply(0x9B, 1, 0), false,
+       noData},
+      {"a short block", ChannelState::ReadMain, 0x9B, Reply(0x9B, 100, 0xFF), false, noData},
+      {"an error code", ChannelState::VerifyMain, 0x9B, Reply(0x9B, 1, 0x31), false,
+       "C1 : Chip Data Verify error!"},
+      {"the answer to an earlier command", ChannelState::VerifyMain, 0x9B, Reply(0x93, 1, 6), true,
+       nullptr},
+      {"a block for an earlier command", ChannelState::VerifyMain, 0x9B, Reply(0x95, 4096, 0xFF),
+       true, nullptr},
+      {"data where the upgrade wants its acknowledgement", ChannelState::FirmwareUpgrade, 0xB7,
+       Reply(0xB7, 100, 0), false,
+       "C1 : The programmer did not acknowledge the firmware block; the upgrade failed!"},
+      {"done where the upgrade wants its acknowledgement", ChannelState::FirmwareUpgrade, 0xB7,
+       Reply(0xB7, 1, 0), false,
+       "C1 : The programmer did not acknowledge the firmware block; the upgrade failed!"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::TestStation s;
+    Channel& c = Waiting(s, k.state, k.awaited);
+    c.upgrading = k.state == ChannelState::FirmwareUpgrade;
+    const size_t lines = s->info.Lines().size();
+    Receive(s, 0, k.reply);
+    EXPECT_EQ(c.busy != 0, k.stillBusy);
+    if (k.line) {
+      EXPECT_TRUE(LineSince(s, lines, k.line));
+      EXPECT_EQ(c.gauge.colour, GaugeColour::Red);
+      EXPECT_FALSE(c.upgrading);
+    } else {
+      EXPECT_EQ(s->info.Lines().size(), lines);
+    }
+  }
+}
+
+// After a time-out only an identity reply makes the channel usable again; whatever else comes
+// first is left over from before. An upgrade that times out is no longer under way.
+TEST(ReplyMatching, TimedOutChannelWaitsForItsIdentity) {
+  for (ChannelState state : {ChannelState::BlankCheck, ChannelState::FirmwareUpgrade}) {
+    test::TestStation s;
+    Channel& c = Waiting(s, state, state == ChannelState::BlankCheck ? 0x93 : 0xB7);
+    c.upgrading = state == ChannelState::FirmwareUpgrade;
+    c.timeoutTicks = 1;
+    Timer1Tick(*s);
+    EXPECT_FALSE(c.upgrading);
+    EXPECT_EQ(c.state, ChannelState::Resync);
+    EXPECT_TRUE(c.needsResync);
+    c.awaitedCode = 0xA3;  // the probe has no port to go out on here
+    Receive(s, 0, Reply(0x93, 1, 6));
+    EXPECT_TRUE(c.needsResync);
+    Bytes identity = {0xA3, 0xA5, 0x35, 0, 0, 0, 0, 0};
+    PutU16(identity.data() + 6, 20);
+    identity.resize(8 + 21, 'D');
+    Receive(s, 0, Frame(identity));
+    EXPECT_FALSE(c.needsResync);
+    EXPECT_EQ(c.state, ChannelState::Idle);
+  }
+}
+
+// Trouble on one port stays on that port: a receive error drops only its own partial frame.
+TEST(ReceivePump, ReceiveErrorClearsOnlyItsChannel) {
+  test::TestStation s;
+  const Bytes reply = Reply(0x9B, 4096, 0x41);
+  for (int k = 0; k < 2; ++k) {
+    Waiting(s, ChannelState::ReadMain, 0x9B);
+    s->channels[k].found = 1;
+    ReceiveData(*s, k, reply.data(), 1000);
+  }
+  ReceiveError(*s, 1);
+  EXPECT_EQ(s->channels[1].rxCount, 0);
+  EXPECT_EQ(s->channels[0].rxCount, 1000);
+}
+
+// Only a whole frame keeps a channel alive: noise does not, and a status report does not cut an
+// erase's longer time short.
+TEST(ReceivePump, OnlyWholeFramesKeepAChannelAlive) {
+  test::TestStation s;
+  Channel& c = Waiting(s, ChannelState::BlankCheck, 0x93);
+  c.timeoutTicks = 3;
+  const Bytes noise(64, 0x5A);
+  for (int tick = 0; tick < 5; ++tick) {
+    Receive(s, 0, noise);
+    Timer1Tick(*s);
+  }
+  EXPECT_FALSE(c.busy);
+  EXPECT_TRUE(LineSince(s, 0, "C1 : Command Executed Time Out!"));
+
+  Channel& e = Waiting(s, ChannelState::Erase, 0x93);
+  e.timeoutTicks = 2000;
+  Timer1Tick(*s);
+  Bytes report = {0xFD, 0x30, 6, 0, 0, 0, 0, 0};
+  uint8_t sum = 0;
+  for (int i = 0; i < 7; ++i)
+    sum = static_cast<uint8_t>(sum + report[i]);
+  report[7] = static_cast<uint8_t>(0 - sum);
+  Bytes frame(2 * 8 + 7);
+  frame.resize(StuffFrame(report.data(), 8, frame.data(), frame.size()));
+  Receive(s, 0, frame);
+  EXPECT_EQ(e.timeoutTicks, 1999);
+}
+
 }  // namespace
 }  // namespace dravon
