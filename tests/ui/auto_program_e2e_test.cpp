@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +127,21 @@ class SimulatedLine : public ::testing::Test {
     });
     Click("SpdBtnOpen");
   }
+  // Answers every message box that comes up with OK (or Yes), as an operator clicking through,
+  // and keeps their texts; stops when the returned guard goes.
+  std::shared_ptr<QTimer> ClickThroughBoxes(QStringList& texts) {
+    auto timer = std::make_shared<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, [&texts] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      texts << box->text();
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      if (!ok) ok = box->button(QMessageBox::Yes);
+      ok->click();
+    });
+    timer->start(20);
+    return timer;
+  }
   void ExpectBars(bool blue) {
     window->Repaint();
     for (int k = 1; k <= 4; ++k) {
@@ -186,6 +202,48 @@ TEST_F(SimulatedLine, EachChipItsOwnSerialNumber) {
   EXPECT_TRUE(RunFor(60000, [this] { return Lines("Chip programming Successed!") == 8; }));
   EXPECT_EQ(Lines("Chip with serial number 0x00A0000F passed."), 1);
   EXPECT_EQ(Find<QLineEdit>("SNEdit1")->text(), "0x00A00011");
+}
+
+// A text file named .hex and a file for another chip: the operator clicks through a few boxes,
+// nothing is left loaded, and AutoProg refuses to program anything.
+TEST_F(SimulatedLine, AFileThatDidNotLoadCannotBeProgrammed) {
+  ChooseChip();
+  const std::string good = dir.File("firmware.hex");
+  test::WriteFile(good, PatternHex(6000));
+  OpenFile(good);
+  ASSERT_EQ(station->app.fileLoaded, 1);
+
+  std::string notes;
+  for (int i = 0; i < 40; ++i)
+    notes += "Release notes, line " + std::to_string(i) + "\r\n";
+  const std::string text = dir.File("notes.hex");
+  test::WriteFile(text, notes);
+  // The same data for a chip whose flash starts elsewhere: every address is out of this chip.
+  std::string other = PatternHex(10000);
+  other.replace(0, 15, ":020000042000DA");
+  const std::string foreign = dir.File("other-chip.hex");
+  test::WriteFile(foreign, other);
+
+  for (const std::string& file : {text, foreign}) {
+    SCOPED_TRACE(file);
+    QStringList boxes;
+    {
+      auto clicker = ClickThroughBoxes(boxes);
+      OpenFile(file);
+      RunFor(500, [] { return false; });
+    }
+    EXPECT_GE(boxes.size(), 1);
+    EXPECT_LE(boxes.size(), 3) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(station->app.fileLoaded, 0);
+
+    boxes.clear();
+    auto clicker = ClickThroughBoxes(boxes);
+    Click("AutoSpdBtn");
+    RunFor(500, [] { return false; });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], "Please load the object file first!");
+    EXPECT_EQ(Lines("Start Auto-Programming"), 0);
+  }
 }
 
 }  // namespace
