@@ -8,13 +8,12 @@
 namespace dravon::ui {
 namespace {
 
-// Only digits (after an optional sign) can still become a value; anything else is refused.
+// Only digits can still become a value; a sign or anything else is left to the spin box.
 bool AllDigits(const QString& text) {
   const QString t = text.trimmed();
-  const qsizetype start = (t.startsWith('-') || t.startsWith('+')) ? 1 : 0;
-  if (start == t.size()) return false;
-  for (qsizetype i = start; i < t.size(); ++i) {
-    if (!t[i].isDigit()) return false;
+  if (t.isEmpty()) return false;
+  for (QChar c : t) {
+    if (c < u'0' || c > u'9') return false;
   }
   return true;
 }
