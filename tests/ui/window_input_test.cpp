@@ -23,11 +23,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "chips/catalogue.h"
+#include "chips/option_dialogs.h"
 #include "core/dialogs.h"
 #include "core/format.h"
 #include "core/info_list.h"
 #include "core/main_window.h"
 #include "persistence/log_files.h"
+#include "persistence/serial_numbers.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
@@ -345,6 +348,40 @@ TEST_P(WindowInput, NoCaptionIsCutOffOrCovered) {
     tabs->setCurrentIndex(i);
     QApplication::processEvents();
     ExpectWhole(&window, "settings tab " + std::to_string(i));
+  }
+}
+
+TEST_P(WindowInput, NoDialogCaptionIsCutOffOrCovered) {
+  test::TempDir dir;
+  station->app.programDir = dir.path().string() + "/";
+  station->app.allVendors = 1;
+  test::SetUpMl630Job(*station, 64, 0);
+  station->window["MCUNameEdit"].text = station->chip.chipName;  // chip dialog cancelled: as it was
+  const std::pair<const char*, std::function<void()>> dialogs[] = {
+      {"read address", [this] { RunSetAddressDialog(*station); }},
+      {"about", [this] { About1Click(*station); }},
+      {"log", [this] { ConfigLogFile1Click(*station); }},
+      {"chip", [this] { DevButtonClick(*station); }},
+      {"fixed S/N", [this] { ButtonCfgSNClick(*station); }},
+      {"AutoChip options",
+       [this] {
+         Ac78OptionModel m;
+         Ac78FormShow(*station, m);
+         screen.RunDialog(m);
+       }},
+      {"AUCUiC configuration",
+       [this] {
+         AucuConfigModel m;
+         AucuFormShow(*station, m);
+         screen.RunDialog(m);
+       }},
+  };
+  for (const auto& [name, open] : dialogs) {
+    WhenDialogShows<QDialog>([name](QDialog* d) {
+      ExpectWhole(d, name);
+      d->reject();
+    });
+    open();
   }
 }
 
