@@ -10,6 +10,7 @@ void SetAddressFormShow(Station& s, SetAddressModel& m) {
   m.caption = s.texts.readAddressCaption;
   m.addressLabel = s.texts.readAddressLabel;
   m.lengthLabel = s.texts.readLengthLabel;
+  m.cancelCaption = s.texts.readAddressCancel;
   m.lengthMaximum = 1024;
   m.lengthText = std::to_string(s.readRequest.length);
   m.addressText = Format("0x%0.8x", {s.readRequest.address});
@@ -23,10 +24,12 @@ void SetAddressOkClick(Station& s, const SetAddressModel& m) {
       static_cast<uint16_t>(SpinBoxValue(m.lengthText, m.lengthMinimum, m.lengthMaximum));
 }
 
-void RunSetAddressDialog(Station& s) {
+bool RunSetAddressDialog(Station& s) {
   SetAddressModel model;
   SetAddressFormShow(s, model);
-  if (s.host.RunDialog(model)) SetAddressOkClick(s, model);
+  if (!s.host.RunDialog(model)) return false;
+  SetAddressOkClick(s, model);
+  return true;
 }
 
 void About1Click(Station& s) {

@@ -16,6 +16,7 @@ struct SetAddressModel final : DialogModel {
   std::string caption;
   std::string addressLabel;
   std::string lengthLabel;
+  std::string cancelCaption;
   std::string addressText;  // EditAddr
   std::string lengthText;   // SpinEditRD as typed
   int64_t lengthMinimum = 16;
@@ -36,8 +37,9 @@ void SetAddressFormShow(Station& station, SetAddressModel& model);
 // OK: address and length taken over, the address rounded down to 16. An address that does not
 // parse shows the conversion error and keeps the previous address and length.
 void SetAddressOkClick(Station& station, const SetAddressModel& model);
-// Creates, shows and destroys the dialog; closed other than by OK, nothing changes.
-void RunSetAddressDialog(Station& station);
+// Creates, shows and destroys the dialog; closed other than by OK, nothing changes and the
+// result is false.
+bool RunSetAddressDialog(Station& station);
 
 void About1Click(Station& station);
 

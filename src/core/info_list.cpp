@@ -12,9 +12,16 @@ void AddInfoLine(Station& station, std::string_view text) {
   station.info.Append(std::move(line));
 }
 
-void AddPlainLine(Station& station, std::string_view text) { station.info.Append(std::string(text)); }
+void AddPlainLine(Station& station, std::string_view text) {
+  station.info.Append(std::string(text));
+}
 
-void ClearInformation1Click(Station& station) { station.info.Clear(); }
+void ClearInformation1Click(Station& station) {
+  // The list is what the log will hold at exit: the operator confirms before it goes.
+  if (station.info.Lines().empty()) return;
+  if (!station.host.AskConfirm(station.texts.clearInfoConfirm)) return;
+  station.info.Clear();
+}
 
 void CopytoCli1Click(Station& station, const std::string& selectedText) {
   if (selectedText.empty()) return;

@@ -30,7 +30,7 @@ struct Station;
 void AddInfoLine(Station& station, std::string_view text);
 // The text alone; an empty text separates operations.
 void AddPlainLine(Station& station, std::string_view text);
-// Pop-up menu of the list.
+// Pop-up menu of the list. Clearing asks first; No keeps every line.
 void ClearInformation1Click(Station& station);
 // Copies the operator's selection; with nothing selected the clipboard stays as it was.
 void CopytoCli1Click(Station& station, const std::string& selectedText);

@@ -133,7 +133,7 @@ struct EditDefault {
 
 constexpr EditDefault kEdits[] = {
     {"SNEdit1", "0x00000000", 10, true, false},
-    {"GainEdit", "0x01", 4, true, false},
+    {"GainEdit", "0x01", 6, true, false},  // up to 0xFFFF or 65535
     {"AddrEdit", "0x0000FFF0", 10, true, false},
     {"EditDevAdr", "0x00", 4, false, true},
 };

@@ -173,7 +173,7 @@ void ReadSpcAddressClick(Station& s) {
   if (!ChipGuard(s) || !ChannelZeroGuard(s) || !ChannelZeroIdle(s) || !GatherJobOptions(s)) {
     return;
   }
-  RunSetAddressDialog(s);
+  if (!RunSetAddressDialog(s)) return;  // cancelled: nothing is read
   // The dialog is modal: another command may have taken channel 0 meanwhile.
   if (!ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
   LaunchOnChannel(s, 0, [](Station& st, int k) {

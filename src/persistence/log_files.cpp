@@ -111,9 +111,9 @@ void ConfigLogFile1Click(Station& s) {
   m.modeItems = SplitItems(t.logModeItems);
   m.enabled = s.logConfig.enabled;
   m.fileName = s.logConfig.customerFile;
-  // Each showing starts from the system file and a new customer file.
-  m.creationMode = 0;
-  m.customerMode = 0;
+  // The dialog shows the configuration in force, so that OK keeps it.
+  m.creationMode = s.logConfig.creationMode;
+  m.customerMode = s.logConfig.customerMode;
   CheckBoxLogClick(m);
   while (s.host.RunDialog(m)) {
     if (m.creationMode == 1 && m.fileName.empty()) {
@@ -179,7 +179,11 @@ void WriteCustomerLog(Station& s) {
   if (s.logConfig.customerMode == 2) {
     std::error_code error;
     bool exists = fs::exists(path, error);
-    WriteLines(path, lines, true, exists ? nullptr : s.texts.logFileHeader);
+    errno = 0;
+    if (!WriteLines(path, lines, true, exists ? nullptr : s.texts.logFileHeader)) {
+      std::string reason = errno != 0 ? std::strerror(errno) : "Input/output error";
+      s.host.ShowMessage(BoxKind::Error, Format(s.texts.logNotWritten, {path.string(), reason}));
+    }
     return;
   }
   errno = 0;

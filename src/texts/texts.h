@@ -58,6 +58,10 @@ struct Texts {
   const char* chipChecksumValue;  // %0.8x
   const char* notValidInteger;    // %s = the text
   const char* exitWhileBusy;
+  // Window input: the read-address dialog's Cancel, clearing the list, a log not written
+  const char* readAddressCancel;
+  const char* clearInfoConfirm;
+  const char* logNotWritten;  // %s = path, %s = reason
 
   // Read address dialog and About box
   const char* readAddressCaption;

@@ -126,6 +126,10 @@ const Texts kEnglishTexts{
     .chipChecksumValue = "Chip CheckSum: 0x%0.8x",
     .notValidInteger = "'%s' is not a valid integer value",
     .exitWhileBusy = "Programmers are still working. Exit anyway?",
+    .readAddressCancel = "Cancel",
+    .clearInfoConfirm =
+        "Clear all information? Cleared lines will not be in the log written at exit.",
+    .logNotWritten = "Log file %s was not written: %s",
 
     .readAddressCaption = "Specify Read Address",
     .readAddressLabel = "Set the Start Read Address: ",
@@ -292,7 +296,9 @@ const Texts kEnglishTexts{
     .snFailed = "Chip with serial number 0x%0.8x failed; the number is not given again.",
     .snRangeExtended = "The programmed range is extended to hold the serial number: %dBytes.",
     .snGainZero = "The serial number gain must not be 0: every chip would get the same number!",
-    .snStepTooLarge = "The serial number gain times %d programmers (0x%0.8x) does not fit the programmers' 16-bit step; choose a smaller gain!",
+    .snStepTooLarge =
+        "The serial number gain times %d programmers (0x%0.8x) does not fit the programmers' "
+        "16-bit step; choose a smaller gain!",
     .readChannelBusy = "Programmer 1 is still working; the read was not started!",
     .programmersBusy = "Programmers are still working; wait until they finish!",
     .commandNotSent = "The command could not be sent: port %s is closed or the write failed!",

@@ -122,6 +122,9 @@ const Texts kChineseTexts{
     .chipChecksumValue = "芯片校验和：0x%0.8x",
     .notValidInteger = "'%s' is not a valid integer value",
     .exitWhileBusy = "编程器仍在工作，确定退出吗？",
+    .readAddressCancel = "取消",
+    .clearInfoConfirm = "确定清除全部信息吗？清除的信息不会写入退出时生成的Log文件。",
+    .logNotWritten = "Log文件%s没有写入：%s",
 
     .readAddressCaption = "Specify Read Address",
     .readAddressLabel = "设置需要读取的首地址：  ",

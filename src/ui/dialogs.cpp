@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include "images/object_readers.h"
 #include "persistence/log_files.h"
 #include "persistence/serial_numbers.h"
+#include "ui/spin_edit.h"
 
 namespace dravon::ui {
 namespace {
@@ -63,7 +65,7 @@ bool RunSetAddressDialog(DialogModel& base, QWidget* parent) {
   address->setObjectName(QStringLiteral("EditAddr"));
   auto* lengthLabel = new QLabel(ToQt(model.lengthLabel), &dialog);
   lengthLabel->setObjectName(QStringLiteral("LabelLL"));
-  auto* length = new QSpinBox(&dialog);
+  auto* length = new SpinEdit(&dialog);
   length->setObjectName(QStringLiteral("SpinEditRD"));
   length->setRange(int(model.lengthMinimum), int(model.lengthMaximum));
   length->setSingleStep(int(model.lengthStep));
@@ -71,12 +73,20 @@ bool RunSetAddressDialog(DialogModel& base, QWidget* parent) {
   auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
   ok->setObjectName(QStringLiteral("BitBtnOK"));
   ok->setDefault(true);
+  // Cancel, like Esc and the close box, reads nothing.
+  auto* cancel = new QPushButton(ToQt(model.cancelCaption), &dialog);
+  cancel->setObjectName(QStringLiteral("BitBtnCancel"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
   grid->addWidget(addressLabel, 0, 0);
   grid->addWidget(address, 0, 1);
   grid->addWidget(lengthLabel, 1, 0);
   grid->addWidget(length, 1, 1);
-  grid->addWidget(ok, 2, 1, Qt::AlignRight);
+  grid->addLayout(buttons, 2, 0, 1, 2);
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   if (dialog.exec() != QDialog::Accepted) return false;
   model.addressText = FromQt(address->text());
   model.lengthText = FromQt(length->cleanText());

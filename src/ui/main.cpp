@@ -50,8 +50,8 @@ void ScheduleQuit(dravon::Station& station) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // No display name: a window system would append it to every window's caption.
   QApplication::setApplicationName(QString::fromUtf8(kEdition.applicationTitle));
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kEdition.applicationTitle));
 
   dravon::ui::QtHost screen;
   dravon::ui::RegisterDialogs(screen);

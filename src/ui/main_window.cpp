@@ -47,6 +47,7 @@
 #include "ui/gauge_bar.h"
 #include "ui/hex_table_model.h"
 #include "ui/qt_host.h"
+#include "ui/spin_edit.h"
 
 namespace dravon::ui {
 namespace {
@@ -62,13 +63,6 @@ constexpr int kMemoTop = 26;
 QColor GaugeFill(GaugeColour colour) {
   return colour == GaugeColour::Red ? QColor(0xe0, 0x20, 0x20) : QColor(0x1e, 0x50, 0xe0);
 }
-
-// A spin box whose text editor the window listens to.
-class SpinEdit final : public QSpinBox {
- public:
-  using QSpinBox::QSpinBox;
-  QLineEdit* Editor() const { return lineEdit(); }
-};
 
 bool SameGauge(const Gauge& a, const Gauge& b) {
   return a.value == b.value && a.maximum == b.maximum && a.colour == b.colour;
@@ -372,8 +366,13 @@ void MainWindow::BuildMenus() {
   infoMenu_ = new QMenu(this);
   infoMenu_->setObjectName(QStringLiteral("PopupMenu2"));
   AddAction(infoMenu_, "ClearInformation1", {}, [this] { ClearInformation1Click(station_); });
-  AddAction(infoMenu_, "CopytoCli1", {},
-            [this] { CopytoCli1Click(station_, FromQt(infoMemo_->textCursor().selectedText())); });
+  AddAction(infoMenu_, "CopytoCli1", {}, [this] {
+    // A selection over several lines separates them with U+2029; the clipboard wants breaks.
+    QString text = infoMemo_->textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    CopytoCli1Click(station_, FromQt(text));
+  });
 }
 
 void MainWindow::BuildChipSettingPage(QWidget* page) {
@@ -420,15 +419,17 @@ void MainWindow::BuildChipGroup(QGroupBox* box) {
   auto* dev = new QPushButton(QStringLiteral("..."), box);
   dev->setGeometry(290, 20, 32, 22);
   AddButton(dev, "DevButton", [this] { DevButtonClick(station_); });
-  AddLabel(box, "LabelCpInf", 8, 50);
-  AddLabel(box, "DpCpInfX", 86, 50, 236);
-  AddRadio(box, "RadioGpVolt", 8, 72, 150, 62);
-  AddRadio(box, "RadioGrpSpdF", 168, 72, 154, 62);
-  AddCheck(box, "ChkBoxErsEEP", 8, 140, 150);
-  AddCheck(box, "ChkBoxPrgEEP", 168, 140, 154);
-  AddCheck(box, "CheckBoxOpt", 8, 166, 150);
+  // The chip facts get a line of their own: the widest memory map is wider than the room
+  // beside the caption.
+  AddLabel(box, "LabelCpInf", 8, 46);
+  AddLabel(box, "DpCpInfX", 20, 66, 302);
+  AddRadio(box, "RadioGpVolt", 8, 84, 150, 58);
+  AddRadio(box, "RadioGrpSpdF", 168, 84, 154, 58);
+  AddCheck(box, "ChkBoxErsEEP", 8, 146, 156);
+  AddCheck(box, "ChkBoxPrgEEP", 168, 146, 154);
+  AddCheck(box, "CheckBoxOpt", 8, 170, 156);
   auto* option = new QPushButton(box);
-  option->setGeometry(168, 164, 154, 24);
+  option->setGeometry(168, 168, 154, 24);
   AddButton(option, "BtnOptionCfg", [this] { BtnOptionCfgClick(station_); });
 }
 
@@ -457,16 +458,17 @@ void MainWindow::BuildConfigGroup(QGroupBox* box) {
   auto* sn = new QWidget;
   tabs->addTab(sn, QString());
   Bind("TabSheetSN", Kind::Tab, sn, tabs);
+  // Room for the Chinese captions before each field, and for 0xFFFF in the gain.
   AddLabel(sn, "LabelSNC", 6, 10);
-  AddEdit(sn, "SNEdit1", 96, 6, 100);
-  AddLabel(sn, "LabelSnGain", 204, 10);
-  AddEdit(sn, "GainEdit", 262, 6, 44);
+  AddEdit(sn, "SNEdit1", 86, 6, 88);
+  AddLabel(sn, "LabelSnGain", 180, 10);
+  AddEdit(sn, "GainEdit", 256, 6, 52);
   AddLabel(sn, "LabelSNAddr", 6, 38);
-  AddEdit(sn, "AddrEdit", 96, 34, 100);
+  AddEdit(sn, "AddrEdit", 86, 34, 88);
   AddCheck(sn, "SNOrderChk", 6, 62, 150);
-  AddCheck(sn, "CheckBoxSN", 160, 62, 146, [this] { CheckBoxSNClick(station_); });
+  AddCheck(sn, "CheckBoxSN", 158, 62, 150, [this] { CheckBoxSNClick(station_); });
   AddCheck(sn, "ChkBoxPCSN", 6, 86, 150);
-  AddCheck(sn, "ChkBoxSNDP", 160, 86, 146, [this] { ChkBoxSNDPClick(station_); });
+  AddCheck(sn, "ChkBoxSNDP", 158, 86, 150, [this] { ChkBoxSNDPClick(station_); });
   auto* fill = new QPushButton(sn);
   fill->setGeometry(6, 112, 150, 24);
   AddButton(fill, "ButtonCfgSN", [this] { ButtonCfgSNClick(station_); });
@@ -584,17 +586,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // Enter typed anywhere in the window, also in an edit field, runs Auto; the key goes on. An
-  // unaccepted key travels up to the parents, so each press is taken at its first receiver.
-  if (event->type() == QEvent::KeyRelease) lastKeyPress_ = nullptr;
-  if (event->type() == QEvent::KeyPress && event != lastKeyPress_) {
+  // Enter typed anywhere in the window, also in an edit field, runs Auto once per press; the key
+  // goes on. An unaccepted key travels up to the parents as the same event, so a press is taken
+  // at its first receiver only. Auto runs after the key's delivery, never inside it: a box it
+  // opens would otherwise take the key's release, and the rest of the delivery would look like
+  // a new press.
+  if (event->type() == QEvent::KeyRelease) enterPress_ = nullptr;
+  if (event->type() == QEvent::KeyPress && event != enterPress_) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == this) {
-      lastKeyPress_ = event;
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        Run([this] { FormKeyPress(station_, 13); });
-      }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && !key->isAutoRepeat() && widget && widget->window() == this) {
+      enterPress_ = event;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            enterPress_ = nullptr;
+            Run([this] { FormKeyPress(station_, 13); });
+          },
+          Qt::QueuedConnection);
     }
   }
   return QMainWindow::eventFilter(watched, event);
@@ -689,17 +699,24 @@ void MainWindow::PaintBinding(Binding& b) {
       if (w->minimum() != int(c.minimum) || w->maximum() != int(c.maximum))
         w->setRange(int(c.minimum), int(c.maximum));
       if (w->singleStep() != int(c.step)) w->setSingleStep(int(c.step));
-      if (w->value() != SpinEditValue(c) || w->cleanText().isEmpty())
-        w->setValue(int(SpinEditValue(c)));
+      // Text the operator is typing stays while it reads as the value ("7" on the way to 700
+      // reads as the minimum); only a value the engine changed is written over it.
+      const int64_t value = SpinEditValue(c);
+      const QString typed = w->cleanText();
+      const bool reads = SpinBoxValue(FromQt(typed), c.minimum, c.maximum) == value &&
+                         (!typed.isEmpty() || w->hasFocus());
+      if (!reads || (!w->hasFocus() && w->value() != value)) w->setValue(int(value));
       w->setVisible(c.visible);
       w->setEnabled(c.enabled);
       break;
     }
     case Kind::Edit: {
       auto* w = static_cast<QLineEdit*>(b.object);
-      // The limit is for typing; a read-only field shows whole what the program puts there.
-      if (c.maxLength > 0 && !w->isReadOnly()) w->setMaxLength(c.maxLength);
+      // The limit is for typing: what the program puts into a field is shown whole, since a
+      // cut text would be read back as another value.
       QString text = dravon::ui::ToQt(c.text);
+      if (c.maxLength > 0 && !w->isReadOnly())
+        w->setMaxLength(std::max(c.maxLength, int(text.size())));
       if (w->text() != text) w->setText(text);
       w->setVisible(c.visible);
       w->setEnabled(c.enabled);

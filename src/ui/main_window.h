@@ -97,7 +97,7 @@ class MainWindow final : public QMainWindow {
   int ticksSincePaint_ = 0;
   bool started_ = false;
   bool closing_ = false;
-  const QEvent* lastKeyPress_ = nullptr;
+  const QEvent* enterPress_ = nullptr;  // the Enter press being delivered
   std::vector<Binding> bindings_;
   QTabWidget* viewPages_ = nullptr;
   QPlainTextEdit* infoMemo_ = nullptr;

@@ -129,7 +129,7 @@ TEST_P(MainWindowTest, EveryControlWithItsDefault) {
   };
   const Edit edits[] = {
       {"SNEdit1", "0x00000000", 10, true, false},
-      {"GainEdit", "0x01", 4, true, false},
+      {"GainEdit", "0x01", 6, true, false},
       {"AddrEdit", "0x0000FFF0", 10, true, false},
       {"EditDevAdr", "0x00", 4, false, true},
   };
@@ -265,6 +265,7 @@ TEST_P(MainWindowTest, EnterInAnEditFieldRunsAuto) {
   QApplication::processEvents();
   Find<QTabWidget>("ViewPageCtrl")->setCurrentIndex(1);
   QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();  // Auto runs once the key has been delivered
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].text, GetParam()->selectChipFirst);
   EXPECT_EQ(Find<QTabWidget>("ViewPageCtrl")->currentIndex(), 0);
@@ -281,6 +282,7 @@ TEST_P(MainWindowTest, RepaintFollowsTheEngine) {
   EXPECT_TRUE(Memo()->toPlainText().endsWith(QString::fromUtf8(
       GetParam() == &kEnglishTexts ? "C1 : Chip Data Verify error!" : "C1 : 芯片数据校验错误!")));
 
+  host.answers = {true};  // clearing asks first
   Find<QAction>("ClearInformation1")->trigger();
   EXPECT_TRUE(Memo()->toPlainText().isEmpty());
   AddInfoLine(*station, "after");

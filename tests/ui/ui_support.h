@@ -34,3 +34,8 @@ void WhenDialogShows(Action action) {
 }
 
 }  // namespace dravon::test
+
+// QStrings in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}

@@ -32,6 +32,7 @@ TEST(InfoList, LineForms) {
 TEST(InfoList, ClearStartsOver) {
   TestStation s;
   uint64_t clears = s->info.ClearCount();
+  s.host.answers = {true};  // the operator confirms
   ClearInformation1Click(*s);
   EXPECT_TRUE(s->info.Lines().empty());
   EXPECT_EQ(s->info.ClearCount(), clears + 1);

@@ -17,7 +17,9 @@ using test::ShownBox;
 using test::TempDir;
 using test::TestStation;
 
-std::string ReadAll(const fs::path& p) { return test::ReadFile(p.string()); }
+std::string ReadAll(const fs::path& p) {
+  return test::ReadFile(p.string());
+}
 
 // Records what happened to it, in order, in a shared journal.
 class JournalPort final : public SerialPort {
@@ -161,12 +163,16 @@ TEST_F(CloseTest, CustomerLogModes) {
   WriteLogAtExit(*station);
   EXPECT_EQ(ReadAll(dir.path() / "run.log"), "first run\r\n");
 
+  // A file that cannot be written is reported in every mode, appending too.
   station->logConfig.enabled = true;
   station->logConfig.customerFile = (dir.path() / "missing" / "x.log").string();
-  station->logConfig.customerMode = 0;
-  WriteLogAtExit(*station);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_NE(host.boxes[0].text.find("x.log"), std::string::npos);
+  for (int mode : {0, 1, 2}) {
+    host.boxes.clear();
+    station->logConfig.customerMode = mode;
+    WriteLogAtExit(*station);
+    ASSERT_EQ(host.boxes.size(), 1u) << "mode " << mode;
+    EXPECT_NE(host.boxes[0].text.find("x.log"), std::string::npos) << "mode " << mode;
+  }
 }
 
 TEST_F(CloseTest, SystemLogNeedsMoreThanSixLines) {

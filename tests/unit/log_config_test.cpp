@@ -43,7 +43,11 @@ TEST(LogConfig, DialogRulesAndSaving) {
   s->logConfig.creationMode = 1;
   s.host.dialogScripts.push_back([](DialogModel& m) {
     auto& d = static_cast<LogConfigModel&>(m);
-    EXPECT_EQ(d.creationMode, 0);  // every showing starts from the system file
+    EXPECT_EQ(d.creationMode, 1);  // the dialog shows the choice in force
+    EXPECT_TRUE(d.fileEnabled);
+    d.creationMode = 0;
+    RadioGrpCreatClick(d);
+    EXPECT_FALSE(d.fileEnabled);
     d.creationMode = 1;
     RadioGrpCreatClick(d);
     EXPECT_TRUE(d.fileEnabled);
@@ -62,11 +66,16 @@ TEST(LogConfig, DialogRulesAndSaving) {
   EXPECT_EQ(test::ReadFile(dir.File("GenLogX.cfg")),
             "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef2\r\nSpcFile=line.log\r\n[EndCfg]\r\n");
 
-  // Opened and closed without a change: the file says system mode again.
-  s.host.dialogScripts.push_back([](DialogModel&) { return false; });
+  // Opened and closed without a change: the customer log stays as it was.
+  s.host.dialogScripts.push_back([](DialogModel& m) {
+    auto& d = static_cast<LogConfigModel&>(m);
+    EXPECT_EQ(d.creationMode, 1);
+    EXPECT_EQ(d.customerMode, 2);
+    return false;
+  });
   ConfigLogFile1Click(*s);
   EXPECT_EQ(test::ReadFile(dir.File("GenLogX.cfg")),
-            "[ConfigLog]\r\nEnLog\r\nSystem\r\n[EndCfg]\r\n");
+            "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef2\r\nSpcFile=line.log\r\n[EndCfg]\r\n");
 
   LogConfigModel m;
   m.enabled = false;
