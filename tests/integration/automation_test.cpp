@@ -186,6 +186,7 @@ TEST(Automation, UnattendedRunsThatCannotSucceedEndWithoutAResult) {
 // status 0 only once that unit runs the new firmware and holds its job.
 TEST(Automation, UnattendedDownloadWaitsForTheUpgrade) {
   std::vector<UnitOptions> units(3);
+  for (UnitOptions& u : units) u.pace = true;  // the upgrade takes its wire time
   units[1].version = "V1.05";
   Automation a(units);
   a.SaveProject();
