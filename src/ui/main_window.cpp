@@ -169,6 +169,10 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  // Widgets going away still signal (a spin box loses its focus); nothing may reach this
+  // half-destroyed window then.
+  for (QObject* child : findChildren<QObject*>())
+    child->disconnect(this);
 }
 
 void MainWindow::Bind(const char* name, Kind kind, QObject* object, QTabWidget* tabs) {

@@ -3,8 +3,10 @@
 #include "persistence/project_file.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <chrono>
 #include <csignal>
@@ -490,13 +492,15 @@ TEST(ProjectFile, KilledSaveLeavesTheOldOrTheNewProject) {
     usleep(static_cast<useconds_t>(moment(pick)));
     kill(child, SIGKILL);
     int status = 0;
-    waitpid(child, &status, 0);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     const Bytes f = ReadAll(path);
     ProjectContents p;
     ASSERT_EQ(ParseProjectFile(f.data(), f.size(), p), kProjectOk) << "round " << round;
     ASSERT_EQ(p.main.size(), s->chip.mainUsedSize);
     EXPECT_TRUE(std::equal(p.main.begin() + 1, p.main.end(), s->mainImage.bytes.begin() + 1));
-    ASSERT_TRUE(p.main[0] == old || p.main[0] == generation) << "round " << round;
+    ASSERT_TRUE(p.main[0] == old || p.main[0] == generation)
+        << "round " << round << ": " << int{p.main[0]} << " after " << int{old};
     sawOld += p.main[0] == old;
     old = p.main[0];
   }
