@@ -68,21 +68,31 @@ int main(int argc, char** argv) {
     platform.ports[k] = &ports[k];
   auto station = dravon::MakeStation(platform, dravon::kEnglishTexts);
   dravon::ui::MainWindow window(*station, dir.string() + "/");
+  // Waits in a real event loop, as the program's own does, and looks at the records when a port
+  // brought something: a timer polling them here would be CPU and wake-ups the program itself
+  // does not spend. A slow timer stays as a fallback.
+  QEventLoop* waiting = nullptr;
+  std::function<bool()> waitingFor;
+  auto check = [&] {
+    if (waiting && waitingFor()) waiting->quit();
+  };
   for (int k = 0; k < dravon::kChannelCount; ++k) {
-    ports[k].Attach(station.get(), k, [&window] { window.ScheduleRepaint(); });
+    ports[k].Attach(station.get(), k, [&window, &check] {
+      window.ScheduleRepaint();
+      check();
+    });
   }
   window.show();
-  // Waits in a real event loop, as the program's own does: polling here would cost the CPU
-  // that is being measured.
-  auto runUntil = [](int ms, const std::function<bool()>& done) {
+  auto runUntil = [&](int ms, const std::function<bool()>& done) {
     QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-      if (done()) loop.quit();
-    });
-    check.start(20);
+    waiting = &loop;
+    waitingFor = done;
+    QTimer fallback;
+    QObject::connect(&fallback, &QTimer::timeout, &loop, check);
+    fallback.start(1000);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     if (!done()) loop.exec();
+    waiting = nullptr;
     return done();
   };
   if (!runUntil(8000, [&] { return station->app.devicesFound == 10; })) {
@@ -111,11 +121,20 @@ int main(int argc, char** argv) {
   QElapsedTimer run;
   run.start();
   dravon::AutoSpdBtnClick(*station);
+  // Counts the lines as they come, so a check costs nothing while none do.
+  size_t seenLines = 0;
+  uint64_t seenClears = station->info.ClearCount();
+  int successes = 0;
   auto succeeded = [&] {
-    int n = 0;
-    for (const auto& l : station->info.Lines())
-      n += l.find("Chip programming Successed!") != std::string::npos;
-    return n;
+    const auto& lines = station->info.Lines();
+    if (seenClears != station->info.ClearCount()) {
+      seenClears = station->info.ClearCount();
+      seenLines = 0;
+      successes = 0;
+    }
+    for (; seenLines < lines.size(); ++seenLines)
+      successes += lines[seenLines].find("Chip programming Successed!") != std::string::npos;
+    return successes;
   };
   const bool ok = runUntil(120000, [&] { return succeeded() == 10; });
   const double seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
