@@ -2,12 +2,15 @@
 // dravonsim paced at the 1 Mbaud 8N2 wire rate: the time it takes against the wire-time bound
 // of the bytes each channel exchanged, and the program's CPU time meanwhile.
 //   auto_wire_bench DRAVONSIM PROGRAM_FOLDER
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTimer>
 #include <array>
 #include <cstdio>
@@ -25,6 +28,8 @@
 #include "ui/qt_host.h"
 #include "ui/qt_ports.h"
 #include "ui/qt_serial_port.h"
+
+extern char** environ;
 
 namespace {
 
@@ -50,9 +55,27 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   fs::copy(fs::path(argv[2]) / "VelmorDRVs", dir / "VelmorDRVs");
   fs::copy(fs::path(argv[2]) / "DravonLAPS.FWR", dir / "DravonLAPS.FWR");
-  QProcess sim;
-  sim.start(QString::fromUtf8(argv[1]),
-            {"--units", "10", "--pace", "--dir", QString::fromStdString(dir.string())});
+  // dravonsim runs beside, not as a QProcess: its pipes and its end would be watched by this
+  // event loop, which the program's own does not have to do.
+  std::string dirText = dir.string();
+  std::string units = "10";
+  char pace[] = "--pace", unitsFlag[] = "--units", dirFlag[] = "--dir";
+  char* simArgs[] = {argv[1], unitsFlag, units.data(), pace, dirFlag, dirText.data(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t sim = 0;
+  if (posix_spawn(&sim, argv[1], &quiet, nullptr, simArgs, environ) != 0) {
+    std::perror("auto_wire_bench: dravonsim");
+    return 1;
+  }
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stopSim{sim};
   QElapsedTimer wait;
   wait.start();
   while (!fs::exists(dir / "ConfigDqg.ini") && wait.elapsed() < 5000)
@@ -152,8 +175,6 @@ int main(int argc, char** argv) {
   std::printf("time %.2f s, wire-time bound %.2f s (%.1f MB exchanged): %.1f %% over the bound\n",
               seconds, bound, static_cast<double>(exchanged) / 1e6, (seconds / bound - 1) * 100);
   std::printf("program CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
-  sim.terminate();
-  sim.waitForFinished(3000);
   fs::remove_all(dir);
   return ok ? 0 : 1;
 }
