@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace dravon::ui {
@@ -65,6 +66,19 @@ bool QtSerialPort::IsOpen() const {
 bool QtSerialPort::Write(const uint8_t* bytes, size_t length) {
   if (!port_.isOpen()) return false;
   written_ += length;
+#ifdef Q_OS_UNIX
+  // Straight to the device while nothing waits in Qt's write buffer: QSerialPort switches its
+  // write notifier on and off for every command, which costs the event loop two more wake-ups
+  // each time. What the device does not take at once, or an error, goes the Qt way.
+  if (port_.bytesToWrite() == 0) {
+    const ssize_t n = ::write(static_cast<int>(port_.handle()), bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<size_t>(n);
+    }
+    if (length == 0) return true;
+  }
+#endif
   return port_.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(length)) ==
          static_cast<qint64>(length);
 }
@@ -85,13 +99,12 @@ void QtSerialPort::OnReadyRead() {
 
 void QtSerialPort::GatherIfLong() {
   if (!station_ || !port_.isOpen()) return;
-  // 11 bits a byte at 1,000,000 baud. The wait stops short of the reply's end by more than a
-  // USB packet, which an adapter may hold back uncounted, so its last bytes are handed over as
-  // they come. Waits under 5 ms are not worth a timer.
-  constexpr size_t kUncounted = 600;
+  // 11 bits a byte at 1,000,000 baud. The wait ends when the last byte should have crossed the
+  // wire (rounded down): what an adapter still holds back then is handed over as it comes, so
+  // the wait never delays the reply, and a reply taken in one piece saves the wake-ups of its
+  // last packets. Waits under 5 ms are not worth a timer.
   const size_t rest = std::min(BytesStillComing(*station_, channel_), kRxBufferSize);
-  if (rest <= kUncounted) return;
-  const int ms = static_cast<int>((rest - kUncounted) * 11 / 1000);
+  const int ms = static_cast<int>(rest * 11 / 1000);
   if (ms < 5) return;
   // A read buffer of one byte makes QSerialPort stop reading the device once that byte is in.
   gathering_ = true;
