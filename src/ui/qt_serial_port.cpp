@@ -99,12 +99,15 @@ void QtSerialPort::OnReadyRead() {
 
 void QtSerialPort::GatherIfLong() {
   if (!station_ || !port_.isOpen()) return;
-  // 11 bits a byte at 1,000,000 baud. The wait ends when the last byte should have crossed the
-  // wire (rounded down): what an adapter still holds back then is handed over as it comes, so
-  // the wait never delays the reply, and a reply taken in one piece saves the wake-ups of its
-  // last packets. Waits under 5 ms are not worth a timer.
+  // 11 bits a byte at 1,000,000 baud. The wait stops short of the reply's end by more than a
+  // USB packet, which an adapter may hold back uncounted, so its last bytes are handed over as
+  // they come; the margin also keeps a timer that fires late on a busy machine from holding up
+  // the reply (waiting up to the end cost 1-2 % more time over the wire-time bound under load).
+  // Waits under 5 ms are not worth a timer.
+  constexpr size_t kUncounted = 600;
   const size_t rest = std::min(BytesStillComing(*station_, channel_), kRxBufferSize);
-  const int ms = static_cast<int>(rest * 11 / 1000);
+  if (rest <= kUncounted) return;
+  const int ms = static_cast<int>((rest - kUncounted) * 11 / 1000);
   if (ms < 5) return;
   // A read buffer of one byte makes QSerialPort stop reading the device once that byte is in.
   gathering_ = true;
