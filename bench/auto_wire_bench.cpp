@@ -2,12 +2,15 @@
 // dravonsim paced at the 1 Mbaud 8N2 wire rate: the time it takes against the wire-time bound
 // of the bytes each channel exchanged, and the program's CPU time meanwhile.
 //   auto_wire_bench DRAVONSIM PROGRAM_FOLDER
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTimer>
 #include <array>
 #include <cstdio>
@@ -25,6 +28,8 @@
 #include "ui/qt_host.h"
 #include "ui/qt_ports.h"
 #include "ui/qt_serial_port.h"
+
+extern char** environ;
 
 namespace {
 
@@ -50,9 +55,27 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   fs::copy(fs::path(argv[2]) / "VelmorDRVs", dir / "VelmorDRVs");
   fs::copy(fs::path(argv[2]) / "DravonLAPS.FWR", dir / "DravonLAPS.FWR");
-  QProcess sim;
-  sim.start(QString::fromUtf8(argv[1]),
-            {"--units", "10", "--pace", "--dir", QString::fromStdString(dir.string())});
+  // dravonsim runs beside, not as a QProcess: its pipes and its end would be watched by this
+  // event loop, which the program's own does not have to do.
+  std::string dirText = dir.string();
+  std::string units = "10";
+  char pace[] = "--pace", unitsFlag[] = "--units", dirFlag[] = "--dir";
+  char* simArgs[] = {argv[1], unitsFlag, units.data(), pace, dirFlag, dirText.data(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t sim = 0;
+  if (posix_spawn(&sim, argv[1], &quiet, nullptr, simArgs, environ) != 0) {
+    std::perror("auto_wire_bench: dravonsim");
+    return 1;
+  }
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stopSim{sim};
   QElapsedTimer wait;
   wait.start();
   while (!fs::exists(dir / "ConfigDqg.ini") && wait.elapsed() < 5000)
@@ -68,21 +91,31 @@ int main(int argc, char** argv) {
     platform.ports[k] = &ports[k];
   auto station = dravon::MakeStation(platform, dravon::kEnglishTexts);
   dravon::ui::MainWindow window(*station, dir.string() + "/");
+  // Waits in a real event loop, as the program's own does, and looks at the records when a port
+  // brought something: a timer polling them here would be CPU and wake-ups the program itself
+  // does not spend. A slow timer stays as a fallback.
+  QEventLoop* waiting = nullptr;
+  std::function<bool()> waitingFor;
+  auto check = [&] {
+    if (waiting && waitingFor()) waiting->quit();
+  };
   for (int k = 0; k < dravon::kChannelCount; ++k) {
-    ports[k].Attach(station.get(), k, [&window] { window.ScheduleRepaint(); });
+    ports[k].Attach(station.get(), k, [&window, &check] {
+      window.ScheduleRepaint();
+      check();
+    });
   }
   window.show();
-  // Waits in a real event loop, as the program's own does: polling here would cost the CPU
-  // that is being measured.
-  auto runUntil = [](int ms, const std::function<bool()>& done) {
+  auto runUntil = [&](int ms, const std::function<bool()>& done) {
     QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-      if (done()) loop.quit();
-    });
-    check.start(20);
+    waiting = &loop;
+    waitingFor = done;
+    QTimer fallback;
+    QObject::connect(&fallback, &QTimer::timeout, &loop, check);
+    fallback.start(1000);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     if (!done()) loop.exec();
+    waiting = nullptr;
     return done();
   };
   if (!runUntil(8000, [&] { return station->app.devicesFound == 10; })) {
@@ -111,11 +144,20 @@ int main(int argc, char** argv) {
   QElapsedTimer run;
   run.start();
   dravon::AutoSpdBtnClick(*station);
+  // Counts the lines as they come, so a check costs nothing while none do.
+  size_t seenLines = 0;
+  uint64_t seenClears = station->info.ClearCount();
+  int successes = 0;
   auto succeeded = [&] {
-    int n = 0;
-    for (const auto& l : station->info.Lines())
-      n += l.find("Chip programming Successed!") != std::string::npos;
-    return n;
+    const auto& lines = station->info.Lines();
+    if (seenClears != station->info.ClearCount()) {
+      seenClears = station->info.ClearCount();
+      seenLines = 0;
+      successes = 0;
+    }
+    for (; seenLines < lines.size(); ++seenLines)
+      successes += lines[seenLines].find("Chip programming Successed!") != std::string::npos;
+    return successes;
   };
   const bool ok = runUntil(120000, [&] { return succeeded() == 10; });
   const double seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
@@ -133,8 +175,6 @@ int main(int argc, char** argv) {
   std::printf("time %.2f s, wire-time bound %.2f s (%.1f MB exchanged): %.1f %% over the bound\n",
               seconds, bound, static_cast<double>(exchanged) / 1e6, (seconds / bound - 1) * 100);
   std::printf("program CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
-  sim.terminate();
-  sim.waitForFinished(3000);
   fs::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QColor>
-#include <QStaticText>
+#include <QRect>
 #include <QWidget>
 
 namespace dravon::ui {
 
-// A channel's progress bar: a frame, the filled part and the percentage. It repaints only when
-// what it shows changes (the filled width in pixels, the percentage or the colour), so a block
-// reply that does not move the bar by a pixel costs nothing to paint.
+// A channel's progress bar: a frame, the filled part and the percentage. It repaints only what
+// changes: the strip the filled part grew or shrank by, and the percentage when it moves on, so
+// a block reply that does not move the bar by a pixel costs nothing to paint. The percentages
+// are laid out once for all bars.
 class GaugeBar final : public QWidget {
   Q_OBJECT
 
@@ -24,16 +25,19 @@ class GaugeBar final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  QRect Inner() const;
   int FilledWidth() const;
+  // Where the percentage is drawn.
+  QRect TextRect(int percent) const;
 
   int value_ = 0;
   int maximum_ = 100;
   QColor fill_;
-  int shownPercent_ = -1;
-  int shownWidth_ = -1;
-  QStaticText text_;
+  int shownPercent_ = 0;
+  int shownWidth_ = 0;
 };
 
 }  // namespace dravon::ui

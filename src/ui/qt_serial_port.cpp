@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace dravon::ui {
@@ -65,6 +66,19 @@ bool QtSerialPort::IsOpen() const {
 bool QtSerialPort::Write(const uint8_t* bytes, size_t length) {
   if (!port_.isOpen()) return false;
   written_ += length;
+#ifdef Q_OS_UNIX
+  // Straight to the device while nothing waits in Qt's write buffer: QSerialPort switches its
+  // write notifier on and off for every command, which costs the event loop two more wake-ups
+  // each time. What the device does not take at once, or an error, goes the Qt way.
+  if (port_.bytesToWrite() == 0) {
+    const ssize_t n = ::write(static_cast<int>(port_.handle()), bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<size_t>(n);
+    }
+    if (length == 0) return true;
+  }
+#endif
   return port_.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(length)) ==
          static_cast<qint64>(length);
 }
@@ -87,7 +101,9 @@ void QtSerialPort::GatherIfLong() {
   if (!station_ || !port_.isOpen()) return;
   // 11 bits a byte at 1,000,000 baud. The wait stops short of the reply's end by more than a
   // USB packet, which an adapter may hold back uncounted, so its last bytes are handed over as
-  // they come. Waits under 5 ms are not worth a timer.
+  // they come; the margin also keeps a timer that fires late on a busy machine from holding up
+  // the reply (waiting up to the end cost 1-2 % more time over the wire-time bound under load).
+  // Waits under 5 ms are not worth a timer.
   constexpr size_t kUncounted = 600;
   const size_t rest = std::min(BytesStillComing(*station_, channel_), kRxBufferSize);
   if (rest <= kUncounted) return;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The real program on pseudo-terminals of dravonsim: it finds every unit, upgrades their older
 # firmware, and when one unit's terminal goes away in the middle of its upgrade, that channel is
-# reported lost once, the others finish, and the program goes back to idle.
+# reported lost once, the others finish, and the lost channel ends by its time-out.
 #   tests/e2e/lost_port.sh BUILD_FOLDER
 set -euo pipefail
 build=$(realpath "$1")
 work=$(mktemp -d)
 sim=""
+prog=""
 cleanup() {
+  [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
   [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -21,22 +23,15 @@ cp -r "$build/src/ui/VelmorDRVs" "$build/src/ui/DravonLAPS.FWR" "$work/prog/"
 "$build/sim/dravonsim" --units 4 --pace --old 0:V1.05 --old 1:V1.05 --old 2:V1.05 \
   --old 3:V1.05 --hangup 1:10 --dir "$work/prog" > "$work/sim.out" 2> "$work/sim.err" &
 sim=$!
-for _ in $(seq 50); do [ -f "$work/prog/ConfigDqg.ini" ] && break; sleep 0.1; done
+# dravonsim writes the port list once its terminals are open.
+for _ in $(seq 300); do [ -f "$work/prog/ConfigDqg.ini" ] && break; sleep 0.1; done
+[ -f "$work/prog/ConfigDqg.ini" ] || { echo "FAIL: dravonsim wrote no ConfigDqg.ini"; exit 1; }
 
+# The program closes by itself after 16 s: the lost channel's time-out comes 10 s after the loss.
+# (bench/lost_port_cpu.sh measures its CPU use meanwhile.)
 HOME="$work/home" QT_QPA_PLATFORM=offscreen DRAVONPROG_QUIT_AFTER_MS=16000 \
   "$work/prog/dravonprog" > "$work/prog.out" 2>&1 &
 prog=$!
-
-# CPU time of the program over 2 s once the upgrades are over (the lost channel still waits for
-# its time-out then).
-ticks() { awk '{print $14 + $15}' "/proc/$prog/stat"; }
-sleep 4
-before=$(ticks)
-sleep 2
-after=$(ticks)
-hz=$(getconf CLK_TCK)
-cpu=$(awk -v a="$before" -v b="$after" -v hz="$hz" 'BEGIN { printf "%.1f", (b - a) * 100 / hz / 2 }')
-echo "program CPU over 2 s after the loss: ${cpu}% of one core"
 
 wait "$prog" || true
 log=$(ls "$work/home/QuelarxLogS"/*.log 2>/dev/null | head -n 1)
@@ -56,6 +51,6 @@ check "C2 ends at once, not by a time-out" 0 "C2 : Command Executed Time Out!"
 check "C2 says what to do, at the loss and at the search after the upgrades" 2 "C2 : Check the cable of port "
 for c in C1 C3 C4; do check "$c found again after its upgrade" 1 "$c : Find Device: DravonQ40LAP V1.06!"; done
 check "no other channel lost" 1 "connection lost"
-if awk -v c="$cpu" 'BEGIN { exit !(c > 5) }'; then echo "FAIL: CPU ${cpu}% after the loss"; fail=1; fi
+grep -q "unit 1 hung up" "$work/sim.err" || { echo "FAIL: the unit did not go away"; fail=1; }
 if [ "$fail" -ne 0 ]; then cat "$work/log.txt"; exit 1; fi
 echo "lost-port end-to-end test passed"

@@ -43,7 +43,8 @@ struct Installation {
     test::SetUpMl630Job(s, 20 * 1024, 3);
     s.window["CheckBoxSN"].checked = true;
     s.window["SNEdit1"].text = "100";
-    s.window["GainEdit"].text = "2";
+    // A one-character literal assigned here trips a false -Wrestrict of GCC 12 at -O3.
+    s.window["GainEdit"].text = std::string("2");
     ASSERT_TRUE(GatherJobOptions(s));
     ASSERT_TRUE(WriteProjectFile(s, path.string(), s.chip.familyCode));
     imageAcc = 0;

@@ -41,7 +41,8 @@ TEST(SetAddressDialog, OkHandsBackWhatWasTyped) {
 TEST(SetAddressDialog, CloseBoxHandsBackNothing) {
   SetAddressModel model;
   model.addressText = "0x00000100";
-  model.lengthText = "64";
+  // A short literal assigned here trips a false -Wmaybe-uninitialized of GCC 12 at -O3.
+  model.lengthText = std::string("64");
   WhenDialogShows([](QWidget* d) {
     d->findChild<QLineEdit*>("EditAddr")->setText("0x2000");
     d->close();

@@ -6,14 +6,21 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 
 namespace dravon::ui {
 namespace {
 
 struct PaintCounter : QObject {
   int paints = 0;
+  QRegion painted;
   bool eventFilter(QObject*, QEvent* e) override {
-    paints += e->type() == QEvent::Paint;
+    if (e->type() == QEvent::Paint) {
+      ++paints;
+      painted += static_cast<QPaintEvent*>(e)->region();
+    }
     return false;
   }
 };
@@ -52,6 +59,60 @@ TEST(GaugeBar, RepaintsOnlyWhenThePictureChanges) {
   EXPECT_EQ(bar.Percent(), 100);
   bar.SetGauge(3, 0, blue);
   EXPECT_EQ(bar.Percent(), 0);  // no maximum yet: nothing done
+}
+
+// A step repaints the strip the filled part moved by and, when the percentage moves on, the
+// percentage; what the screen then shows is the picture a whole repaint gives.
+TEST(GaugeBar, RepaintsOnlyWhatChanged) {
+  GaugeBar bar;
+  bar.setGeometry(0, 0, 202, 18);  // 200 pixels inside the frame: 2 pixels a percent
+  const QColor blue(0x1e, 0x50, 0xe0);
+  bar.SetGauge(0, 1000, blue);
+  bar.show();
+  QApplication::processEvents();
+  PaintCounter counter;
+  bar.installEventFilter(&counter);
+
+  bar.SetGauge(10, 1000, blue);  // 1 %: pixels 1 and 2 and the percentage
+  QApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+  EXPECT_TRUE(counter.painted.contains(QRect(1, 1, 2, 16)));
+  EXPECT_FALSE(counter.painted.contains(QPoint(3, 5)));
+  EXPECT_FALSE(counter.painted.contains(QPoint(200, 5)));
+
+  counter.painted = QRegion();
+  bar.SetGauge(15, 1000, blue);  // one more pixel, still 1 %
+  QApplication::processEvents();
+  EXPECT_EQ(counter.painted, QRegion(3, 1, 1, 16));
+
+  // Across the middle, where the percentage is, and back.
+  for (int v : {200, 480, 500, 520, 777, 350, 1000, 999})
+    bar.SetGauge(v, 1000, blue);
+  QApplication::processEvents();
+  for (int v = 0; v <= 1000; v += 7) {
+    bar.SetGauge(v, 1000, blue);
+    if (v % 3 == 0) QApplication::processEvents();
+  }
+  bar.SetGauge(512, 1000, blue);
+  QApplication::processEvents();
+  const auto shownIsWhole = [&bar] {
+    const QImage shown =
+        bar.screen()->grabWindow(bar.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return shown.size() == whole.size() && shown == whole;
+  };
+  EXPECT_TRUE(shownIsWhole()) << "partial repaints left a different picture at 51 %";
+
+  // From "100%" to the narrower "99%" with one pixel at the far end: the old text goes too.
+  bar.SetGauge(1000, 1000, blue);
+  QApplication::processEvents();
+  bar.SetGauge(995, 1000, blue);
+  QApplication::processEvents();
+  EXPECT_TRUE(shownIsWhole()) << "partial repaints left a different picture at 99 %";
+  const QImage whole = bar.grab().toImage();
+  EXPECT_EQ(QColor(whole.pixel(10, 3)), blue);
+  EXPECT_EQ(QColor(whole.pixel(199, 3)), blue);
+  EXPECT_EQ(QColor(whole.pixel(200, 3)), QColor(Qt::white));
 }
 
 }  // namespace
