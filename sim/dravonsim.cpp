@@ -56,6 +56,7 @@ struct Terminal {
   std::unique_ptr<Unit> unit;
   std::vector<uint8_t> pending;  // taken from the unit, not yet accepted by the terminal
   bool closed = false;
+  bool offlineSaid = false;  // "off-line started" was announced
 };
 
 const std::map<std::string, Fault> kFaults = {
@@ -216,6 +217,12 @@ int main(int argc, char** argv) {
         if (n > 0) t.unit->Receive(buffer.data(), static_cast<size_t>(n));
       }
       t.unit->Advance(now);
+      // Said as it happens, so that a script can wait for it instead of sleeping.
+      if (t.unit->OfflineStarted() && !t.offlineSaid) {
+        t.offlineSaid = true;
+        std::printf("unit %zu: off-line started\n", i);
+        std::fflush(stdout);
+      }
       if (t.unit->HungUp()) {
         // The unit goes away: both ends close, as when an adapter is pulled.
         ::close(t.master);
@@ -242,13 +249,13 @@ int main(int argc, char** argv) {
       acc += b;
     std::printf(
         "unit %zu: job %s, serial numbers from %u step %u, main %zu bytes ACC32 0x%08X, "
-        "off-line %s\n",
+        "off-line %s, firmware %s\n",
         i,
         !job.received   ? "none"
         : job.blockGood ? "good"
                         : "bad",
         job.snInitial, job.snStep, u.DownloadedMain().size(), acc,
-        u.OfflineStarted() ? "started" : "not started");
+        u.OfflineStarted() ? "started" : "not started", u.Version().c_str());
     for (const dravon::sim::Violation& v : u.Violations()) {
       std::fprintf(stderr,
                    "dravonsim: unit %zu refused command 0x%02X parameter 0x%04X with 0x%02X: %s\n",

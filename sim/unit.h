@@ -103,6 +103,8 @@ class Unit {
   int CrcErrors() const { return crcErrors_; }
   const std::vector<Violation>& Violations() const { return violations_; }
   bool OfflineStarted() const { return offlineStarted_; }
+  // The application firmware's version (the new one after an upgrade).
+  const std::string& Version() const { return version_; }
   int OfflineOk() const { return offlineOk_; }
   int OfflineNg() const { return offlineNg_; }
   const std::vector<uint32_t>& OfflineSerials() const { return offlineSerials_; }

@@ -333,7 +333,7 @@ uint8_t ParseSRecord(std::string_view line, ReadState& st, RecordPlacer& placer)
   if (count < addressBytes + 1 || line.size() < 4 + 2 * static_cast<size_t>(count)) {
     return kLineChecksum;
   }
-  uint8_t bytes[256];  // address, data, checksum
+  uint8_t bytes[256] = {};  // address, data, checksum
   const uint8_t bytesSum = DecodePairs(line, 4, count, bytes);
   uint32_t a = 0;
   for (size_t i = 0; i < addressBytes; ++i)

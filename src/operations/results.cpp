@@ -19,7 +19,10 @@ const char* FindCode(const CodeText* table, int count, uint8_t code) {
 }  // namespace
 
 void ChannelLine(Station& station, std::string_view text, int channel) {
-  std::string line = "C" + std::to_string(channel + 1) + " : ";
+  // Built up piece by piece: GCC 12 warns about the temporaries of a chained "+" at -O3.
+  std::string line = "C";
+  line += std::to_string(channel + 1);
+  line += " : ";
   line += text;
   AddInfoLine(station, line);
 }

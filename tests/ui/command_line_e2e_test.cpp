@@ -4,10 +4,12 @@
 // starts off-line programming and stays open.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/main_window.h"
@@ -52,9 +54,10 @@ struct Installation {
       imageAcc += s.mainImage.bytes[i];
   }
 
-  void StartSim() {
-    sim.start(QString::fromUtf8(DRAVONSIM),
-              {"--units", "4", "--pace", "--dir", QString::fromStdString(prog.string())});
+  void StartSim(const QStringList& more = {}) {
+    sim.start(QString::fromUtf8(DRAVONSIM), QStringList{"--units", "4", "--pace", "--dir",
+                                                        QString::fromStdString(prog.string())} +
+                                                more);
     ASSERT_TRUE(sim.waitForStarted());
     for (int i = 0; i < 100 && !fs::exists(prog / "ConfigDqg.ini"); ++i)
       sim.waitForReadyRead(50);
@@ -64,15 +67,22 @@ struct Installation {
   std::vector<std::string> StopSim() {
     sim.terminate();
     sim.waitForFinished(5000);
+    said += QString::fromUtf8(sim.readAllStandardOutput());
     std::vector<std::string> units;
-    for (const QString& line : QString::fromUtf8(sim.readAllStandardOutput()).split('\n')) {
-      if (line.startsWith("unit ")) units.push_back(line.toStdString());
+    for (const QString& line : said.split('\n')) {
+      if (line.startsWith("unit ") && line.contains("job ")) units.push_back(line.toStdString());
     }
     return units;
   }
+  // How many units dravonsim has said began off-line programming.
+  int OfflineStarts() {
+    said += QString::fromUtf8(sim.readAllStandardOutput());
+    return static_cast<int>(said.count(QStringLiteral(": off-line started\n")));
+  }
 
   // Runs the program with these arguments; the exit status, or -1 when it did not end in time.
-  int RunProgram(const QStringList& arguments, int waitMs, std::string* errors = nullptr) {
+  int RunProgram(const QStringList& arguments, int waitMs, std::string* errors = nullptr,
+                 const std::function<bool()>& until = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -80,7 +90,18 @@ struct Installation {
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString((prog / "dravonprog").string()), arguments);
     if (!p.waitForStarted()) return -2;
-    const bool ended = p.waitForFinished(waitMs);
+    bool ended = false;
+    if (until) {
+      // Watches what the units say instead of sleeping: the run is judged once it happened.
+      QElapsedTimer t;
+      t.start();
+      while (!ended && !until() && t.elapsed() < waitMs) {
+        sim.waitForReadyRead(50);
+        ended = p.state() == QProcess::NotRunning || p.waitForFinished(0);
+      }
+    } else {
+      ended = p.waitForFinished(waitMs);
+    }
     if (!ended) {
       p.kill();
       p.waitForFinished(3000);
@@ -93,6 +114,7 @@ struct Installation {
   fs::path prog;
   fs::path home;
   QProcess sim;
+  QString said;  // what dravonsim printed so far
   uint32_t imageAcc = 0;
 };
 
@@ -110,7 +132,7 @@ TEST(CommandLineEndToEnd, UnattendedDownloadToFourUnits) {
     char expected[200];
     std::snprintf(expected, sizeof expected,
                   "unit %d: job good, serial numbers from %d step 8, main 20480 bytes ACC32 "
-                  "0x%08X, off-line not started",
+                  "0x%08X, off-line not started, firmware V1.06",
                   u, 100 + 2 * u, in.imageAcc);
     EXPECT_EQ(units[u], expected);
   }
@@ -135,8 +157,11 @@ TEST(CommandLineEndToEnd, OneArgumentDownloadsStartsOfflineAndStaysOpen) {
   const fs::path job = in.prog / "job.pmw";
   in.SaveProject(job);
   in.StartSim();
-  // Still running after 8 s: the operator closes it.
-  EXPECT_EQ(in.RunProgram({QString::fromStdString(job.string())}, 8000), -1);
+  // Still running once every unit began off-line programming: the operator closes it.
+  EXPECT_EQ(in.RunProgram({QString::fromStdString(job.string())}, 30000, nullptr,
+                          [&in] { return in.OfflineStarts() == 4; }),
+            -1);
+  EXPECT_EQ(in.OfflineStarts(), 4);
   EXPECT_FALSE(fs::exists(in.prog / "ResDW.Txt"));
   const auto units = in.StopSim();
   ASSERT_EQ(units.size(), 4u);
@@ -144,6 +169,21 @@ TEST(CommandLineEndToEnd, OneArgumentDownloadsStartsOfflineAndStaysOpen) {
     EXPECT_NE(u.find("job good"), std::string::npos) << u;
   for (const std::string& u : units)
     EXPECT_NE(u.find("off-line started"), std::string::npos) << u;
+}
+
+// A unit with older firmware is upgraded before the job reaches it: the run ends with status 0
+// only once that unit runs the new firmware and holds its job.
+TEST(CommandLineEndToEnd, UnattendedDownloadWaitsForTheUpgrade) {
+  Installation in;
+  const fs::path job = in.prog / "job.pmw";
+  in.SaveProject(job);
+  in.StartSim({"--old", "1:V1.05"});
+  EXPECT_EQ(in.RunProgram({QString::fromStdString(job.string()), "off"}, 60000), 0);
+  EXPECT_EQ(ReadText(in.prog / "ResDW.Txt"), "Download Success");
+  const auto units = in.StopSim();
+  ASSERT_EQ(units.size(), 4u);
+  EXPECT_NE(units[1].find("unit 1: job good"), std::string::npos) << units[1];
+  EXPECT_NE(units[1].find("firmware V1.06"), std::string::npos) << units[1];
 }
 
 }  // namespace
