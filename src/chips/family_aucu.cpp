@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "chips/families.h"
+#include "core/bytes.h"
 #include "core/format.h"
 #include "core/info_list.h"
-#include "link/packet_codec.h"
 
 namespace dravon {
 namespace {

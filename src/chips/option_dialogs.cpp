@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "chips/families.h"
+#include "core/bytes.h"
 #include "core/format.h"
-#include "core/main_window.h"
-#include "link/packet_codec.h"
+#include "core/main_window_model.h"
 
 namespace dravon {
 namespace {

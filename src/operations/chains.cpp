@@ -11,8 +11,8 @@
 #include "core/info_list.h"
 #include "images/checksums.h"
 #include "link/commands.h"
-#include "link/firmware_upgrade.h"
 #include "link/packet_codec.h"
+#include "operations/firmware_upgrade.h"
 #include "operations/results.h"
 
 namespace dravon {

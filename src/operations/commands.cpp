@@ -3,13 +3,14 @@
 #include <functional>
 
 #include "chips/families.h"
-#include "core/dialogs.h"
 #include "core/info_list.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "link/commands.h"
-#include "link/discovery.h"
 #include "operations/chains.h"
 #include "operations/chip_serials.h"
+#include "operations/discovery.h"
+#include "operations/job_options.h"
+#include "operations/read_address.h"
 #include "operations/results.h"
 
 namespace dravon {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/startup.h"
-#include "link/discovery.h"
+#include "app/startup.h"
 #include "link/firmware_file.h"
-#include "link/receive.h"
+#include "operations/discovery.h"
+#include "operations/receive.h"
 
 namespace dravon::test {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "app/startup.h"
 #include "chips/catalogue.h"
 #include "chips/families.h"
-#include "core/startup.h"
 #include "images/checksums.h"
 #include "images/object_readers.h"
 
