@@ -5,8 +5,8 @@
 #
 # images, chips and link share a floor; chips reads object files (flash drivers) and link
 # builds commands from the flash driver, so they stand in that order on it. Only ui may include
-# Qt. The unit simulator includes nothing of the engine but the packet codec, and that includes
-# nothing of the engine but the byte helpers and the CRC.
+# Qt. The unit simulator includes nothing of the engine but the packet codec and the result
+# codes, and those include nothing of the engine but each other, the byte helpers and the CRC.
 #
 # Run as: cmake -DSOURCE_DIR=<repo> -P check_layers.cmake
 
@@ -24,7 +24,7 @@ set(allowed_app app persistence operations link chips images core texts)
 set(allowed_ui ui app persistence operations link chips images core texts)
 
 # The headers the simulator may share, and what they may include in turn.
-set(shared_with_sim link/packet_codec.h)
+set(shared_with_sim link/packet_codec.h link/result_codes.h)
 set(shared_closure ${shared_with_sim} core/bytes.h core/crc16.h)
 
 set(offenders "")

@@ -1,8 +1,8 @@
 // Packets and frames on the serial wire. A packet is an 8-byte header, a payload and a CRC16;
 // a frame is the packet byte-stuffed between 0xC0 delimiters and followed by five 0xFF bytes.
 // Everything works in place on buffers the caller owns and never writes past a capacity.
-// This header is shared with the unit simulator, so it depends on nothing but the byte helpers
-// and the CRC of core, which the codec library carries.
+// This header is shared with the unit simulator, so it depends on nothing but the result codes,
+// the byte helpers and the CRC of core, which the codec library carries.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "core/bytes.h"
 #include "core/crc16.h"
+#include "link/result_codes.h"
 
 namespace dravon {
 
@@ -18,11 +19,6 @@ inline constexpr uint8_t kFrameEscape = 0xDB;
 inline constexpr uint8_t kEscapedEnd = 0xDC;
 inline constexpr uint8_t kEscapedEscape = 0xDD;
 inline constexpr size_t kFrameTailLength = 5;
-
-inline constexpr uint8_t kResultOk = 0;
-inline constexpr uint8_t kResultSuccess = 6;
-inline constexpr uint8_t kResultPacketError = 0x20;
-inline constexpr uint8_t kResultCrcError = 0x23;
 
 // Writes the frame of packet[0..length) into out and returns its length, or 0 when the frame
 // could need more than capacity bytes (2 * length + 7).

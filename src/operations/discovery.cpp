@@ -196,7 +196,7 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
   size_t length = 0;
   if (UnstuffFrame(c, frameLength, length) != kResultOk) return;
   const uint8_t* p = c.packet.data();
-  if (p[0] == 0xFD) {
+  if (p[0] == kStatusReportMark) {
     HandleStatusReport(s, k);
     return;
   }

@@ -35,7 +35,7 @@ void Dispatch(Station& s, int k, size_t frameLength) {
     return;
   }
   const uint8_t result = CheckReply(c.packet.data(), length);
-  if (c.packet[0] == 0xFD) {
+  if (c.packet[0] == kStatusReportMark) {
     HandleStatusReport(s, k);
     return;
   }
