@@ -189,6 +189,7 @@ void BuildMainWindowModel(Station& s) {
   ApplyEditionTexts(s);
   for (int k = 1; k <= kChannelCount; ++k)
     w["Gauge" + std::to_string(k)];
+  w.Close();
   ArrangeGauges(s);
 }
 

@@ -47,6 +47,7 @@ SimBench::SimBench(std::vector<sim::UnitOptions> options, const Texts& texts) {
     platform.ports[k] = ports_.back().get();
   }
   station_ = MakeStation(platform, texts);
+  station_->window.checkNames = true;  // an unknown control name stops the test at once
   FormShow(*station_, dir.path().string());
   host.boxes.clear();  // start-up's report of the missing firmware file
 }
