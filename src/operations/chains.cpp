@@ -544,8 +544,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       if (!StatusAccepted(s, k, code)) return;
       if (code == kResultOk && !DataAccepted(s, k, code, length, 256)) return;
       Success(s, k);
-      if (s.chip.vendor == kVendorAutoChip) ShowAc78ReadOption(s, k);
-      if (s.chip.vendor == kVendorAucuic) ShowAucuReadConfig(s, k);
+      if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowReadOption(s, k);
       return;
     case ChannelState::ReadChecksum:
       if (!DataAccepted(s, k, code, length, 4)) return;

@@ -64,7 +64,7 @@ enum class Serials {
 struct FanOut {
   bool needsFile;
   bool emptyLine;
-  bool ac78Option;  // the AutoChip option line before the channels start
+  bool optionLine;  // the family's option line before the channels start
   AutoFlag autoSequence;
   Serials serials;
   std::function<void(Station&, int)> start;
@@ -79,7 +79,9 @@ void Run(Station& s, const FanOut& f) {
   // A serial number that cannot be placed stops the command before any channel starts.
   if (online && !PrepareSerialNumbers(s)) return;
   if (f.serials == Serials::OffLine && !CheckOfflineSerialPlan(s)) return;
-  if (f.ac78Option && s.chip.vendor == kVendorAutoChip) ShowAc78Option(s);
+  if (f.optionLine) {
+    if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowOptionBeforeStart(s);
+  }
   int found = 0;
   int started = 0;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
