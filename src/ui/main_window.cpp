@@ -170,6 +170,10 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  // The widgets are destroyed after this object's own part: their last signals (a spin box
+  // that loses the focus) must not reach the handlers of a window that is already gone.
+  for (QObject* child : findChildren<QObject*>())
+    child->disconnect(this);
 }
 
 void MainWindow::Bind(const char* name, Kind kind, QObject* object, QTabWidget* tabs) {
