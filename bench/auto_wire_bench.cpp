@@ -18,7 +18,7 @@
 #include <string>
 
 #include "chips/catalogue.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "core/platform.h"
 #include "core/station.h"
 #include "images/checksums.h"

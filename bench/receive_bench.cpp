@@ -9,7 +9,7 @@
 
 #include "core/station.h"
 #include "link/packet_codec.h"
-#include "link/receive.h"
+#include "operations/receive.h"
 
 namespace dravon {
 namespace {
@@ -20,8 +20,10 @@ std::vector<uint8_t> DataReplyFrame(uint8_t escapeEvery) {
   std::mt19937 gen(1);
   for (int i = 0; i < 4096; ++i) {
     uint8_t b = static_cast<uint8_t>(gen());
-    if (escapeEvery && i % escapeEvery == 0) b = (i & 1) ? 0xC0 : 0xDB;
-    else if (b == 0xC0 || b == 0xDB) b = 0x5A;
+    if (escapeEvery && i % escapeEvery == 0)
+      b = (i & 1) ? 0xC0 : 0xDB;
+    else if (b == 0xC0 || b == 0xDB)
+      b = 0x5A;
     packet.push_back(b);
   }
   uint16_t crc = PacketCrc16N(packet.data(), static_cast<uint32_t>(packet.size()));

@@ -9,7 +9,7 @@
 #include "core/platform.h"
 #include "core/station.h"
 #include "link/packet_codec.h"
-#include "link/receive.h"
+#include "operations/receive.h"
 
 namespace dravon {
 namespace {

@@ -23,16 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "chips/catalogue.h"
-#include "core/main_window.h"
 #include "core/platform.h"
-#include "core/startup.h"
 #include "core/station.h"
 #include "images/checksums.h"
 #include "images/object_readers.h"
-#include "link/discovery.h"
-#include "link/receive.h"
 #include "operations/commands.h"
+#include "operations/discovery.h"
+#include "operations/receive.h"
 
 extern char** environ;
 

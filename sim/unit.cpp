@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/packet_codec.h"
+#include "link/result_codes.h"
 
 namespace dravon::sim {
 namespace {
@@ -15,15 +16,6 @@ constexpr size_t kInputLimit = 64 * 1024;
 constexpr size_t kBlockBytes = 4096;
 constexpr uint8_t kBlank = 0xFF;
 constexpr size_t kViolationLimit = 10000;
-
-constexpr uint8_t kStatusOk = 6;
-constexpr uint8_t kStatusNotBlank = 21;
-constexpr uint8_t kStatusPacket = 0x20;
-constexpr uint8_t kStatusCrc = 0x23;
-constexpr uint8_t kStatusUnknown = 0x25;
-constexpr uint8_t kStatusFlash = 0x2C;  // an address outside the chip
-constexpr uint8_t kStatusVerify = 0x31;
-constexpr uint8_t kStatusRefused = 0x45;  // a bad job block, a command out of order
 
 // The payload each command carries: exactly that long, or at least (the commands a flash driver
 // fragment may follow). The first rule that matches code and sub-command (-1: any) applies.
@@ -157,7 +149,7 @@ void Unit::Frame(const uint8_t* frame, size_t length) {
     // Answered as the command its first byte names, so the PC takes the answer as this one's.
     commands_.push_back(length > 1 ? frame[1] : uint8_t{0});
     parameters_.push_back(0);
-    Violate(kStatusPacket, "frame does not unstuff");
+    Violate(kResultPacketError, "frame does not unstuff");
     return;
   }
   Command(packet.data(), packetLength);
@@ -194,16 +186,16 @@ bool Unit::PacketFits(const uint8_t* p, size_t m) {
   const uint16_t parameter = GetU16(p + 1);
   const size_t payload = m - 10;
   if (GetU16(p + 6) != payload) {
-    Violate(kStatusPacket, "payload length field " + std::to_string(GetU16(p + 6)) +
-                               " for a payload of " + std::to_string(payload));
+    Violate(kResultPacketError, "payload length field " + std::to_string(GetU16(p + 6)) +
+                                    " for a payload of " + std::to_string(payload));
     return false;
   }
   for (const PayloadRule& r : kPayloadRules) {
     if (r.code != code || (r.sub >= 0 && r.sub != parameter)) continue;
     if (payload < r.length || (!r.atLeast && payload != r.length)) {
-      Violate(kStatusPacket, "payload of " + std::to_string(payload) + " bytes, " +
-                                 (r.atLeast ? "at least " : "") + std::to_string(r.length) +
-                                 " expected");
+      Violate(kResultPacketError, "payload of " + std::to_string(payload) + " bytes, " +
+                                      (r.atLeast ? "at least " : "") + std::to_string(r.length) +
+                                      " expected");
       return false;
     }
     break;
@@ -212,7 +204,7 @@ bool Unit::PacketFits(const uint8_t* p, size_t m) {
                          : code == 0xBD ? kFirmwareEndHeader
                                         : nullptr;
   if (fixed && std::memcmp(p, fixed, kFixedHeaderLength) != 0) {
-    Violate(kStatusPacket, "fixed header or payload bytes differ");
+    Violate(kResultPacketError, "fixed header or payload bytes differ");
     return false;
   }
   return true;
@@ -221,15 +213,15 @@ bool Unit::PacketFits(const uint8_t* p, size_t m) {
 bool Unit::InOrder(uint8_t code, uint16_t parameter) {
   if (IsBlockCommand(code) && parameter != 0 &&
       (previousCode_ != code || previousParameter_ + 4 != parameter || !previousDone_)) {
-    Violate(kStatusRefused, "block " + std::to_string(parameter) + " not right after block " +
-                                std::to_string(parameter - 4) + " of the same command");
+    Violate(kResultExecuteError, "block " + std::to_string(parameter) + " not right after block " +
+                                     std::to_string(parameter - 4) + " of the same command");
     return false;
   }
   const bool afterJob = previousDone_ && previousCode_ == 0x53;
   if ((code == 0x5F && !afterJob) ||
       (code == 0x55 && parameter == 0 && !afterJob && !(previousDone_ && previousCode_ == 0x5F)) ||
       (code == 0x5A && parameter == 0 && !(previousDone_ && previousCode_ == 0x55))) {
-    Violate(kStatusRefused, "download step out of order");
+    Violate(kResultExecuteError, "download step out of order");
     return false;
   }
   if (code == 0x95 && parameter == 0) {
@@ -239,7 +231,7 @@ bool Unit::InOrder(uint8_t code, uint16_t parameter) {
         std::all_of(chipMain_.begin(), chipMain_.end(), [](uint8_t b) { return b == kBlank; });
     everProgrammed_ = true;
     if (!readyToProgram_ && !factoryBlank) {
-      Violate(kStatusRefused,
+      Violate(kResultExecuteError,
               "programming begun without a blank check answered blank or an erase before it");
       return false;
     }
@@ -250,7 +242,8 @@ bool Unit::InOrder(uint8_t code, uint16_t parameter) {
 
 void Unit::Execute(const uint8_t* p, size_t m) {
   if (m < 10) {
-    if (!HasFault(Fault::NoReply)) Violate(kStatusPacket, "packet shorter than header and CRC");
+    if (!HasFault(Fault::NoReply))
+      Violate(kResultPacketError, "packet shorter than header and CRC");
     return;
   }
   const uint8_t code = p[0];
@@ -260,7 +253,7 @@ void Unit::Execute(const uint8_t* p, size_t m) {
   const uint16_t crc = PacketCrc16N(p, static_cast<uint32_t>(m - (shortCrc ? 3 : 2)));
   if (crc != GetU16(p + m - 2)) {
     ++crcErrors_;
-    if (!HasFault(Fault::NoReply)) Violate(kStatusCrc, "CRC does not match");
+    if (!HasFault(Fault::NoReply)) Violate(kResultCrcError, "CRC does not match");
     return;
   }
   if (HasFault(Fault::NoReply)) return;
@@ -287,13 +280,13 @@ void Unit::Execute(const uint8_t* p, size_t m) {
         std::memcpy(firmware_.data() + at, bytes, 3);
       }
       if (good) ++firmwareBlocks_;
-      Status(good ? kStatusOk : kStatusPacket);
+      Status(good ? kResultSuccess : kResultPacketError);
     } else if (code == 0xBD) {
       firmwareEnded_ = true;
       boot_ = false;
       version_ = options_.upgradeVersion;
     } else {
-      Violate(kStatusUnknown, "the boot loader takes firmware blocks only");
+      Violate(kResultUnknownCommand, "the boot loader takes firmware blocks only");
     }
   } else if (InOrder(code, parameter)) {
     ChipCommand(p, m);
@@ -312,17 +305,17 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
   // sizes tell what the PC takes the chip to be.
   const bool configured = code >= 0x92 && code <= 0x9D;
   if (configured && (cfg.mainUsedSize > mainSize || cfg.eepSize > eepSize)) {
-    Violate(kStatusFlash, "configuration of " + std::to_string(cfg.mainUsedSize) + "/" +
-                              std::to_string(cfg.eepSize) + " bytes for a chip of " +
-                              std::to_string(mainSize) + "/" + std::to_string(eepSize));
+    Violate(kResultFlashError, "configuration of " + std::to_string(cfg.mainUsedSize) + "/" +
+                                   std::to_string(cfg.eepSize) + " bytes for a chip of " +
+                                   std::to_string(mainSize) + "/" + std::to_string(eepSize));
     return;
   }
   const size_t block = static_cast<size_t>(parameter) * 1024;
   const bool mainBlock = code == 0x55 || code == 0x92 || code == 0x95 || code == 0x9B;
   const bool eepBlock = code == 0x5A || code == 0x94 || code == 0x99 || code == 0x9D;
   if ((mainBlock && block >= mainSize) || (eepBlock && block >= eepSize)) {
-    Violate(kStatusFlash, "block " + std::to_string(parameter) + " lies past the chip's " +
-                              std::to_string(mainBlock ? mainSize : eepSize) + " bytes");
+    Violate(kResultFlashError, "block " + std::to_string(parameter) + " lies past the chip's " +
+                                   std::to_string(mainBlock ? mainSize : eepSize) + " bytes");
     return;
   }
   switch (code) {
@@ -344,20 +337,20 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
       job_.block.assign(both.begin(), both.begin() + 512);
       job_.snStep = GetU16(both.data() + 90);
       job_.snInitial = GetU32(both.data() + 96);
-      Status(good ? kStatusOk : kStatusRefused);
+      Status(good ? kResultSuccess : kResultExecuteError);
       break;
     }
     case 0x55:
       CopyIn(downloadMain_, block, p + 8, 4096, mainSize);
-      Status(kStatusOk);
+      Status(kResultSuccess);
       break;
     case 0x5A:
       CopyIn(downloadEep_, block, p + 8, 4096, eepSize);
-      Status(kStatusOk);
+      Status(kResultSuccess);
       break;
     case 0x5F:
       downloadDriver_.assign(p + 8, p + 8 + 2048);
-      Status(kStatusOk);
+      Status(kResultSuccess);
       break;
     case 0x8A:
       offlineStarted_ = true;
@@ -373,7 +366,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
                             : std::min({kBlockBytes, eepSize - block,
                                         cfg.eepSize > block ? cfg.eepSize - block : 0});
       const bool same = std::memcmp(chip.data() + block, p + 88, n) == 0;
-      Status(same ? kStatusOk : kStatusVerify);
+      Status(same ? kResultSuccess : kResultVerifyError);
       break;
     }
     case 0x95:
@@ -391,7 +384,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
           chip[options_.differenceAt] ^= 0x5A;
         }
       }
-      Status(kStatusOk);
+      Status(kResultSuccess);
       break;
     }
     case 0x9B:
@@ -414,7 +407,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
                                [](uint8_t b) { return b == kBlank; });
           };
           readyToProgram_ = blank(chipMain_, cfg.mainUsedSize) && blank(chipEep_, cfg.eepSize);
-          Status(readyToProgram_ ? kStatusOk : kStatusNotBlank);
+          Status(readyToProgram_ ? kResultSuccess : kResultNotBlank);
           break;
         }
         case 3:
@@ -423,7 +416,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
           chipProtected_ = false;
           everErased_ = true;
           readyToProgram_ = true;
-          Status(kStatusOk);
+          Status(kResultSuccess);
           break;
         case 0x30: {
           const size_t n = cfg.mainUsedSize;
@@ -442,7 +435,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
         case 0x35: {
           const size_t n = std::min<size_t>(payload - 80, 4096);
           std::memcpy(chipOption_.data(), p + 88, n);
-          Status(kStatusOk);
+          Status(kResultSuccess);
           break;
         }
         case 0x3C: {
@@ -467,19 +460,20 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
             break;
           }
           if (!inside) {
-            Violate(kStatusFlash, "read of " + std::to_string(count) + " bytes runs past a flash");
+            Violate(kResultFlashError,
+                    "read of " + std::to_string(count) + " bytes runs past a flash");
             break;
           }
           Data(bytes.data(), std::max<size_t>(bytes.size(), 3));
           break;
         }
         default:
-          Violate(kStatusUnknown, "unknown sub-command");
+          Violate(kResultUnknownCommand, "unknown sub-command");
           break;
       }
       break;
     default:
-      Violate(kStatusUnknown, "unknown command");
+      Violate(kResultUnknownCommand, "unknown command");
       break;
   }
 }
@@ -504,7 +498,7 @@ void Unit::Reply(const uint8_t* packet, size_t length) {
 }
 
 void Unit::Status(uint8_t code) {
-  answeredDone_ = code == 0 || code == kStatusOk;
+  answeredDone_ = code == 0 || code == kResultSuccess;
   const uint8_t packet[9] = {
       commands_.empty() ? uint8_t{0} : commands_.back(), 0, 0, 'U', 0, 0, 1, 0, code};
   Reply(packet, sizeof packet);
@@ -533,7 +527,7 @@ void Unit::IdentityReply() {
 }
 
 void Unit::StatusReport(uint8_t phase, uint8_t result, uint16_t count, uint16_t total) {
-  uint8_t r[8] = {0xFD, phase, result, 0, 0, 0, 0, 0};
+  uint8_t r[8] = {kStatusReportMark, phase, result, 0, 0, 0, 0, 0};
   PutU16(r + 3, count);
   PutU16(r + 5, total);
   uint8_t sum = 0;
@@ -594,14 +588,16 @@ std::vector<uint8_t> Unit::TakeOutput(size_t max, size_t packet) {
 
 void Unit::RunOffline() {
   // Each chip goes through the phases of a programming run, one report every 5 ms.
-  static constexpr uint8_t kPhases[] = {0x10, 0x20, 0x30, 0x40, 0x40, 0x40, 0x70, 0xF0};
+  static constexpr uint8_t kPhases[] = {kPhaseInitInterface, kPhaseBlankCheck,  kPhaseErase,
+                                        kPhaseProgramMain,   kPhaseProgramMain, kPhaseProgramMain,
+                                        kPhaseVerifyMain,    kPhaseCompleted};
   while (offlineStarted_ && !hungUp_ && offlineChip_ < options_.offlineChips &&
          now_ >= offlineNextMs_) {
     const uint8_t phase = kPhases[offlineStep_];
     if (phase == 0x40) {
       const uint16_t count = static_cast<uint16_t>((offlineStep_ - 3) * 8);
-      StatusReport(phase, kStatusOk, count, 16);
-    } else if (phase == 0xF0) {
+      StatusReport(phase, kResultSuccess, count, 16);
+    } else if (phase == kPhaseCompleted) {
       const bool fail =
           options_.offlineFailEvery > 0 && (offlineChip_ + 1) % options_.offlineFailEvery == 0;
       if (fail) {
@@ -611,9 +607,9 @@ void Unit::RunOffline() {
         offlineSerials_.push_back(job_.snInitial +
                                   static_cast<uint32_t>(offlineOk_ - 1) * job_.snStep);
       }
-      StatusReport(phase, fail ? kStatusVerify : kStatusOk, 0, 0);
+      StatusReport(phase, fail ? kResultVerifyError : kResultSuccess, 0, 0);
     } else {
-      StatusReport(phase, kStatusOk, 0, 0);
+      StatusReport(phase, kResultSuccess, 0, 0);
     }
     offlineNextMs_ += 5;
     if (++offlineStep_ == static_cast<int>(sizeof kPhases)) {

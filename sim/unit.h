@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "link/result_codes.h"
+
 namespace dravon::sim {
 
 enum class Fault : uint8_t {
@@ -33,7 +35,7 @@ struct UnitOptions {
   bool bootLoader = false;               // starts in its boot loader
   std::string upgradeVersion = "V1.06";  // the version after a firmware upgrade
   double replyDelayMs = 0;
-  uint8_t protectCode = 16;
+  uint8_t protectCode = kResultWriteProtected;
   uint32_t differenceAt = 0;  // main flash offset of VerifyDifference
   int hangUpAfter = 3;        // commands before HangUp strikes
   bool pace = false;          // send at the wire rate of 1 Mbaud 8N2

@@ -81,24 +81,8 @@ void ChipSelOkClick(Station& s, const ChipSelectModel& m) {
   s.chip.vendor = static_cast<uint8_t>(m.vendor);
   const std::string& name = m.names[m.selected];
   s.chip.chipName = name;
-  switch (m.vendor) {
-    case kVendorAutoChip:
-      SetupAc78(s, name);
-      break;
-    case kVendorIndie:
-      SetupIndie(s, name, m.selected);
-      break;
-    case kVendorLapis:
-      SetupLapis(s, name, m.selected);
-      break;
-    case kVendorAucuic:
-      SetupAucu(s);
-      break;
-    case kVendorMeiren:
-      SetupMr88f(s, name, m.selected);
-      break;
-    default:
-      break;
+  if (const ChipFamily* family = FamilyOf(static_cast<uint8_t>(m.vendor))) {
+    family->SetupProfile(s, name, m.selected);
   }
   s.chip.mainUsedSize = s.chip.mainSize;
   s.chip.eepSizeSaved = s.chip.eepSize;
@@ -135,25 +119,7 @@ void MCUNameEditChange(Station& s) {
                            "LoadEepDataFile1", "WriteEepDataMemory1", "SaveEepDatatoFile1"}) {
     w[name].visible = eep;
   }
-  switch (c.vendor) {
-    case kVendorAutoChip:
-      AdaptAc78Window(s);
-      break;
-    case kVendorIndie:
-      AdaptIndieWindow(s);
-      break;
-    case kVendorLapis:
-      AdaptLapisWindow(s);
-      break;
-    case kVendorAucuic:
-      AdaptAucuWindow(s);
-      break;
-    case kVendorMeiren:
-      AdaptMr88fWindow(s);
-      break;
-    default:
-      break;
-  }
+  if (const ChipFamily* family = FamilyOf(c.vendor)) family->AdaptWindow(s);
   std::string memory = Format(t.memoryWithEep, {c.mainSize, c.eepSize});
   AddInfoLine(s, memory);
   w["DpCpInfX"].caption = eep ? memory : Format(t.memoryNoEep, {c.mainSize});

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "chips/chip_family.h"
 #include "core/station.h"
 
 namespace dravon {
@@ -35,6 +36,13 @@ void ShowAc78Option(Station& station);
 void ShowAc78ReadOption(Station& station, int channel);
 void ShowAucuConfig(Station& station);
 void ShowAucuReadConfig(Station& station, int channel);
+
+// The family objects, one per family file.
+const ChipFamily& Ac78Family();
+const ChipFamily& IndieFamily();
+const ChipFamily& LapisFamily();
+const ChipFamily& AucuFamily();
+const ChipFamily& Mr88fFamily();
 
 // Shared by the family files: the memory map and the configuration base values.
 namespace family {

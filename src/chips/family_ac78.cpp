@@ -2,9 +2,10 @@
 #include <algorithm>
 
 #include "chips/families.h"
+#include "chips/option_dialogs.h"
+#include "core/bytes.h"
 #include "core/format.h"
 #include "core/info_list.h"
-#include "link/packet_codec.h"
 
 namespace dravon {
 namespace {
@@ -60,6 +61,32 @@ void ShowAc78Option(Station& s) {
 void ShowAc78ReadOption(Station& s, int channel) {
   const uint8_t* payload = s.channels[channel].packet.data() + kPacketHeaderLength;
   AddInfoLine(s, Format(" C%d Read Option:", {channel + 1}) + OptionWords(payload));
+}
+
+namespace {
+
+class Ac78 final : public ChipFamily {
+ public:
+  void SetupProfile(Station& s, const std::string& name, int) const override { SetupAc78(s, name); }
+  void AdaptWindow(Station& s) const override { AdaptAc78Window(s); }
+  void ShowOption(Station& s) const override { ShowAc78Option(s); }
+  void ShowOptionBeforeStart(Station& s) const override { ShowAc78Option(s); }
+  void ShowReadOption(Station& s, int channel) const override { ShowAc78ReadOption(s, channel); }
+  bool RunOptionDialog(Station& s) const override {
+    Ac78OptionModel model;
+    Ac78FormShow(s, model);
+    if (s.host.RunDialog(model)) Ac78OkClick(s, model);
+    ShowAc78Option(s);
+    return true;
+  }
+};
+
+constexpr Ac78 kAc78;
+
+}  // namespace
+
+const ChipFamily& Ac78Family() {
+  return kAc78;
 }
 
 }  // namespace dravon

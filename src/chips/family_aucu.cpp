@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "chips/families.h"
+#include "chips/option_dialogs.h"
+#include "core/bytes.h"
 #include "core/format.h"
 #include "core/info_list.h"
-#include "link/packet_codec.h"
 
 namespace dravon {
 namespace {
@@ -45,6 +46,31 @@ void ShowAucuConfig(Station& s) {
 void ShowAucuReadConfig(Station& s, int channel) {
   AddPlainLine(s, Format(">     C%d Read Chip Config Data:", {channel + 1}));
   ConfigRows(s, s.channels[channel].packet.data() + kPacketHeaderLength);
+}
+
+namespace {
+
+class Aucu final : public ChipFamily {
+ public:
+  void SetupProfile(Station& s, const std::string&, int) const override { SetupAucu(s); }
+  void AdaptWindow(Station& s) const override { AdaptAucuWindow(s); }
+  void ShowOption(Station& s) const override { ShowAucuConfig(s); }
+  void ShowReadOption(Station& s, int channel) const override { ShowAucuReadConfig(s, channel); }
+  bool RunOptionDialog(Station& s) const override {
+    AucuConfigModel model;
+    AucuFormShow(s, model);
+    if (s.host.RunDialog(model)) AucuOkClick(s, model);
+    ShowAucuConfig(s);
+    return true;
+  }
+};
+
+constexpr Aucu kAucu;
+
+}  // namespace
+
+const ChipFamily& AucuFamily() {
+  return kAucu;
 }
 
 }  // namespace dravon

@@ -19,4 +19,22 @@ void AdaptIndieWindow(Station& s) {
   family::AdaptWindow(s, false);
 }
 
+namespace {
+
+class Indie final : public ChipFamily {
+ public:
+  void SetupProfile(Station& s, const std::string& name, int position) const override {
+    SetupIndie(s, name, position);
+  }
+  void AdaptWindow(Station& s) const override { AdaptIndieWindow(s); }
+};
+
+constexpr Indie kIndie;
+
+}  // namespace
+
+const ChipFamily& IndieFamily() {
+  return kIndie;
+}
+
 }  // namespace dravon

@@ -102,4 +102,22 @@ void AdaptLapisWindow(Station& s) {
   s.window["ReadMG32xxChipID1"].visible = false;
 }
 
+namespace {
+
+class Lapis final : public ChipFamily {
+ public:
+  void SetupProfile(Station& s, const std::string& name, int position) const override {
+    SetupLapis(s, name, position);
+  }
+  void AdaptWindow(Station& s) const override { AdaptLapisWindow(s); }
+};
+
+constexpr Lapis kLapis;
+
+}  // namespace
+
+const ChipFamily& LapisFamily() {
+  return kLapis;
+}
+
 }  // namespace dravon

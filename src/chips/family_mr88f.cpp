@@ -22,4 +22,22 @@ void AdaptMr88fWindow(Station& s) {
   family::ShowOptionControls(s, false);
 }
 
+namespace {
+
+class Mr88f final : public ChipFamily {
+ public:
+  void SetupProfile(Station& s, const std::string& name, int position) const override {
+    SetupMr88f(s, name, position);
+  }
+  void AdaptWindow(Station& s) const override { AdaptMr88fWindow(s); }
+};
+
+constexpr Mr88f kMr88f;
+
+}  // namespace
+
+const ChipFamily& Mr88fFamily() {
+  return kMr88f;
+}
+
 }  // namespace dravon

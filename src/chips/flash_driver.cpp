@@ -5,10 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/bytes.h"
+#include "core/crc16.h"
 #include "core/file_io.h"
 #include "core/format.h"
 #include "images/object_readers.h"
-#include "link/packet_codec.h"
 
 namespace dravon {
 namespace {

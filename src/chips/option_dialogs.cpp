@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "chips/families.h"
+#include "core/bytes.h"
 #include "core/format.h"
-#include "core/main_window.h"
-#include "link/packet_codec.h"
+#include "core/main_window_model.h"
 
 namespace dravon {
 namespace {
@@ -101,26 +101,12 @@ void AucuOkClick(Station& s, const AucuConfigModel& m) {
 }
 
 void BtnOptionCfgClick(Station& s) {
-  if (s.chip.vendor == kVendorAutoChip) {
-    Ac78OptionModel model;
-    Ac78FormShow(s, model);
-    if (s.host.RunDialog(model)) Ac78OkClick(s, model);
-    ShowAc78Option(s);
-  } else if (s.chip.vendor == kVendorAucuic) {
-    AucuConfigModel model;
-    AucuFormShow(s, model);
-    if (s.host.RunDialog(model)) AucuOkClick(s, model);
-    ShowAucuConfig(s);
-  }
+  if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->RunOptionDialog(s);
   s.window["CheckBoxOpt"].checked = s.app.optionEdited != 0;
 }
 
 void ShowChipOptionData1Click(Station& s) {
-  if (s.chip.vendor == kVendorAutoChip) {
-    ShowAc78Option(s);
-  } else if (s.chip.vendor == kVendorAucuic) {
-    ShowAucuConfig(s);
-  }
+  if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowOption(s);
 }
 
 }  // namespace dravon

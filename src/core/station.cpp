@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 
 namespace dravon {
 

@@ -1,10 +1,34 @@
 #include "core/window_model.h"
 
+#include <stdexcept>
+
 namespace dravon {
+namespace {
+
+[[noreturn]] void UnknownControl(std::string_view name) {
+  throw std::logic_error("the main window has no control named '" + std::string(name) + "'");
+}
+
+}  // namespace
 
 Control& WindowModel::operator[](std::string_view name) {
   auto it = controls_.find(name);
-  if (it == controls_.end()) it = controls_.emplace(std::string(name), Control{}).first;
+  if (it != controls_.end()) return it->second;
+  if (!closed_) return controls_.emplace(std::string(name), Control{}).first->second;
+  if (checkNames) UnknownControl(name);
+  spare_ = Control{};
+  return spare_;
+}
+
+Control& WindowModel::At(std::string_view name) {
+  auto it = controls_.find(name);
+  if (it == controls_.end()) UnknownControl(name);
+  return it->second;
+}
+
+const Control& WindowModel::At(std::string_view name) const {
+  auto it = controls_.find(name);
+  if (it == controls_.end()) UnknownControl(name);
   return it->second;
 }
 

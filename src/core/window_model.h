@@ -34,19 +34,37 @@ struct Control {
   bool operator==(const Control&) const = default;
 };
 
+// Debug builds stop at once on a control name the window does not have.
+#ifdef NDEBUG
+inline constexpr bool kCheckControlNames = false;
+#else
+inline constexpr bool kCheckControlNames = true;
+#endif
+
 class WindowModel {
  public:
-  // The control of that name; created with its defaults on first use.
+  // The control of that name. Until the set is closed, a new name is created with its
+  // defaults; after that, an unknown name is a programming error: it throws std::logic_error
+  // while checkNames is on, else it gets a spare control that nothing reads.
   Control& operator[](std::string_view name);
-  // The control of that name, or nullptr when nothing has used it yet.
+  // The control of that name; throws std::logic_error when there is none.
+  Control& At(std::string_view name);
+  const Control& At(std::string_view name) const;
+  // The control of that name, or nullptr when there is none.
   const Control* Find(std::string_view name) const;
+  // Ends the set of controls: from now on no name is added.
+  void Close() { closed_ = true; }
+  bool Closed() const { return closed_; }
   const std::map<std::string, Control, std::less<>>& Controls() const { return controls_; }
 
   std::string caption;
   std::array<std::string, 3> statusPanels;
+  bool checkNames = kCheckControlNames;
 
  private:
   std::map<std::string, Control, std::less<>> controls_;
+  bool closed_ = false;
+  Control spare_;
 };
 
 }  // namespace dravon

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "link/packet_codec.h"
+#include "core/crc16.h"
 
 namespace dravon {
 namespace {
@@ -57,7 +57,9 @@ uint32_t Crc32(std::span<const uint8_t> image, uint32_t first, uint32_t last) {
 namespace dravon {
 namespace {
 
-uint32_t UsedMainLast(const Station& s) { return s.chip.imageOffset + s.chip.mainUsedSize - 1; }
+uint32_t UsedMainLast(const Station& s) {
+  return s.chip.imageOffset + s.chip.mainUsedSize - 1;
+}
 
 }  // namespace
 

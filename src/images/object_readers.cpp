@@ -11,7 +11,7 @@
 #include "core/format.h"
 #include "core/hex_views.h"
 #include "core/info_list.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "images/checksums.h"
 
 namespace dravon {

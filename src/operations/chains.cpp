@@ -11,8 +11,8 @@
 #include "core/info_list.h"
 #include "images/checksums.h"
 #include "link/commands.h"
-#include "link/firmware_upgrade.h"
 #include "link/packet_codec.h"
+#include "operations/firmware_upgrade.h"
 #include "operations/results.h"
 
 namespace dravon {
@@ -114,14 +114,14 @@ void OnBlankCheckReply(Station& s, int k, uint8_t code) {
     } else {
       Success(s, k);
     }
-  } else if (code == 21) {
+  } else if (code == kResultNotBlank) {
     if (c.autoSequence) {
       StartErase(s, k, t.notBlankErasing);
     } else {
       ChannelLine(s, t.notBlank, k);
       FinishChannel(s, k, true);
     }
-  } else if (code == 16 || code == 19 || code == 90 || code == 225 || code == 226) {
+  } else if (IsProtectedChipResult(code)) {
     if (c.autoSequence) {
       StartErase(s, k, t.protectedErasing);
     } else {
@@ -162,7 +162,7 @@ void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
   std::memcpy(expected.data(), s.mainImage.bytes.data() + at, count);
   OverlaySerialNumber(s, k, expected.data(), at, count);
   if (!Compare(s, k, c.packet.data() + 8, expected.data(), count, static_cast<uint32_t>(start))) {
-    if (c.busy) ReportResult(s, 0x31, k);  // unless the port went away meanwhile
+    if (c.busy) ReportResult(s, kResultVerifyError, k);  // unless the port went away meanwhile
     return;
   }
   if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
@@ -191,7 +191,7 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   }
   if (!Compare(s, k, c.packet.data() + 8, s.eepImage.data() + start, count,
                s.chip.eepBase + start)) {
-    if (c.busy) ReportResult(s, 0x31, k);
+    if (c.busy) ReportResult(s, kResultVerifyError, k);
     return;
   }
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
@@ -544,8 +544,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       if (!StatusAccepted(s, k, code)) return;
       if (code == kResultOk && !DataAccepted(s, k, code, length, 256)) return;
       Success(s, k);
-      if (s.chip.vendor == kVendorAutoChip) ShowAc78ReadOption(s, k);
-      if (s.chip.vendor == kVendorAucuic) ShowAucuReadConfig(s, k);
+      if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowReadOption(s, k);
       return;
     case ChannelState::ReadChecksum:
       if (!DataAccepted(s, k, code, length, 4)) return;

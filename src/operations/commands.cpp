@@ -3,13 +3,14 @@
 #include <functional>
 
 #include "chips/families.h"
-#include "core/dialogs.h"
 #include "core/info_list.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "link/commands.h"
-#include "link/discovery.h"
 #include "operations/chains.h"
 #include "operations/chip_serials.h"
+#include "operations/discovery.h"
+#include "operations/job_options.h"
+#include "operations/read_address.h"
 #include "operations/results.h"
 
 namespace dravon {
@@ -63,7 +64,7 @@ enum class Serials {
 struct FanOut {
   bool needsFile;
   bool emptyLine;
-  bool ac78Option;  // the AutoChip option line before the channels start
+  bool optionLine;  // the family's option line before the channels start
   AutoFlag autoSequence;
   Serials serials;
   std::function<void(Station&, int)> start;
@@ -78,7 +79,9 @@ void Run(Station& s, const FanOut& f) {
   // A serial number that cannot be placed stops the command before any channel starts.
   if (online && !PrepareSerialNumbers(s)) return;
   if (f.serials == Serials::OffLine && !CheckOfflineSerialPlan(s)) return;
-  if (f.ac78Option && s.chip.vendor == kVendorAutoChip) ShowAc78Option(s);
+  if (f.optionLine) {
+    if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowOptionBeforeStart(s);
+  }
   int found = 0;
   int started = 0;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {

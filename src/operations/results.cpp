@@ -168,40 +168,40 @@ void HandleStatusReport(Station& station, int channel) {
     g.maximum = 100;
   };
   switch (phase) {
-    case 0x10:
+    case kPhaseInitInterface:
       ChannelLine(station, t.phaseInitInterface, channel);
       g.value = 5;
       g.maximum = 100;
       g.colour = GaugeColour::Blue;
       break;
-    case 0x20:
+    case kPhaseBlankCheck:
       halfway(t.phaseBlankCheck);
       break;
-    case 0x30:
+    case kPhaseErase:
       halfway(t.phaseErase);
       break;
-    case 0x40:
+    case kPhaseProgramMain:
       if (count == 0) ChannelLine(station, t.phaseProgramMain, channel);
       g.value = count + 2;
       g.maximum = total;
       g.colour = GaugeColour::Blue;
       break;
-    case 0x50:
+    case kPhaseProgramEep:
       if (count == 0) ChannelLine(station, t.phaseProgramEep, channel);
       g.value = count + 2;
       g.maximum = total;
       break;
-    case 0x70:
+    case kPhaseVerifyMain:
       halfway(t.phaseVerifyMain);
       g.colour = GaugeColour::Blue;
       break;
-    case 0x80:
+    case kPhaseVerifyEep:
       halfway(t.phaseVerifyEep);
       break;
-    case 0xA0:
+    case kPhaseOptionBytes:
       halfway(t.phaseOptionBytes);
       break;
-    case 0xF0: {
+    case kPhaseCompleted: {
       std::string line = t.programmingCompleted;
       if (result == kResultSuccess) {
         ++c.okCount;

@@ -8,11 +8,11 @@
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "images/checksums.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
-#include "persistence/serial_numbers.h"
+#include "operations/job_options.h"
 
 namespace dravon {
 namespace {

@@ -18,13 +18,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/dialogs.h"
+#include "app/serial_numbers.h"
 #include "chips/catalogue.h"
 #include "chips/option_dialogs.h"
-#include "core/dialogs.h"
 #include "core/numbers.h"
 #include "images/object_readers.h"
+#include "operations/read_address.h"
 #include "persistence/log_files.h"
-#include "persistence/serial_numbers.h"
 #include "ui/spin_edit.h"
 
 namespace dravon::ui {

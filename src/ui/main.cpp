@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "app/lifecycle.h"
 #include "core/info_list.h"
-#include "core/lifecycle.h"
 #include "core/platform.h"
 #include "core/station.h"
 #include "ui/dialogs.h"

@@ -3,9 +3,9 @@
 #include <QTimer>
 #include <array>
 
-#include "link/discovery.h"
-#include "link/receive.h"
 #include "operations/chains.h"
+#include "operations/discovery.h"
+#include "operations/receive.h"
 #include "ui/qt_host.h"
 
 #ifdef Q_OS_UNIX

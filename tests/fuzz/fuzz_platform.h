@@ -3,8 +3,8 @@
 
 #include <memory>
 
+#include "app/startup.h"
 #include "core/platform.h"
-#include "core/startup.h"
 #include "core/station.h"
 
 namespace dravon::fuzz {

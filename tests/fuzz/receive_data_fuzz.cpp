@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz_platform.h"
-#include "link/receive.h"
+#include "operations/receive.h"
 
 namespace {
 

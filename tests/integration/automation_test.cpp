@@ -7,9 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/main_window.h"
-#include "core/startup.h"
-#include "link/discovery.h"
+#include "app/startup.h"
+#include "core/main_window_model.h"
+#include "operations/discovery.h"
+#include "operations/job_options.h"
 #include "persistence/project_file.h"
 #include "support/sim_bench.h"
 
@@ -186,7 +187,8 @@ TEST(Automation, UnattendedRunsThatCannotSucceedEndWithoutAResult) {
 // status 0 only once that unit runs the new firmware and holds its job.
 TEST(Automation, UnattendedDownloadWaitsForTheUpgrade) {
   std::vector<UnitOptions> units(3);
-  for (UnitOptions& u : units) u.pace = true;  // the upgrade takes its wire time
+  for (UnitOptions& u : units)
+    u.pace = true;  // the upgrade takes its wire time
   units[1].version = "V1.05";
   Automation a(units);
   a.SaveProject();

@@ -8,8 +8,8 @@
 #include "chips/catalogue.h"
 #include "chips/families.h"
 #include "images/object_readers.h"
-#include "link/discovery.h"
 #include "operations/commands.h"
+#include "operations/discovery.h"
 #include "support/sim_bench.h"
 
 namespace dravon {

@@ -1,14 +1,14 @@
 // Finding programmers on simulated units: identities, boot loaders, upgrades, silence, garbage.
 #include <gtest/gtest.h>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "link/commands.h"
-#include "link/discovery.h"
 #include "link/firmware_file.h"
-#include "link/firmware_upgrade.h"
 #include "link/packet_codec.h"
-#include "link/receive.h"
 #include "operations/commands.h"
+#include "operations/discovery.h"
+#include "operations/firmware_upgrade.h"
+#include "operations/receive.h"
 #include "support/sim_bench.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "core/format.h"
-#include "core/main_window.h"
-#include "link/discovery.h"
+#include "core/main_window_model.h"
 #include "operations/chains.h"
 #include "operations/commands.h"
+#include "operations/discovery.h"
 #include "support/sim_bench.h"
 
 namespace dravon {

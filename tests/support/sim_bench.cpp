@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/startup.h"
-#include "link/discovery.h"
+#include "app/startup.h"
 #include "link/firmware_file.h"
-#include "link/receive.h"
+#include "operations/discovery.h"
+#include "operations/receive.h"
 
 namespace dravon::test {
 
@@ -47,6 +47,7 @@ SimBench::SimBench(std::vector<sim::UnitOptions> options, const Texts& texts) {
     platform.ports[k] = ports_.back().get();
   }
   station_ = MakeStation(platform, texts);
+  station_->window.checkNames = true;  // an unknown control name stops the test at once
   FormShow(*station_, dir.path().string());
   host.boxes.clear();  // start-up's report of the missing firmware file
 }

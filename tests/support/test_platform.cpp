@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "app/startup.h"
 #include "chips/catalogue.h"
 #include "chips/families.h"
-#include "core/startup.h"
 #include "images/checksums.h"
 #include "images/object_readers.h"
 
@@ -89,6 +89,8 @@ void SetUpMl630Job(Station& s, size_t mainBytes, uint8_t pattern) {
 
 TestStation::TestStation(const Texts& texts)
     : station(MakeStation(Platform{host, clock, random, ports, {}}, texts)) {
+  // A control name the window does not have stops the test at once, also in release builds.
+  station->window.checkNames = true;
   FormShow(*station, "/opt/dravonprog");
   // Start-up's own box (no firmware file in that folder) is tested on its own.
   host.boxes.clear();

@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 #include "chips/option_dialogs.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"

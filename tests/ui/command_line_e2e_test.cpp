@@ -12,7 +12,8 @@
 #include <functional>
 #include <iterator>
 
-#include "core/main_window.h"
+#include "core/main_window_model.h"
+#include "operations/job_options.h"
 #include "persistence/project_file.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"

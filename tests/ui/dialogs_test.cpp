@@ -10,7 +10,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "core/dialogs.h"
+#include "app/dialogs.h"
+#include "operations/read_address.h"
 #include "ui/dialogs.h"
 
 namespace dravon::ui {

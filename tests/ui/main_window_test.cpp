@@ -17,7 +17,8 @@
 #include <QToolButton>
 
 #include "core/info_list.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
+#include "operations/job_options.h"
 #include "operations/results.h"
 #include "support/test_platform.h"
 #include "ui/gauge_bar.h"

@@ -23,14 +23,16 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/dialogs.h"
+#include "app/serial_numbers.h"
 #include "chips/catalogue.h"
 #include "chips/option_dialogs.h"
-#include "core/dialogs.h"
 #include "core/format.h"
 #include "core/info_list.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
+#include "operations/job_options.h"
+#include "operations/read_address.h"
 #include "persistence/log_files.h"
-#include "persistence/serial_numbers.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"

@@ -8,10 +8,11 @@
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "chips/option_dialogs.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "link/commands.h"
 #include "link/firmware_file.h"
 #include "link/packet_codec.h"
+#include "operations/job_options.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 

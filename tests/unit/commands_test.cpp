@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "link/discovery.h"
 #include "link/packet_codec.h"
+#include "operations/discovery.h"
 #include "support/test_platform.h"
 
 namespace dravon {

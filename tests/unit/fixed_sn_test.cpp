@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/serial_numbers.h"
 #include "core/format.h"
 #include "link/commands.h"
 #include "operations/chip_serials.h"
-#include "persistence/serial_numbers.h"
 #include "support/test_platform.h"
 
 namespace dravon {

@@ -1,10 +1,10 @@
-#include "core/lifecycle.h"
+#include "app/lifecycle.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/dialogs.h"
+#include "operations/read_address.h"
 #include "persistence/log_files.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "persistence/log_files.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"

@@ -1,8 +1,10 @@
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 
 #include <gtest/gtest.h>
 
+#include "app/main_window.h"
 #include "core/numbers.h"
+#include "operations/job_options.h"
 #include "support/test_platform.h"
 
 namespace dravon {

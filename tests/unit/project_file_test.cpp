@@ -16,10 +16,11 @@
 #include <set>
 
 #include "chips/catalogue.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "images/object_readers.h"
 #include "images/object_writers.h"
 #include "link/packet_codec.h"
+#include "operations/job_options.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 

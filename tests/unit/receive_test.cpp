@@ -1,4 +1,4 @@
-#include "link/receive.h"
+#include "operations/receive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "persistence/serial_numbers.h"
+#include "app/serial_numbers.h"
 
 #include <gtest/gtest.h>
 
+#include "core/main_window_model.h"
 #include "support/test_platform.h"
 
 namespace dravon {

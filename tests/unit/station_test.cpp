@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "support/test_platform.h"
 
 namespace dravon {

@@ -1,5 +1,4 @@
-// The small dialogs of the main window as models the host shows: the read-address dialog and
-// the About box.
+// The dialog of "Read Specific Address" as a model the host shows: start address and length.
 #pragma once
 
 #include <string>
@@ -24,15 +23,6 @@ struct SetAddressModel final : DialogModel {
   int64_t lengthStep = 16;
 };
 
-// TAboutForm.
-struct AboutModel final : DialogModel {
-  std::string_view DialogName() const override { return "TAboutForm"; }
-  std::string caption;
-  std::string title;
-  std::string version;
-  std::string date;
-};
-
 void SetAddressFormShow(Station& station, SetAddressModel& model);
 // OK: address and length taken over, the address rounded down to 16. An address that does not
 // parse shows the conversion error and keeps the previous address and length.
@@ -40,7 +30,5 @@ void SetAddressOkClick(Station& station, const SetAddressModel& model);
 // Creates, shows and destroys the dialog; closed other than by OK, nothing changes and the
 // result is false.
 bool RunSetAddressDialog(Station& station);
-
-void About1Click(Station& station);
 
 }  // namespace dravon

@@ -1,22 +1,15 @@
-#include "persistence/serial_numbers.h"
+#include "app/serial_numbers.h"
 
 #include <algorithm>
 #include <cctype>
 #include "core/format.h"
 #include "core/hex_views.h"
 #include "core/info_list.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "images/checksums.h"
 #include "images/object_readers.h"
 
 namespace dravon {
-
-void CheckBoxSNClick(Station& s) {
-  bool on = s.window["CheckBoxSN"].checked;
-  for (const char* name : {"AddrEdit", "SNEdit1", "GainEdit", "SNOrderChk", "ChkBoxPCSN"}) {
-    s.window[name].enabled = on;
-  }
-}
 
 void ChkBoxSNDPClick(Station& s) {
   Control& edit = s.window["SNEdit1"];

@@ -1,4 +1,4 @@
-// The receive path over one channel's fixed buffers: bytes from the port are collected in
+// Frames collected over one channel's fixed buffers: bytes from the port are collected in
 // rxBuffer, complete frames are cut out into rxFrame and unstuffed into packet.
 #pragma once
 
@@ -21,16 +21,6 @@ void KeepUnconsumed(Channel& channel, size_t start);
 // and keeps the bytes after the last complete frame for the next chunk.
 template <class OnFrame>
 void CollectFrames(Channel& channel, const uint8_t* bytes, size_t length, OnFrame&& onFrame);
-
-// A chunk of bytes from the channel's port (at most 2,048 at a time): every complete frame goes
-// to the dispatcher, or to discovery while no programmer is found on the channel.
-void ReceiveData(Station& station, int channel, const uint8_t* bytes, size_t length);
-// Unstuffs and checks a frame and hands it to the handler of the channel's state.
-void Dispatch(Station& station, int channel, size_t frameLength);
-// Every 10 ms: busy channels count down their time-out and move their time-based bars.
-void Timer1Tick(Station& station);
-// The port reported a receive error: its channel drops its partial frame.
-void ReceiveError(Station& station, int channel);
 
 // The codec applied to the channel's own buffers.
 bool ExtractFrame(Channel& channel, size_t& position, size_t& frameLength);

@@ -1,46 +1,13 @@
-#include "link/receive.h"
-
-#include <cstring>
+#include "operations/receive.h"
 
 #include "core/format.h"
-#include "link/discovery.h"
-#include "link/firmware_upgrade.h"
 #include "link/packet_codec.h"
 #include "operations/chains.h"
+#include "operations/discovery.h"
+#include "operations/firmware_upgrade.h"
 #include "operations/results.h"
 
 namespace dravon {
-
-void AppendReceived(Channel& c, const uint8_t* bytes, size_t length) {
-  constexpr size_t capacity = kRxBufferSize;
-  if (length > capacity) {
-    bytes += length - capacity;
-    length = capacity;
-  }
-  if (c.rxCount + length > capacity) {
-    size_t keepFrom = c.rxCount;
-    for (size_t i = c.rxCount; i > 0; --i) {
-      if (c.rxBuffer[i - 1] == kFrameEnd) {
-        keepFrom = i - 1;
-        break;
-      }
-    }
-    KeepUnconsumed(c, keepFrom);
-    if (c.rxCount + length > capacity) c.rxCount = 0;
-  }
-  std::memcpy(c.rxBuffer.data() + c.rxCount, bytes, length);
-  c.rxCount = static_cast<uint16_t>(c.rxCount + length);
-}
-
-void KeepUnconsumed(Channel& c, size_t start) {
-  if (start >= c.rxCount) {
-    c.rxCount = 0;
-    return;
-  }
-  size_t rest = c.rxCount - start;
-  if (start > 0) std::memmove(c.rxBuffer.data(), c.rxBuffer.data() + start, rest);
-  c.rxCount = static_cast<uint16_t>(rest);
-}
 
 void ReceiveData(Station& s, int k, const uint8_t* bytes, size_t length) {
   Channel& c = s.channels[k];
@@ -68,7 +35,7 @@ void Dispatch(Station& s, int k, size_t frameLength) {
     return;
   }
   const uint8_t result = CheckReply(c.packet.data(), length);
-  if (c.packet[0] == 0xFD) {
+  if (c.packet[0] == kStatusReportMark) {
     HandleStatusReport(s, k);
     return;
   }
@@ -99,16 +66,6 @@ void ReceiveError(Station& s, int k) {
   // A partial frame cannot complete after lost bytes; the running step is left to its reply
   // or its time-out. The other ports lost nothing.
   if (k >= 0 && k < kChannelCount) s.channels[k].rxCount = 0;
-}
-
-bool ExtractFrame(Channel& c, size_t& position, size_t& frameLength) {
-  return ExtractFrame(c.rxBuffer.data(), c.rxCount, position, c.rxFrame.data(), c.rxFrame.size(),
-                      frameLength);
-}
-
-uint8_t UnstuffFrame(Channel& c, size_t frameLength, size_t& packetLength) {
-  return UnstuffFrame(c.rxFrame.data(), frameLength, c.packet.data(), c.packet.size(),
-                      packetLength);
 }
 
 }  // namespace dravon

@@ -1,4 +1,4 @@
-#include "link/firmware_upgrade.h"
+#include "operations/firmware_upgrade.h"
 
 #include <cstring>
 #include <filesystem>

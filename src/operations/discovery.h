@@ -1,5 +1,5 @@
-// Finding the programmers: the port list, opening and probing, telling a programmer's answer
-// from anything else, and a lost port.
+// Finding the programmers: the port list, opening and probing, the replies of programmers not
+// found yet, and a lost port.
 #pragma once
 
 #include <cstddef>
@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "core/station.h"
+#include "link/identity.h"
 
 namespace dravon {
 
 inline constexpr uint16_t kVendorFtdi = 0x0403;
 inline constexpr uint16_t kVendorSiliconLabs = 0x10C4;
-inline constexpr char kApplicationIdentity[] = "DravonQ40LAP";
-inline constexpr char kBootIdentity[] = "DravonQ40XXX-XX";
 
 // The ports of ConfigDqg.ini, read from its text: the names in line order.
 std::vector<std::string> ParsePortConfig(const std::string& text);
@@ -29,13 +28,6 @@ void OpenAndProbe(Station& station);
 void SearchTick(Station& station);
 // A complete frame of a channel whose programmer is not found yet.
 void DiscoveryReply(Station& station, int channel, size_t frameLength);
-
-// Identity replies: 0 a match with current firmware, 3 a match with older firmware, 15 not an
-// identity reply, any other value no match. The identity text is returned in identity.
-uint8_t CheckAppIdentity(const Station& station, const uint8_t* packet, size_t length,
-                         std::string& identity);
-// 0 a match, 15 not an identity reply, 31 no match.
-uint8_t CheckBootIdentity(const uint8_t* packet, size_t length);
 
 // The channel's port is gone (adapter pulled, other end closed).
 void PortLost(Station& station, int channel);

@@ -1,5 +1,5 @@
-// The main window's behaviour over the window model: its controls and their defaults, the
-// edition's captions, the progress bar layout, the panel's enabling rules and GatherJobOptions.
+// The main window as data: its controls and their defaults, the edition's captions, the progress
+// bar layout, the panel's enabling rules, and numbers typed into its controls.
 #pragma once
 
 #include <optional>
@@ -17,14 +17,10 @@ void ApplyEditionTexts(Station& station);
 // Shows and places Gauge1..Gauge10 and sizes InfoMemo for AppState.channelCount.
 void ArrangeGauges(Station& station);
 
-// Reads the settings panel into JobOptions and the option checksums. Returns false when a
-// number does not parse: the error box has been shown and the calling command must stop.
-bool GatherJobOptions(Station& station);
-
 void CheckBoxCtrlClick(Station& station);
 void ChkBoxAutoClick(Station& station);
-// A key typed anywhere in the window: Enter runs the Auto command.
-void FormKeyPress(Station& station, char key);
+// The S/N fields are usable exactly while "Enable S/N" is ticked.
+void CheckBoxSNClick(Station& station);
 
 // Parses a number typed into a control; on failure shows "'%s' is not a valid integer value".
 std::optional<int64_t> ParseTypedNumber(Station& station, std::string_view text,

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <cctype>
 #include <filesystem>
@@ -6,11 +6,11 @@
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
-#include "core/main_window.h"
-#include "link/discovery.h"
+#include "core/main_window_model.h"
 #include "link/firmware_file.h"
-#include "link/firmware_upgrade.h"
 #include "operations/chains.h"
+#include "operations/discovery.h"
+#include "operations/firmware_upgrade.h"
 #include "persistence/log_files.h"
 #include "persistence/project_file.h"
 

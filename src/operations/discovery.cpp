@@ -1,4 +1,4 @@
-#include "link/discovery.h"
+#include "operations/discovery.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,19 +9,15 @@
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "link/commands.h"
-#include "link/firmware_upgrade.h"
 #include "link/packet_codec.h"
-#include "link/receive.h"
+#include "operations/firmware_upgrade.h"
+#include "operations/receive.h"
 #include "operations/results.h"
 
 namespace dravon {
 namespace {
-
-constexpr uint8_t kNotIdentity = 15;
-constexpr uint8_t kAppMismatch = 1;
-constexpr uint8_t kBootMismatch = 31;
 
 std::string Upper(std::string text) {
   for (char& c : text)
@@ -33,20 +29,6 @@ std::string Trim(const std::string& text) {
   size_t a = text.find_first_not_of(" \t\r\n");
   size_t b = text.find_last_not_of(" \t\r\n");
   return a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
-}
-
-// The text of an identity reply: bytes 28 .. 28+L, ended by the first byte outside 0x20..0x7F.
-bool IdentityText(const uint8_t* packet, size_t length, std::string& text) {
-  if (length < 8 || packet[0] != 0xA3 || packet[1] != 0xA5 || packet[2] != 0x35) return false;
-  const uint16_t l = GetU16(packet + 6);
-  if (l == 0) return false;
-  text.clear();
-  for (size_t i = 28; i <= 28u + l && i < length; ++i) {
-    uint8_t b = packet[i];
-    if (b < 0x20 || b > 0x7F) break;
-    text += static_cast<char>(b);
-  }
-  return true;
 }
 
 // The search that follows upgrades does not retry one that failed: that waits for the operator,
@@ -209,35 +191,12 @@ void SearchTick(Station& s) {
   }
 }
 
-uint8_t CheckAppIdentity(const Station& s, const uint8_t* packet, size_t length,
-                         std::string& identity) {
-  std::string text;
-  if (!IdentityText(packet, length, text)) return kNotIdentity;
-  const size_t n = std::strlen(kApplicationIdentity);
-  if (text.compare(0, n, kApplicationIdentity) != 0) return kAppMismatch;
-  identity = text.substr(0, 127);
-  size_t v = identity.find(" V");
-  if (v == std::string::npos) return 0;
-  std::string version = identity.substr(v + 1);
-  version = version.substr(0, std::min(version.find_first_of(" ,"), size_t{8}));
-  const std::string& file = s.firmware.version;
-  std::string fileVersion = file.substr(0, std::min(version.size(), file.size()));
-  fileVersion = fileVersion.c_str();  // the file's version ends at its first NUL
-  return version.compare(0, version.size(), fileVersion) < 0 ? 3 : 0;
-}
-
-uint8_t CheckBootIdentity(const uint8_t* packet, size_t length) {
-  std::string text;
-  if (!IdentityText(packet, length, text)) return kNotIdentity;
-  return text.compare(0, std::strlen(kBootIdentity), kBootIdentity) == 0 ? 0 : kBootMismatch;
-}
-
 void DiscoveryReply(Station& s, int k, size_t frameLength) {
   Channel& c = s.channels[k];
   size_t length = 0;
   if (UnstuffFrame(c, frameLength, length) != kResultOk) return;
   const uint8_t* p = c.packet.data();
-  if (p[0] == 0xFD) {
+  if (p[0] == kStatusReportMark) {
     HandleStatusReport(s, k);
     return;
   }

@@ -1,7 +1,7 @@
-#include "core/dialogs.h"
+#include "operations/read_address.h"
 
 #include "core/format.h"
-#include "core/main_window.h"
+#include "core/main_window_model.h"
 #include "core/numbers.h"
 
 namespace dravon {
@@ -30,15 +30,6 @@ bool RunSetAddressDialog(Station& s) {
   if (!s.host.RunDialog(model)) return false;
   SetAddressOkClick(s, model);
   return true;
-}
-
-void About1Click(Station& s) {
-  AboutModel model;
-  model.caption = s.texts.aboutCaption;
-  model.title = s.texts.aboutTitle;
-  model.version = s.texts.aboutVersion;
-  model.date = s.texts.aboutDate;
-  s.host.RunDialog(model);
 }
 
 }  // namespace dravon

@@ -1,0 +1,37 @@
+// One chip family as the rest of the program sees it: it sets up the chip profile for a chosen
+// name, adapts the window, shows its option data (the image's and a chip's read back) and runs
+// its option dialog. Each family file defines one such object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/station.h"
+
+namespace dravon {
+
+class ChipFamily {
+ public:
+  // The whole chip profile for name, the position-th chip of the family's list.
+  virtual void SetupProfile(Station& station, const std::string& name, int position) const = 0;
+  // The window after a chip change.
+  virtual void AdaptWindow(Station& station) const = 0;
+  // The option image in the information list; families without option data show nothing.
+  virtual void ShowOption(Station&) const {}
+  // The option line printed before a command's channels start.
+  virtual void ShowOptionBeforeStart(Station&) const {}
+  // The option data a chip sent back, in the channel's packet area.
+  virtual void ShowReadOption(Station&, int /*channel*/) const {}
+  // Runs the family's option dialog over the option image and shows the result; false when the
+  // family has no such dialog.
+  virtual bool RunOptionDialog(Station&) const { return false; }
+
+ protected:
+  constexpr ChipFamily() = default;
+  ~ChipFamily() = default;
+};
+
+// The family of a catalogue vendor index, or nullptr for an index outside the catalogue.
+const ChipFamily* FamilyOf(uint8_t vendor);
+
+}  // namespace dravon

@@ -1,0 +1,23 @@
+// Telling a programmer's identity reply from anything else, in the application and in the boot
+// loader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/station.h"
+
+namespace dravon {
+
+inline constexpr char kApplicationIdentity[] = "DravonQ40LAP";
+inline constexpr char kBootIdentity[] = "DravonQ40XXX-XX";
+
+// Identity replies: 0 a match with current firmware, 3 a match with older firmware, 15 not an
+// identity reply, any other value no match. The identity text is returned in identity.
+uint8_t CheckAppIdentity(const Station& station, const uint8_t* packet, size_t length,
+                         std::string& identity);
+// 0 a match, 15 not an identity reply, 31 no match.
+uint8_t CheckBootIdentity(const uint8_t* packet, size_t length);
+
+}  // namespace dravon

@@ -1,0 +1,112 @@
+# Fails when a file includes a header of a floor above its own. The engine's floors, bottom to
+# top, each one including only itself and the floors below it:
+#
+#   texts -> core -> images, chips, link -> operations -> persistence -> app -> ui
+#
+# images, chips and link share a floor; chips reads object files (flash drivers) and link
+# builds commands from the flash driver, so they stand in that order on it. Only ui may include
+# Qt. The unit simulator includes nothing of the engine but the packet codec and the result
+# codes, and those include nothing of the engine but each other, the byte helpers and the CRC.
+#
+# Run as: cmake -DSOURCE_DIR=<repo> -P check_layers.cmake
+
+cmake_minimum_required(VERSION 3.20)
+
+set(floors texts core images chips link operations persistence app ui)
+set(allowed_texts texts)
+set(allowed_core core texts)
+set(allowed_images images core texts)
+set(allowed_chips chips images core texts)
+set(allowed_link link chips images core texts)
+set(allowed_operations operations link chips images core texts)
+set(allowed_persistence persistence operations link chips images core texts)
+set(allowed_app app persistence operations link chips images core texts)
+set(allowed_ui ui app persistence operations link chips images core texts)
+
+# The headers the simulator may share, and what they may include in turn.
+set(shared_with_sim link/packet_codec.h link/result_codes.h)
+set(shared_closure ${shared_with_sim} core/bytes.h core/crc16.h)
+
+set(offenders "")
+set(checked 0)
+
+# The quoted and angled include lines of one file, as "header" items.
+function(read_includes file out_quoted out_angled)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  set(quoted "")
+  set(angled "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      list(APPEND quoted "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+      list(APPEND angled "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${out_quoted} "${quoted}" PARENT_SCOPE)
+  set(${out_angled} "${angled}" PARENT_SCOPE)
+endfunction()
+
+foreach(floor IN LISTS floors)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/src/${floor}/*.h ${SOURCE_DIR}/src/${floor}/*.cpp)
+  foreach(f IN LISTS files)
+    math(EXPR checked "${checked} + 1")
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+    read_includes(${f} quoted angled)
+    foreach(header IN LISTS quoted)
+      if(header MATCHES "^([^/]+)/")
+        set(target ${CMAKE_MATCH_1})
+      else()
+        set(target ${floor})  # a header beside the file
+      endif()
+      if(NOT target IN_LIST allowed_${floor})
+        list(APPEND offenders
+             "${rel} (floor ${floor}) includes \"${header}\" (floor ${target}): a floor may include only itself and the floors below it")
+      endif()
+    endforeach()
+    if(NOT floor STREQUAL "ui")
+      foreach(header IN LISTS angled)
+        if(header MATCHES "^(Q[A-Za-z]+|Qt[A-Za-z]*/)")
+          list(APPEND offenders "${rel} (floor ${floor}) includes <${header}>: only ui may include Qt")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+
+# The shared headers stay free of the rest of the engine.
+foreach(header IN LISTS shared_closure)
+  string(REGEX REPLACE "\\.h$" ".cpp" source ${header})
+  foreach(f ${SOURCE_DIR}/src/${header} ${SOURCE_DIR}/src/${source})
+    if(EXISTS ${f})
+      read_includes(${f} quoted angled)
+      foreach(included IN LISTS quoted)
+        if(NOT included IN_LIST shared_closure)
+          list(APPEND offenders "src/${header} is shared with the simulator but includes \"${included}\"")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+
+file(GLOB_RECURSE sim_files ${SOURCE_DIR}/sim/*.h ${SOURCE_DIR}/sim/*.cpp)
+foreach(f IN LISTS sim_files)
+  math(EXPR checked "${checked} + 1")
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+  read_includes(${f} quoted angled)
+  foreach(header IN LISTS quoted)
+    if(header MATCHES "/" AND NOT header MATCHES "^sim/" AND NOT header IN_LIST shared_with_sim)
+      list(APPEND offenders "${rel} (simulator) includes \"${header}\": the simulator shares only ${shared_with_sim}")
+    endif()
+  endforeach()
+  foreach(header IN LISTS angled)
+    if(header MATCHES "^(Q[A-Za-z]+|Qt[A-Za-z]*/)")
+      list(APPEND offenders "${rel} (simulator) includes <${header}>: only ui may include Qt")
+    endif()
+  endforeach()
+endforeach()
+
+if(offenders)
+  list(JOIN offenders "\n" text)
+  message(FATAL_ERROR "Includes against the floors:\n${text}")
+endif()
+message(STATUS "include lines of ${checked} files keep to their floors")
