@@ -17,17 +17,9 @@
 #include <filesystem>
 #include <string>
 
-#include "chips/catalogue.h"
+#include "bench_line.h"
 #include "core/main_window_model.h"
-#include "core/platform.h"
-#include "core/station.h"
-#include "images/checksums.h"
-#include "images/object_readers.h"
 #include "operations/commands.h"
-#include "ui/main_window.h"
-#include "ui/qt_host.h"
-#include "ui/qt_ports.h"
-#include "ui/qt_serial_port.h"
 
 extern char** environ;
 
@@ -50,11 +42,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "dravon-auto-wire-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy(fs::path(argv[2]) / "VelmorDRVs", dir / "VelmorDRVs");
-  fs::copy(fs::path(argv[2]) / "DravonLAPS.FWR", dir / "DravonLAPS.FWR");
+  const fs::path dir = dravon::bench::ProgramFolder("dravon-auto-wire-bench", argv[2]);
   // dravonsim runs beside, not as a QProcess: its pipes and its end would be watched by this
   // event loop, which the program's own does not have to do.
   std::string dirText = dir.string();
@@ -81,16 +69,10 @@ int main(int argc, char** argv) {
   while (!fs::exists(dir / "ConfigDqg.ini") && wait.elapsed() < 5000)
     app.processEvents();
 
-  dravon::HeadlessHost host(true);
-  dravon::SystemClock clock;
-  dravon::SystemRandom random;
-  dravon::ui::QtPortEnumerator enumerator;
-  std::array<dravon::ui::QtSerialPort, dravon::kChannelCount> ports;
-  dravon::Platform platform{host, clock, random, enumerator, {}};
-  for (int k = 0; k < dravon::kChannelCount; ++k)
-    platform.ports[k] = &ports[k];
-  auto station = dravon::MakeStation(platform, dravon::kEnglishTexts);
-  dravon::ui::MainWindow window(*station, dir.string() + "/");
+  dravon::bench::WindowOnPorts line(dir);
+  auto& ports = line.ports;
+  auto& station = line.station;
+  dravon::ui::MainWindow& window = *line.window;
   // Waits in a real event loop, as the program's own does, and looks at the records when a port
   // brought something: a timer polling them here would be CPU and wake-ups the program itself
   // does not spend. A slow timer stays as a fallback.
@@ -123,17 +105,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // ML630Q448: 512 KiB of main flash, verified by reading it back on the PC.
-  dravon::ChipSelectModel chip;
-  dravon::ChipSelFormShow(*station, chip);
-  chip.selected = 2;
-  dravon::ChipSelOkClick(*station, chip);
-  dravon::SetMcuNameText(*station, station->chip.chipName);
-  for (size_t i = 0; i < 0x80000; ++i)
-    station->mainImage.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-  dravon::ComputeMainUsedSize(*station);
-  dravon::ShowImageChecksums(*station);
-  station->app.fileLoaded = 1;
+  dravon::bench::SetUpBigJob(*station);
   std::array<uint64_t, dravon::kChannelCount> out{}, in{};
   for (int k = 0; k < 10; ++k) {
     out[k] = ports[k].BytesWritten();

@@ -14,12 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/platform.h"
-#include "core/station.h"
-#include "ui/main_window.h"
-#include "ui/qt_host.h"
-#include "ui/qt_ports.h"
-#include "ui/qt_serial_port.h"
+#include "bench_line.h"
 
 namespace {
 
@@ -34,11 +29,7 @@ double LoadAverage() {
 
 // Returns the longest gap in milliseconds, or a negative number when not all ten were found.
 double Run(const char* dravonsim, const fs::path& programFolder, bool oldFirmware) {
-  const fs::path dir = fs::temp_directory_path() / "dravon-search-gap-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy(programFolder / "VelmorDRVs", dir / "VelmorDRVs");
-  fs::copy(programFolder / "DravonLAPS.FWR", dir / "DravonLAPS.FWR");
+  const fs::path dir = dravon::bench::ProgramFolder("dravon-search-gap-bench", programFolder);
   QStringList arguments = {"--units", "10", "--pace", "--dir",
                            QString::fromStdString(dir.string())};
   if (oldFirmware) {
@@ -52,16 +43,10 @@ double Run(const char* dravonsim, const fs::path& programFolder, bool oldFirmwar
   while (!fs::exists(dir / "ConfigDqg.ini") && wait.elapsed() < 5000)
     QApplication::processEvents();
 
-  dravon::HeadlessHost host(true);
-  dravon::SystemClock clock;
-  dravon::SystemRandom random;
-  dravon::ui::QtPortEnumerator enumerator;
-  std::array<dravon::ui::QtSerialPort, dravon::kChannelCount> ports;
-  dravon::Platform platform{host, clock, random, enumerator, {}};
-  for (int k = 0; k < dravon::kChannelCount; ++k)
-    platform.ports[k] = &ports[k];
-  auto station = dravon::MakeStation(platform, dravon::kEnglishTexts);
-  dravon::ui::MainWindow window(*station, dir.string() + "/");
+  dravon::bench::WindowOnPorts line(dir);
+  auto& ports = line.ports;
+  auto& station = line.station;
+  dravon::ui::MainWindow& window = *line.window;
   for (int k = 0; k < dravon::kChannelCount; ++k) {
     ports[k].Attach(station.get(), k, [&window] { window.ScheduleRepaint(); });
   }

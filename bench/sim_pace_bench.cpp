@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "bench_job.h"
 #include "chips/catalogue.h"
 #include "core/platform.h"
 #include "core/station.h"
@@ -171,11 +172,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc == 4 ? std::max(1, std::atoi(argv[3])) : 1;
-  const fs::path dir = fs::temp_directory_path() / "dravon-sim-pace-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy(fs::path(argv[2]) / "VelmorDRVs", dir / "VelmorDRVs");
-  fs::copy(fs::path(argv[2]) / "DravonLAPS.FWR", dir / "DravonLAPS.FWR");
+  const fs::path dir = dravon::bench::ProgramFolder("dravon-sim-pace-bench", argv[2]);
 
   // dravonsim prints one device path per unit, then writes ConfigDqg.ini: the end of its output
   // on the pipe (it goes quiet) is not enough, so its pipe is read until the tenth line and the
@@ -221,19 +218,7 @@ int main(int argc, char** argv) {
     status = 1;
   }
 
-  // ML630Q448: 512 KiB of main flash, verified by reading it back on the PC.
-  if (status == 0) {
-    dravon::ChipSelectModel chip;
-    dravon::ChipSelFormShow(*station, chip);
-    chip.selected = 2;
-    dravon::ChipSelOkClick(*station, chip);
-    dravon::SetMcuNameText(*station, station->chip.chipName);
-    for (size_t i = 0; i < 0x80000; ++i)
-      station->mainImage.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    dravon::ComputeMainUsedSize(*station);
-    dravon::ShowImageChecksums(*station);
-    station->app.fileLoaded = 1;
-  }
+  if (status == 0) dravon::bench::SetUpBigJob(*station);
 
   for (int r = 0; r < runs && status == 0; ++r) {
     std::array<uint64_t, dravon::kChannelCount> written{}, read{};
