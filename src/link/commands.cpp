@@ -53,8 +53,6 @@ bool DataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel,
 bool SendPacket(Station& s, int channel, size_t length) {
   Channel& c = s.channels[channel];
   if (length == 0 || length > c.packet.size() || !c.port || !c.port->IsOpen()) return false;
-  // Replies carry the code of the command they answer.
-  c.awaitedCode = c.packet[0];
   size_t frame = StuffFrame(c.packet.data(), length, c.txFrame.data(), c.txFrame.size());
   return frame > 0 && c.port->Write(c.txFrame.data(), frame);
 }
@@ -62,7 +60,6 @@ bool SendPacket(Station& s, int channel, size_t length) {
 bool SendIdentify(Station& s, int channel) {
   Channel& c = s.channels[channel];
   if (!c.port || !c.port->IsOpen()) return false;
-  c.awaitedCode = kIdentifyFrame[1];
   return c.port->Write(kIdentifyFrame, sizeof kIdentifyFrame);
 }
 

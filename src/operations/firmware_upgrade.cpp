@@ -18,12 +18,6 @@ uint16_t BlockCount(const Station& s) {
   return static_cast<uint16_t>(std::max(blocks, 0));
 }
 
-// A block that cannot be written ends the upgrade at once.
-void FailUpgrade(Station& s, int k) {
-  s.channels[k].upgrading = 0;
-  CommandNotSent(s, k);
-}
-
 }  // namespace
 
 void StartUpgrade(Station& s, int k) {
@@ -42,7 +36,8 @@ void StartUpgrade(Station& s, int k) {
   c.gauge.maximum = c.totalBlocks;
   c.gauge.colour = GaugeColour::Blue;
   ChannelLine(s, Format(s.texts.startUpgrade, {k + 1}), k);
-  if (!SendFirmwareBlock(s, 0, k)) FailUpgrade(s, k);
+  // A block that cannot be written ends the upgrade at once.
+  Sent(s, k, SendFirmwareBlock(s, 0, k));
 }
 
 void OnUpgradeReply(Station& s, uint8_t result, int k) {
@@ -61,12 +56,12 @@ void OnUpgradeReply(Station& s, uint8_t result, int k) {
   c.gauge.value = std::min(c.gauge.value + 1, c.gauge.maximum);
   ++c.blockIndex;
   if (c.blockIndex < c.totalBlocks) {
-    if (!SendFirmwareBlock(s, c.blockIndex, k)) FailUpgrade(s, k);
+    Sent(s, k, SendFirmwareBlock(s, c.blockIndex, k));
     return;
   }
   c.upgrading = 0;
   if (!SendFirmwareEnd(s, k)) {
-    FailUpgrade(s, k);
+    CommandNotSent(s, k);
     return;
   }
   ChannelLine(s, Format(s.texts.upgradeCompleted, {k + 1}), k);

@@ -92,7 +92,7 @@ void LoseSync(Station& station, int channel) {
   c.state = ChannelState::Resync;
   c.rxCount = 0;
   // A probe that cannot go out now is sent again, and its failure reported, at the next start.
-  static_cast<void>(SendIdentify(station, channel));
+  static_cast<void>(ProbeSent(station, channel));
 }
 
 void EndResync(Station& station, int channel) {
@@ -117,7 +117,7 @@ void LaunchOnChannel(Station& station, int channel,
   ArmChannel(station, channel, 500, 0, ProgressMode::Tick);
   c.rxCount = 0;
   c.afterResync = start;
-  if (!SendIdentify(station, channel)) CommandNotSent(station, channel);
+  if (!ProbeSent(station, channel)) CommandNotSent(station, channel);
 }
 
 void CommandNotSent(Station& station, int channel) {
@@ -128,8 +128,16 @@ void CommandNotSent(Station& station, int channel) {
 }
 
 bool Sent(Station& station, int channel, bool sent) {
+  // Replies carry the code of the command they answer.
+  if (sent) station.channels[channel].awaitedCode = station.channels[channel].packet[0];
   if (!sent) CommandNotSent(station, channel);
   return sent;
+}
+
+bool ProbeSent(Station& station, int channel) {
+  if (!SendIdentify(station, channel)) return false;
+  station.channels[channel].awaitedCode = kIdentifyFrame[1];
+  return true;
 }
 
 std::string ErrorMessage(const Texts& texts, uint8_t code) {

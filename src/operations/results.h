@@ -36,8 +36,11 @@ void LaunchOnChannel(Station& station, int channel,
                      const std::function<void(Station&, int)>& start);
 // A command could not be written: the channel says so and ends at once.
 void CommandNotSent(Station& station, int channel);
-// Passes a send's result on, ending the channel when it failed.
+// Passes a send's result on: the channel now awaits the reply to the command in its packet
+// area, or ends when it could not be sent.
 bool Sent(Station& station, int channel, bool sent);
+// Sends the identity probe; the channel then awaits the identity reply.
+bool ProbeSent(Station& station, int channel);
 
 // 0 and 6 end the channel as a success; every other code as a failure with its message.
 void ReportResult(Station& station, uint8_t code, int channel);
