@@ -80,6 +80,27 @@ class FakePortEnumerator final : public PortEnumerator {
 void SetUpMl630Job(Station& station, size_t mainBytes, uint8_t pattern);
 
 // A station of one edition on scripted parts, brought through the start-up resets.
+// A port that is open until told otherwise and keeps every write.
+class RecordingPort final : public SerialPort {
+ public:
+  void SetName(const std::string& name) override { name_ = name; }
+  const std::string& Name() const override { return name_; }
+  bool Open(std::string&) override { return open = true; }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  bool Write(const uint8_t* bytes, size_t length) override {
+    writes.emplace_back(bytes, bytes + length);
+    return true;
+  }
+  const std::vector<uint8_t>& Last() const { return writes.back(); }
+
+  bool open = true;
+  std::vector<std::vector<uint8_t>> writes;
+
+ private:
+  std::string name_;
+};
+
 struct TestStation {
   explicit TestStation(const Texts& texts = kEnglishTexts);
   Station& operator*() { return *station; }

@@ -303,24 +303,6 @@ TEST_F(DriverFiles, FragmentsOutsideTheFileAreRefused) {
   EXPECT_EQ(Message(), "Driver Data Check Error, File may be corrupted!");
 }
 
-// A port that keeps what was written to it.
-class RecordingPort final : public SerialPort {
- public:
-  void SetName(const std::string& name) override { name_ = name; }
-  const std::string& Name() const override { return name_; }
-  bool Open(std::string&) override { return true; }
-  void Close() override {}
-  bool IsOpen() const override { return true; }
-  bool Write(const uint8_t* bytes, size_t length) override {
-    writes.emplace_back(bytes, bytes + length);
-    return true;
-  }
-  std::vector<std::vector<uint8_t>> writes;
-
- private:
-  std::string name_;
-};
-
 // A refused driver stays in the buffer, whatever its entries say; every command that carries its
 // fragments must still be sent whole, with its CRC inside the packet area.
 TEST_F(DriverFiles, BuildersKeepTheCrcInsideThePacketWhateverTheEntriesSay) {
@@ -329,7 +311,7 @@ TEST_F(DriverFiles, BuildersKeepTheCrcInsideThePacketWhateverTheEntriesSay) {
     PutU16(s->flashDriver.buffer.data() + entry + 2, 0xFFFF);
   }
   s->chip.usesDriver = 1;
-  RecordingPort port;
+  test::RecordingPort port;
   Channel& c = s->channels[3];
   c.port = &port;
   struct Case {

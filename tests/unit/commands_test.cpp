@@ -13,25 +13,6 @@ namespace {
 
 using test::TestStation;
 
-// Keeps what the builders write.
-class RecordingPort final : public SerialPort {
- public:
-  void SetName(const std::string& name) override { name_ = name; }
-  const std::string& Name() const override { return name_; }
-  bool Open(std::string&) override { return open = true; }
-  void Close() override { open = false; }
-  bool IsOpen() const override { return open; }
-  bool Write(const uint8_t* bytes, size_t length) override {
-    last.assign(bytes, bytes + length);
-    return true;
-  }
-  bool open = true;
-  std::vector<uint8_t> last;
-
- private:
-  std::string name_;
-};
-
 class Builders : public ::testing::Test {
  protected:
   Builders() : station(MakeStation(Platform{host, clock, random, ports, {&port}}, kEnglishTexts)) {
@@ -50,7 +31,8 @@ class Builders : public ::testing::Test {
   std::vector<uint8_t> Sent(size_t crcShort = 0) {
     std::vector<uint8_t> packet(6144);
     size_t n = 0;
-    EXPECT_EQ(UnstuffFrame(port.last.data(), port.last.size(), packet.data(), packet.size(), n), 0);
+    EXPECT_EQ(UnstuffFrame(port.Last().data(), port.Last().size(), packet.data(), packet.size(), n),
+              0);
     packet.resize(n);
     EXPECT_EQ(PacketCrc16N(packet.data(), static_cast<uint32_t>(n - 2 - crcShort)),
               GetU16(packet.data() + n - 2));
@@ -61,13 +43,13 @@ class Builders : public ::testing::Test {
   test::FixedClock clock;
   test::CountingRandom random;
   test::FakePortEnumerator ports;
-  RecordingPort port;
+  test::RecordingPort port;
   std::unique_ptr<Station> station;
 };
 
 TEST_F(Builders, IdentifyIsRawBytes) {
   ASSERT_TRUE(SendIdentify(*station, 0));
-  EXPECT_EQ(port.last,
+  EXPECT_EQ(port.Last(),
             (std::vector<uint8_t>{0xC0, 0xA3, 0xA5, 0x35, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   port.open = false;
   EXPECT_FALSE(SendIdentify(*station, 0));
