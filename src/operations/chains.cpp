@@ -576,14 +576,17 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
 
 size_t BytesStillComing(const Station& s, int k) {
   const Channel& c = s.channels[k];
-  if (!c.busy || !c.found || c.rxCount == 0) return 0;
-  // The reply has begun only once its opening delimiter is in; bytes before it are left over.
+  if (!c.busy || !c.found) return 0;
+  // The reply has begun only once its opening delimiter is in; bytes before it are left over,
+  // and a reply that has not begun is still wholly to come (its command has just gone out).
   // Stuffed data holds no delimiter, so the first one found is where the reply starts (or
   // earlier, which only shortens the answer).
   const auto* opening =
-      static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
-  if (!opening) return 0;
-  const size_t received = static_cast<size_t>(c.rxBuffer.data() + c.rxCount - opening);
+      c.rxCount == 0
+          ? nullptr
+          : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
+  const size_t received =
+      opening ? static_cast<size_t>(c.rxBuffer.data() + c.rxCount - opening) : 0;
   size_t payload = 0;
   switch (c.state) {
     case ChannelState::VerifyMain:

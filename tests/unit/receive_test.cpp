@@ -142,25 +142,32 @@ TEST(BytesStillComing, NeverMoreThanTheReplyStillHas) {
       c.busy = 1;
       c.found = 1;
       c.state = t.state;
-      // Bytes left over from the last reply are no start of the next one.
-      const Bytes leftover(5, 0xFF);
-      CollectFrames(c, leftover.data(), leftover.size(), [](size_t) {});
-      EXPECT_EQ(BytesStillComing(*s, 0), 0u);
+      // Before the reply, and with bytes left over from the last one (no start of the next),
+      // the whole reply is still to come.
       const Bytes reply = Reply(0x9B, t.payload, fill);
+      const size_t whole = BytesStillComing(*s, 0);
+      for (int leftovers = 0; leftovers < 2; ++leftovers) {
+        EXPECT_LE(BytesStillComing(*s, 0), reply.size());
+        EXPECT_EQ(BytesStillComing(*s, 0) > 0, t.expected);
+        EXPECT_EQ(BytesStillComing(*s, 0), whole);
+        const Bytes leftover(5, 0xFF);
+        CollectFrames(c, leftover.data(), leftover.size(), [](size_t) {});
+      }
       size_t frames = 0;
       for (size_t at = 0; at < reply.size(); at += 512) {
         const size_t n = std::min<size_t>(512, reply.size() - at);
         CollectFrames(c, reply.data() + at, n, [&](size_t) { ++frames; });
+        if (frames > 0) break;  // whole: the next block's reply is the one to come
         const size_t coming = BytesStillComing(*s, 0);
         EXPECT_LE(coming, reply.size() - at - n);
         if (!t.expected) {
           EXPECT_EQ(coming, 0u);
-        } else if (fill == 0x41 && at + n < reply.size()) {
+        } else if (fill == 0x41) {
           EXPECT_GT(coming, 0u);
         }
       }
       EXPECT_EQ(frames, 1u);
-      EXPECT_EQ(BytesStillComing(*s, 0), 0u);
+      EXPECT_EQ(BytesStillComing(*s, 0), whole);
     }
   }
 }
