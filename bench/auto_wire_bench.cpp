@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QApplication>
@@ -22,17 +21,6 @@
 #include "operations/commands.h"
 
 extern char** environ;
-
-namespace {
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -112,7 +100,7 @@ int main(int argc, char** argv) {
     in[k] = ports[k].BytesRead();
   }
 
-  const double cpu0 = CpuSeconds();
+  const double cpu0 = dravon::bench::CpuSeconds();
   QElapsedTimer run;
   run.start();
   dravon::AutoSpdBtnClick(*station);
@@ -133,19 +121,14 @@ int main(int argc, char** argv) {
   };
   const bool ok = runUntil(120000, [&] { return succeeded() == 10; });
   const double seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
-  const double cpu = CpuSeconds() - cpu0;
+  const double cpu = dravon::bench::CpuSeconds() - cpu0;
 
-  double bound = 0;
-  uint64_t exchanged = 0;
-  for (int k = 0; k < 10; ++k) {
-    const uint64_t bytes = (ports[k].BytesWritten() - out[k]) + (ports[k].BytesRead() - in[k]);
-    exchanged += bytes;
-    bound = std::max(bound, static_cast<double>(bytes) * 11.0 / 1e6);
-  }
+  std::array<uint64_t, dravon::kChannelCount> bytes{};
+  for (int k = 0; k < dravon::kChannelCount; ++k)
+    bytes[k] = (ports[k].BytesWritten() - out[k]) + (ports[k].BytesRead() - in[k]);
   std::printf("auto sequence, 512 KiB on 10 channels, paced at 1 Mbaud 8N2: %s\n",
               ok ? "all 10 programmed" : "NOT all programmed");
-  std::printf("time %.2f s, wire-time bound %.2f s (%.1f MB exchanged): %.1f %% over the bound\n",
-              seconds, bound, static_cast<double>(exchanged) / 1e6, (seconds / bound - 1) * 100);
+  dravon::bench::PrintWireRun(bytes, seconds);
   std::printf("program CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
   fs::remove_all(dir);
   return ok ? 0 : 1;

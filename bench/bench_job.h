@@ -2,9 +2,14 @@
 // flash drivers and firmware, and the 512 KiB job of the ten-channel runs.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 #include "chips/catalogue.h"
 #include "core/station.h"
@@ -36,6 +41,27 @@ inline void SetUpBigJob(Station& s) {
   ComputeMainUsedSize(s);
   ShowImageChecksums(s);
   s.app.fileLoaded = 1;
+}
+
+// CPU seconds this process has used so far, all its threads.
+inline double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The time and wire figures of a ten-channel run: its wire-time bound is what the busiest
+// channel's bytes take at 1 Mbaud 8N2 (11 bits a byte).
+inline void PrintWireRun(const std::array<uint64_t, kChannelCount>& bytes, double seconds) {
+  double bound = 0;
+  uint64_t exchanged = 0;
+  for (uint64_t b : bytes) {
+    exchanged += b;
+    bound = std::max(bound, static_cast<double>(b) * 11.0 / 1e6);
+  }
+  std::printf("time %.2f s, wire-time bound %.2f s (%.1f MB exchanged): %.2f %% over the bound\n",
+              seconds, bound, static_cast<double>(exchanged) / 1e6, (seconds / bound - 1) * 100);
 }
 
 }  // namespace dravon::bench

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,13 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // A pseudo-terminal opened by path, raw and non-blocking. Writes wait for room, as a serial
 // driver's buffer does.
@@ -227,24 +219,19 @@ int main(int argc, char** argv) {
       read[k] = ports[k].read;
     }
     const int before = Succeeded(*station);
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = dravon::bench::CpuSeconds();
     const auto start = Clock::now();
     dravon::AutoSpdBtnClick(*station);
     const bool ok =
         RunUntil(*station, ports, 120, [&] { return Succeeded(*station) == before + 10; });
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = CpuSeconds() - cpu0;
-    double bound = 0;
-    uint64_t exchanged = 0;
-    for (int k = 0; k < dravon::kChannelCount; ++k) {
-      const uint64_t bytes = (ports[k].written - written[k]) + (ports[k].read - read[k]);
-      exchanged += bytes;
-      bound = std::max(bound, static_cast<double>(bytes) * 11.0 / 1e6);
-    }
+    const double cpu = dravon::bench::CpuSeconds() - cpu0;
+    std::array<uint64_t, dravon::kChannelCount> bytes{};
+    for (int k = 0; k < dravon::kChannelCount; ++k)
+      bytes[k] = (ports[k].written - written[k]) + (ports[k].read - read[k]);
     std::printf("engine alone on plain ptys, 512 KiB on 10 channels, dravonsim paced: %s\n",
                 ok ? "all 10 programmed" : "NOT all programmed");
-    std::printf("time %.2f s, wire-time bound %.2f s (%.1f MB exchanged): %.2f %% over the bound\n",
-                seconds, bound, static_cast<double>(exchanged) / 1e6, (seconds / bound - 1) * 100);
+    dravon::bench::PrintWireRun(bytes, seconds);
     std::printf("client CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
     std::fflush(stdout);
     if (!ok) status = 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program on pseudo-terminals of dravonsim: it finds every unit, upgrades their older
 # firmware, and when one unit's terminal goes away in the middle of its upgrade, that channel is
-# reported lost once, the others finish, and the lost channel ends by its time-out.
+# reported lost once and ends at once, and the others finish and are found again.
 #   tests/e2e/lost_port.sh BUILD_FOLDER
 set -euo pipefail
 build=$(realpath "$1")
@@ -15,20 +15,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# An installation of its own: the program, its driver folder and firmware file, a home.
-mkdir -p "$work/prog" "$work/home"
-cp "$build/src/ui/dravonprog" "$work/prog/"
-cp -r "$build/src/ui/VelmorDRVs" "$build/src/ui/DravonLAPS.FWR" "$work/prog/"
+source "$(dirname "$0")/lost_port_units.sh"
 
-"$build/sim/dravonsim" --units 4 --pace --old 0:V1.05 --old 1:V1.05 --old 2:V1.05 \
-  --old 3:V1.05 --hangup 1:10 --dir "$work/prog" > "$work/sim.out" 2> "$work/sim.err" &
-sim=$!
-# dravonsim writes the port list once its terminals are open.
-for _ in $(seq 300); do [ -f "$work/prog/ConfigDqg.ini" ] && break; sleep 0.1; done
-[ -f "$work/prog/ConfigDqg.ini" ] || { echo "FAIL: dravonsim wrote no ConfigDqg.ini"; exit 1; }
-
-# The program closes by itself after 16 s: the lost channel's time-out comes 10 s after the loss.
-# (bench/lost_port_cpu.sh measures its CPU use meanwhile.)
+# The program closes by itself after 16 s, long after the upgrades and the search that follows
+# them. (bench/lost_port_cpu.sh measures its CPU use meanwhile.)
 HOME="$work/home" QT_QPA_PLATFORM=offscreen DRAVONPROG_QUIT_AFTER_MS=16000 \
   "$work/prog/dravonprog" > "$work/prog.out" 2>&1 &
 prog=$!
