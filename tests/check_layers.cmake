@@ -1,18 +1,18 @@
 # Fails when a file includes a header of a floor above its own. The engine's floors, bottom to
 # top, each one including only itself and the floors below it:
 #
-#   texts -> core -> images, chips, link -> operations -> persistence -> app -> ui
+#   texts -> core -> images, chips, link -> operations -> persistence -> app -> ui -> cli
 #
 # images, chips and link share a floor; chips reads object files (flash drivers) and link
-# builds commands from the flash driver, so they stand in that order on it. Only ui may include
-# Qt. The unit simulator includes nothing of the engine but the packet codec and the result
+# builds commands from the flash driver, so they stand in that order on it. Only ui and the
+# command-line programs (cli) may include Qt. The unit simulator includes nothing of the engine but the packet codec and the result
 # codes, and those include nothing of the engine but each other, the byte helpers and the CRC.
 #
 # Run as: cmake -DSOURCE_DIR=<repo> -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.20)
 
-set(floors texts core images chips link operations persistence app ui)
+set(floors texts core images chips link operations persistence app ui cli)
 set(allowed_texts texts)
 set(allowed_core core texts)
 set(allowed_images images core texts)
@@ -22,6 +22,7 @@ set(allowed_operations operations link chips images core texts)
 set(allowed_persistence persistence operations link chips images core texts)
 set(allowed_app app persistence operations link chips images core texts)
 set(allowed_ui ui app persistence operations link chips images core texts)
+set(allowed_cli cli ui app persistence operations link chips images core texts)
 
 # The headers the simulator may share, and what they may include in turn.
 set(shared_with_sim link/packet_codec.h link/result_codes.h)
@@ -63,7 +64,7 @@ foreach(floor IN LISTS floors)
              "${rel} (floor ${floor}) includes \"${header}\" (floor ${target}): a floor may include only itself and the floors below it")
       endif()
     endforeach()
-    if(NOT floor STREQUAL "ui")
+    if(NOT floor STREQUAL "ui" AND NOT floor STREQUAL "cli")
       foreach(header IN LISTS angled)
         if(header MATCHES "^(Q[A-Za-z]+|Qt[A-Za-z]*/)")
           list(APPEND offenders "${rel} (floor ${floor}) includes <${header}>: only ui may include Qt")
