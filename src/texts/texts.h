@@ -249,6 +249,12 @@ struct Texts {
   const char* resyncWaiting;
   const char* noDataReply;
   const char* readIncomplete;
+  // The log journal
+  // The production record
+  // The channels at a glance
+  // The command line
+  // The line's server
+  // The operator's desk
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

@@ -305,6 +305,12 @@ const Texts kEnglishTexts{
     .resyncWaiting = "Waiting for the programmer to answer before the next command......",
     .noDataReply = "The programmer answered without the data asked for!",
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
+    // The log journal
+    // The production record
+    // The channels at a glance
+    // The command line
+    // The line's server
+    // The operator's desk
 };
 
 }  // namespace dravon

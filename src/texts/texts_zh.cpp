@@ -297,6 +297,12 @@ const Texts kChineseTexts{
     .resyncWaiting = "等待编程器响应后再执行下一命令......",
     .noDataReply = "编程器未返回所需数据！",
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
+    // The log journal
+    // The production record
+    // The channels at a glance
+    // The command line
+    // The line's server
+    // The operator's desk
 };
 
 }  // namespace dravon
