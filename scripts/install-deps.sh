@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-noto-cjk
   srecord
+  postgresql libpq-dev
 )
 
 missing=()
