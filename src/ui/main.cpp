@@ -1,7 +1,10 @@
 // dravonprog: the PC control program of the DravonQ40LAP flash programmers.
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <array>
 #include <cstdio>
 
@@ -15,6 +18,7 @@
 #include "ui/qt_host.h"
 #include "ui/qt_ports.h"
 #include "ui/qt_serial_port.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -53,6 +57,10 @@ void ScheduleQuit(dravon::Station& station) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+#ifdef DRAVON_EDITION_CHINESE
+  // Qt's own texts (standard buttons, file dialogs, context menus) in Chinese too.
+  dravon::ui::UseQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
+#endif
   // No display name: a window system would append it to every window's caption.
   QApplication::setApplicationName(QString::fromUtf8(kEdition.applicationTitle));
 
