@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-utils fonts-noto-cjk
   srecord
   postgresql libpq-dev
+  libelf-dev
 )
 
 missing=()

@@ -255,6 +255,15 @@ struct Texts {
   // The command line
   // The line's server
   // The operator's desk
+  // ELF object files (.elf, .axf); %s = the file in each message
+  const char* elfFileFilter;  // one filter pair added to the object-file dialog
+  const char* elfHeaderDamaged;
+  const char* elfHeaderTableOutside;  // %d = program headers
+  const char* elfSegmentOutside;      // %d = segment, %x = file offset, %d = bytes
+  const char* elfSegmentTooLong;      // %d = segment
+  const char* elfAddressOverflow;     // %d = segment, %0.8x = address
+  const char* elfSegmentsOverlap;     // %d, %d = segments, %0.8x = address
+  const char* elfNoLoadableSegment;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.
