@@ -64,9 +64,15 @@ ElfReadResult ListSegments(std::span<uint8_t> image, std::vector<Segment>& segme
   ElfHandle elf(elf_memory(reinterpret_cast<char*>(image.data()), image.size()));
   if (!elf.get() || elf_kind(elf.get()) != ELF_K_ELF) return Fault(ElfFault::HeaderDamaged);
   GElf_Ehdr header;
-  size_t count = 0;
-  if (!gelf_getehdr(elf.get(), &header) || elf_getphdrnum(elf.get(), &count) != 0) {
-    return Fault(ElfFault::HeaderDamaged);
+  if (!gelf_getehdr(elf.get(), &header)) return Fault(ElfFault::HeaderDamaged);
+  // The count as the file gives it: elf_getphdrnum would cut it to what fits in the file and
+  // hide the damage. Past 65,534 entries the count is kept in section 0.
+  size_t count = header.e_phnum;
+  if (count == PN_XNUM) {
+    GElf_Shdr first;
+    Elf_Scn* section = elf_getscn(elf.get(), 0);
+    if (!section || !gelf_getshdr(section, &first)) return Fault(ElfFault::HeaderDamaged);
+    count = first.sh_info;
   }
   if (count == 0) return Fault(ElfFault::NoLoadableSegment);
   const size_t entrySize = gelf_fsize(elf.get(), ELF_T_PHDR, 1, EV_CURRENT);
