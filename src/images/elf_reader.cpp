@@ -104,8 +104,8 @@ ElfReadResult ListSegments(std::span<uint8_t> image, std::vector<Segment>& segme
       r.fault = ElfFault::AddressOverflow;
       return r;
     }
-    segments.push_back(Segment{static_cast<int>(i), ph.p_offset, ph.p_filesz,
-                               static_cast<uint32_t>(ph.p_paddr)});
+    segments.push_back(
+        Segment{static_cast<int>(i), ph.p_offset, ph.p_filesz, static_cast<uint32_t>(ph.p_paddr)});
   }
   if (segments.empty()) return Fault(ElfFault::NoLoadableSegment);
   std::vector<Segment> byAddress = segments;

@@ -27,8 +27,9 @@ using test::TempDir;
 using test::TestStation;
 
 bool HaveBinutils() {
-  return std::system("as --version > /dev/null 2>&1 && ld --version > /dev/null 2>&1 && "
-                     "objcopy --version > /dev/null 2>&1") == 0;
+  return std::system(
+             "as --version > /dev/null 2>&1 && ld --version > /dev/null 2>&1 && "
+             "objcopy --version > /dev/null 2>&1") == 0;
 }
 
 void Shell(const std::string& command) {
@@ -106,8 +107,8 @@ class ElfConformance : public ::testing::TestWithParam<Toolchain> {
     test::WriteFile(dir.File("app.s"), kAssembly);
     test::WriteFile(dir.File("app.ld"), kLinkerScript);
     const std::string made = dir.File("made.elf");
-    ASSERT_NO_FATAL_FAILURE(Shell(std::string("as ") + t.asFlag + " -o " + dir.File("app.o") +
-                                  " " + dir.File("app.s")));
+    ASSERT_NO_FATAL_FAILURE(Shell(std::string("as ") + t.asFlag + " -o " + dir.File("app.o") + " " +
+                                  dir.File("app.s")));
     ASSERT_NO_FATAL_FAILURE(Shell(std::string("ld -m ") + t.ldEmulation + " -T " +
                                   dir.File("app.ld") + " -o " + made + " " + dir.File("app.o")));
     // The references come from the toolchain's own file.
@@ -123,9 +124,10 @@ class ElfConformance : public ::testing::TestWithParam<Toolchain> {
     } else {
       test::WriteFile(elf, bytes);
     }
-    ASSERT_EQ(ReadFile(elf).substr(0, 6),
-              std::string("\x7F" "ELF") + (std::string(t.asFlag) == "--32" ? '\1' : '\2') +
-                  (t.big ? '\2' : '\1'));
+    ASSERT_EQ(ReadFile(elf).substr(0, 6), std::string("\x7F"
+                                                      "ELF") +
+                                              (std::string(t.asFlag) == "--32" ? '\1' : '\2') +
+                                              (t.big ? '\2' : '\1'));
   }
   TempDir dir;
   std::string elf;
@@ -184,9 +186,9 @@ TEST(ElfDravonconv, FourLayoutsToBinary) {
   expected.insert(expected.end(), data.begin(), data.end());
   for (const test::ElfLayout& layout : test::kElfLayouts) {
     SCOPED_TRACE(layout.name);
-    test::WriteFile(dir.File("in.elf"),
-                    test::AsText(test::MakeElf(layout, {{0x10000040, data, 0x100},
-                                                        {0x10000000, code, 0x30}})));
+    test::WriteFile(
+        dir.File("in.elf"),
+        test::AsText(test::MakeElf(layout, {{0x10000040, data, 0x100}, {0x10000000, code, 0x30}})));
     ASSERT_NO_FATAL_FAILURE(
         Shell(std::string(DRAVONCONV) + " " + dir.File("in.elf") + " " + dir.File("out.bin")));
     EXPECT_EQ(ReadFile(dir.File("out.bin")), test::AsText(expected));

@@ -78,9 +78,9 @@ inline std::vector<uint8_t> MakeElf(const ElfLayout& layout, const std::vector<E
   const uint8_t ident[] = {0x7F, 'E', 'L', 'F', uint8_t(layout.is64 ? 2 : 1), uint8_t(big ? 2 : 1),
                            1};
   std::copy(std::begin(ident), std::end(ident), f.begin());
-  PutField(f, 16, 2, 2, big);             // e_type: executable
-  PutField(f, 18, 2, 0, big);             // e_machine: none
-  PutField(f, 20, 4, 1, big);             // e_version
+  PutField(f, 16, 2, 2, big);  // e_type: executable
+  PutField(f, 18, 2, 0, big);  // e_machine: none
+  PutField(f, 20, 4, 1, big);  // e_version
   PutField(f, k.PhOff(), w, k.HeaderSize(), big);
   PutField(f, k.PhEntSize() - 2, 2, k.HeaderSize(), big);  // e_ehsize
   PutField(f, k.PhEntSize(), 2, k.EntrySize(), big);
@@ -105,7 +105,9 @@ inline std::vector<uint8_t> ToBigEndian(std::vector<uint8_t> f) {
   const bool is64 = f.at(4) == 2;
   const ElfFields k(is64);
   const int w = k.Word();
-  auto swap = [&f](size_t at, int width) { PutField(f, at, width, GetField(f, at, width, false), true); };
+  auto swap = [&f](size_t at, int width) {
+    PutField(f, at, width, GetField(f, at, width, false), true);
+  };
   PutField(f, k.ShOff(), w, 0, false);
   PutField(f, k.PhNum() + 4, 2, 0, false);  // e_shnum
   PutField(f, k.PhNum() + 6, 2, 0, false);  // e_shstrndx

@@ -67,10 +67,8 @@ TEST_F(ElfLoad, FourLayoutsPlaceTheSameBytes) {
   const Bytes data = {0xDE, 0xAD, 0xBE, 0xEF};
   const Bytes eep = Pattern(16, 9);
   const std::vector<ElfSegment> segments = {
-      {0x10000010, code},
-      {0x10000800, Bytes(8, 0x11), 0, test::kPtNote},
-      {0x10001000, data, 0x40},
-      {0x10002000, {}, 0x100},
+      {0x10000010, code},       {0x10000800, Bytes(8, 0x11), 0, test::kPtNote},
+      {0x10001000, data, 0x40}, {0x10002000, {}, 0x100},
       {0x18000000, eep},
   };
   uint32_t sum = 0;
@@ -113,7 +111,8 @@ TEST_F(ElfLoad, SegmentPastTheFlashEndIsCutThere) {
   TestStation s;
   ChooseMl630(*s);
   const Bytes bytes = Pattern(0x100, 5);
-  ASSERT_TRUE(LoadObjectFile(*s, Write("edge.elf", MakeElf(kElfLayouts[0], {{0x10007F80, bytes}}))));
+  ASSERT_TRUE(
+      LoadObjectFile(*s, Write("edge.elf", MakeElf(kElfLayouts[0], {{0x10007F80, bytes}}))));
   const Bytes& main = s->mainImage.bytes;
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 0x80, main.begin() + 0x7F80));
   EXPECT_EQ(std::count(main.begin() + 0x8000, main.end(), 0xFF),
@@ -287,8 +286,8 @@ TEST_F(ElfLoad, ProjectKeepsWhatAnElfFileLoaded) {
   EXPECT_EQ(b->sums.fileAcc32, a->sums.fileAcc32);
   EXPECT_TRUE(std::equal(b->mainImage.bytes.begin(), b->mainImage.bytes.begin() + 32,
                          kTwoSegments[0].bytes.begin()));
-  EXPECT_TRUE(std::equal(b->eepImage.begin(), b->eepImage.begin() + 8,
-                         kTwoSegments[1].bytes.begin()));
+  EXPECT_TRUE(
+      std::equal(b->eepImage.begin(), b->eepImage.begin() + 8, kTwoSegments[1].bytes.begin()));
 }
 
 }  // namespace
