@@ -261,6 +261,15 @@ struct Texts {
   // ChkBoxLFC, ChkBoxDnURT0..2, ChkBoxDnJTAG, ChkBoxDnBOT, ChkBoxDnRGN1
   const char* aucuBoxCaptions[7];
   // The operator's desk
+  // ELF object files (.elf, .axf); %s = the file in each message
+  const char* elfFileFilter;  // one filter pair added to the object-file dialog
+  const char* elfHeaderDamaged;
+  const char* elfHeaderTableOutside;  // %d = program headers
+  const char* elfSegmentOutside;      // %d = segment, %x = file offset, %d = bytes
+  const char* elfSegmentTooLong;      // %d = segment
+  const char* elfAddressOverflow;     // %d = segment, %0.8x = address
+  const char* elfSegmentsOverlap;     // %d, %d = segments, %0.8x = address
+  const char* elfNoLoadableSegment;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

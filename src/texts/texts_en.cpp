@@ -323,6 +323,28 @@ const Texts kEnglishTexts{
                         "Disable UART2", "Disable FUNC JTAG", "Disable UART0 BOOT",
                         "Lock Info_rgn1"},
     // The operator's desk
+    .elfFileFilter = "ELF Files (*.elf,*.axf)|*.elf;*.axf",
+    .elfHeaderDamaged =
+        "\"%s\" is not a readable ELF file: its header is cut short or damaged. Nothing is "
+        "loaded, the buffer is as it was before!",
+    .elfHeaderTableOutside =
+        "ELF file \"%s\" is damaged: its %d program headers run past the end of the file. "
+        "Nothing is loaded, the buffer is as it was before!",
+    .elfSegmentOutside =
+        "ELF file \"%s\" is damaged: segment %d (at file offset 0x%x, %d bytes) runs past the "
+        "end of the file. Nothing is loaded, the buffer is as it was before!",
+    .elfSegmentTooLong =
+        "ELF file \"%s\" is damaged: segment %d holds more bytes in the file than in memory. "
+        "Nothing is loaded, the buffer is as it was before!",
+    .elfAddressOverflow =
+        "ELF file \"%s\": segment %d at address 0x%0.8x runs past address 0xFFFFFFFF. Nothing "
+        "is loaded, the buffer is as it was before!",
+    .elfSegmentsOverlap =
+        "ELF file \"%s\": segments %d and %d overlap at address 0x%0.8x. Nothing is loaded, the "
+        "buffer is as it was before!",
+    .elfNoLoadableSegment =
+        "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
+        "it was before!",
 };
 
 }  // namespace dravon

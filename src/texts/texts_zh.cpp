@@ -312,6 +312,28 @@ const Texts kChineseTexts{
     .aucuBoxCaptions = {"启用生命周期权限管理", "禁用UART0", "禁用UART1", "禁用UART2",
                         "禁用FUNC JTAG", "禁用UART0 BOOT", "锁定Info_rgn1"},
     // The operator's desk
+    .elfFileFilter = "ELF文件 (*.elf,*.axf)|*.elf;*.axf",
+    .elfHeaderDamaged =
+        "\"%s\" 不是可读取的ELF文件：文件头不完整或已损坏。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfHeaderTableOutside =
+        "ELF文件 \"%s\" 已损坏：其%d个程序头超出了文件末尾。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfSegmentOutside =
+        "ELF文件 \"%s\" 已损坏：段%d（文件偏移0x%x，%d字节）超出了文件末尾。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfSegmentTooLong =
+        "ELF文件 \"%s\" 已损坏：段%d在文件中的字节数大于其内存大小。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfAddressOverflow =
+        "ELF文件 \"%s\"：段%d（地址0x%0.8x）超出了地址0xFFFFFFFF。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfSegmentsOverlap =
+        "ELF文件 \"%s\"：段%d与段%d在地址0x%0.8x处重叠。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfNoLoadableSegment =
+        "ELF文件 \"%s\" 中没有含数据的可加载段："
+        "没有加载任何数据，缓冲区保持加载前的内容！",
 };
 
 }  // namespace dravon
