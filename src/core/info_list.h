@@ -42,7 +42,6 @@ class InfoList {
   // From now on the sink is told of every change; none detaches it.
   void SetSink(std::unique_ptr<InfoSink> sink);
   InfoSink* Sink() const { return sink_.get(); }
-  std::unique_ptr<InfoSink> TakeSink() { return std::move(sink_); }
 
  private:
   std::vector<std::string> lines_;

@@ -284,7 +284,7 @@ void WriteLogAtExit(Station& s) {
   LogJournal* journal = JournalOf(s);
   std::string error;
   if (!s.logConfig.enabled) {
-    if (journal) journal->Remove(error);
+    if (journal && journal->Remove(error)) s.info.SetSink(nullptr);
     return;
   }
   // The journal holds every line since the last clear; the list only the most recent ones.

@@ -62,7 +62,7 @@ long long NowMs() {
 #ifdef _WIN32
 std::FILE* OpenNewHeld(const std::string& path) {
   // Denying writers to others holds the journal for this run; "x" never replaces a file.
-  return _wfsopen(Utf8Path(path).c_str(), L"abx", _SH_DENYWR);
+  return _wfsopen(Utf8Path(path).c_str(), L"wbx", _SH_DENYWR);
 }
 bool Truncate(std::FILE* file, long long size) {
   return _chsize_s(_fileno(file), size) == 0;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/format.h"
 #include "core/info_list.h"
 #include "persistence/log_files.h"
 #include "support/temp_dir.h"
@@ -403,6 +404,38 @@ TEST_F(JournalTest, FailedWritesAreReportedOnceAndLoseNothing) {
   expected.push_back("after");
   EXPECT_EQ(content.lines, expected);
   EXPECT_NE(content.lines[2].find("cannot be written"), std::string::npos);
+}
+
+TEST_F(JournalTest, AnUntickedLogLeavesNeitherLogNorJournal) {
+  OpenLogJournal(*s);
+  for (int i = 0; i < 10; ++i)
+    AddPlainLine(*s, "line");
+  s->logConfig.enabled = false;
+  WriteLogAtExit(*s);
+  EXPECT_TRUE(FilesIn(Logs(), kJournalExtension).empty());
+  EXPECT_TRUE(FilesIn(Logs(), ".log").empty());
+  EXPECT_EQ(s->info.Sink(), nullptr);
+}
+
+TEST(JournalTexts, EveryPlaceholderIsFilledInBothEditions) {
+  for (const Texts* t : {&kEnglishTexts, &kChineseTexts}) {
+    const std::string texts[] = {
+        Format(t->journalRecovered, {"/logs/a.log", 7}),
+        Format(t->journalDamaged, {"/logs/b.journal", 2}),
+        Format(t->journalNotRecovered, {"/logs/b.journal", "No space left on device"}),
+        Format(t->journalNotWritten, {"/logs/b.journal", "No space left on device"}),
+        Format(t->journalNotOpened, {"/logs/b.journal", "Permission denied"}),
+        Format(t->logBlockStarted, {"2026-12-11 14:03:22"}),
+    };
+    for (const std::string& text : texts) {
+      EXPECT_EQ(text.find('%'), std::string::npos) << text;
+      EXPECT_TRUE(text.find("/logs/") != std::string::npos ||
+                  text.find("2026-12-11 14:03:22") != std::string::npos)
+          << text;
+    }
+    EXPECT_NE(texts[0].find('7'), std::string::npos);
+    EXPECT_NE(texts[1].find('2'), std::string::npos);
+  }
 }
 
 TEST_F(JournalTest, NoJournalIsReportedAndTheListStillMakesTheLog) {
