@@ -150,6 +150,7 @@ void Timer2Timer(Station& s) {
 }
 
 void Timer1Automation(Station& s) {
+  SyncLogJournal(s);
   AppState& app = s.app;
   if (!app.unattended || app.downloadReported || app.exitConfirmed) return;
   if (!app.projectStarted) {

@@ -250,6 +250,12 @@ struct Texts {
   const char* noDataReply;
   const char* readIncomplete;
   // The log journal
+  const char* journalRecovered;     // %s = log file, %d = lines
+  const char* journalDamaged;       // %s = journal, %d = records left out
+  const char* journalNotRecovered;  // %s = journal, %s = reason
+  const char* journalNotWritten;    // %s = journal, %s = reason
+  const char* journalNotOpened;     // %s = journal, %s = reason
+  const char* logBlockStarted;      // %s = date and time
   // The production record
   // The channels at a glance
   // The command line

@@ -307,6 +307,14 @@ const Texts kEnglishTexts{
     .noDataReply = "The programmer answered without the data asked for!",
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
     // The log journal
+    .journalRecovered = "The log of a run that did not close was recovered into %s (%d lines).",
+    .journalDamaged = "%s: %d damaged journal lines were left out.",
+    .journalNotRecovered =
+        "The journal %s of a run that did not close could not become its log: %s. It is kept.",
+    .journalNotWritten = "The journal %s cannot be written: %s. Lines are kept until it can be.",
+    .journalNotOpened =
+        "The journal %s cannot be created: %s. The log will hold only the lines in this list.",
+    .logBlockStarted = "----- Log of %s -----",
     // The production record
     // The channels at a glance
     // The command line

@@ -298,6 +298,12 @@ const Texts kChineseTexts{
     .noDataReply = "编程器未返回所需数据！",
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
+    .journalRecovered = "未正常关闭的运行日志已恢复到%s（%d行）。",
+    .journalDamaged = "%s：已略去%d行损坏的日志记录。",
+    .journalNotRecovered = "未正常关闭的运行的日志记录%s未能转为日志文件：%s。该记录文件已保留。",
+    .journalNotWritten = "日志记录文件%s无法写入：%s。信息行将保留在内存中，直到可以写入。",
+    .journalNotOpened = "无法创建日志记录文件%s：%s。日志将只包含本列表中的信息行。",
+    .logBlockStarted = "----- 日志开始于%s -----",
     // The production record
     // The channels at a glance
     // The command line

@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
   }
   screen.SetBoxTitle(QString::fromUtf8(kEdition.applicationTitle));
   window.show();
+  // The start-up has read the log configuration: from here on every line reaches the journal.
+  dravon::StartLogJournal(*station);
+  window.ScheduleRepaint();
   ScheduleScreenshot(window);
   ScheduleQuit(*station);
   // Asked to end from outside (a session ending, a script), the log is still written.
