@@ -20,17 +20,18 @@ source "$(dirname "$0")/lost_port_units.sh"
 HOME="$work/home" QT_QPA_PLATFORM=offscreen "$work/prog/dravonprog" > "$work/prog.out" 2>&1 &
 prog=$!
 
-# The three units that stay answer the search that follows their upgrade with the new
-# version; then the program is asked to close, as a session's end would, and writes its log.
-found_again() { [ "$(grep -c "answered a search as V1.06" "$work/sim.out" || true)" -ge 3 ]; }
+# The three units that stay are found again with their new version after the upgrades: the
+# journal holds every line as it is shown. Then the program is asked to close, as a session's
+# end would, and writes its log.
+found_again() {
+  [ "$(cat "$work/home/QuelarxLogS"/*.journal 2>/dev/null | grep -c "Find Device: DravonQ40LAP V1.06!" || true)" -ge 3 ]
+}
 for _ in $(seq 1200); do
   found_again && break
   kill -0 "$prog" 2>/dev/null || break
   sleep 0.05
 done
-found_again || { echo "FAIL: the units were not searched again after their upgrade"; cat "$work/sim.out" "$work/prog.out"; exit 1; }
-# The program takes the answers in; its lines for them are what the log is checked for.
-sleep 1
+found_again || { echo "FAIL: the units were not found again after their upgrade"; cat "$work/sim.out" "$work/prog.out"; exit 1; }
 kill -TERM "$prog"
 wait "$prog" || true
 prog=""
