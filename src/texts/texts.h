@@ -253,6 +253,56 @@ struct Texts {
   // The production record
   // The channels at a glance
   // The command line
+  const char* ctlDescription;     // the program's purpose, first in --help
+  const char* ctlCommandList;     // the subcommands, in --help
+  const char* ctlExitStatusHelp;  // the exit-status table, last in --help
+  const char* ctlArgCommand;      // the positional arguments in --help
+  const char* ctlHelpChip;
+  const char* ctlHelpProject;
+  const char* ctlHelpOffset;
+  const char* ctlHelpPorts;
+  const char* ctlHelpExpect;
+  const char* ctlHelpJson;
+  const char* ctlHelpDir;
+  const char* ctlHelpVoltage;
+  const char* ctlHelpSpeed;
+  const char* ctlHelpDataFlash;
+  const char* ctlHelpEraseDataFlash;
+  const char* ctlHelpOptionBytes;
+  const char* ctlHelpSerial;
+  const char* ctlHelpSerialStep;
+  const char* ctlHelpSerialAddress;
+  const char* ctlHelpSerialBigEndian;
+  const char* ctlHelpAddress;
+  const char* ctlHelpLength;
+  const char* ctlHelpStart;
+  const char* ctlHelpChinese;
+  const char* ctlNoCommand;       // usage errors
+  const char* ctlUnknownCommand;  // %s = what was given
+  const char* ctlExtraArguments;  // %s = the first extra argument
+  const char* ctlNeedsChip;
+  const char* ctlNeedsImage;
+  const char* ctlChipAndProject;
+  const char* ctlReadWhat;
+  const char* ctlReadNeedsFile;  // %s = what is read
+  const char* ctlRangeNeedsAddress;
+  const char* ctlBadNumber;          // %s = the option, %s = what was given
+  const char* ctlBadChoice;          // %s = the option, %s = what was given
+  const char* ctlUnknownChip;        // %s = the name
+  const char* ctlBadFormat;          // %s = the file
+  const char* ctlTextOnly;           // %s = the file
+  const char* ctlPortNotListed;      // %s = the port
+  const char* ctlFileNotLoaded;      // %s = the file
+  const char* ctlTooFewProgrammers;  // %d = answered, %d = expected
+  const char* ctlNothingStarted;
+  const char* ctlInterrupted;
+  const char* ctlPass;  // a channel's outcome
+  const char* ctlFail;
+  const char* ctlPortLine;     // %d = channel, %s = port, %s = identity, %s = firmware version
+  const char* ctlPortSilent;   // %d = channel, %s = port
+  const char* ctlSummary;      // %d = passed, %d = channels
+  const char* ctlWritten;      // %s = the file
+  const char* ctlWriteFailed;  // %s = the file, %s = the system's reason
   // The line's server
   // The operator's desk
 };

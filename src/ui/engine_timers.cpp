@@ -28,6 +28,11 @@ void EngineTimers::FollowEngine() {
   if (station_.app.timer2Enabled && !timer2_.isActive()) timer2_.start(50);
 }
 
+void EngineTimers::Stop() {
+  timer1_.stop();
+  timer2_.stop();
+}
+
 void EngineTimers::OnTimer1() {
   if (beforeTimer1) beforeTimer1();
   Timer1Tick(station_);

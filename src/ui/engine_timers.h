@@ -23,6 +23,7 @@ class EngineTimers final : public QObject {
   void KeepSearching();
   // Timer2 runs when the engine asked for it (after an upgrade command, say).
   void FollowEngine();
+  void Stop();
 
   // Around each tick: before runs ahead of the engine's Timer1 work, after1 and after2 after it.
   std::function<void()> beforeTimer1;
