@@ -298,11 +298,15 @@ struct Texts {
   const char* ctlInterrupted;
   const char* ctlPass;  // a channel's outcome
   const char* ctlFail;
-  const char* ctlPortLine;     // %d = channel, %s = port, %s = identity, %s = firmware version
-  const char* ctlPortSilent;   // %d = channel, %s = port
-  const char* ctlSummary;      // %d = passed, %d = channels
-  const char* ctlWritten;      // %s = the file
-  const char* ctlWriteFailed;  // %s = the file, %s = the system's reason
+  const char* ctlPortLine;      // %d = channel, %s = port, %s = identity, %s = firmware version
+  const char* ctlPortSilent;    // %d = channel, %s = port
+  const char* ctlSummary;       // %d = passed, %d = channels
+  const char* ctlWritten;       // %s = the file
+  const char* ctlWriteFailed;   // %s = the file, %s = the system's reason
+  const char* progDescription;  // dravonprog --help: what the program is
+  const char* progArgProject;
+  const char* progArgMode;
+  const char* progHelpAllVendors;
   // The line's server
   // The operator's desk
 };

@@ -381,6 +381,13 @@ const Texts kEnglishTexts{
     .ctlSummary = "%d of %d channel(s) passed.",
     .ctlWritten = "%s written.",
     .ctlWriteFailed = "%s could not be written: %s",
+    .progDescription =
+        "The PC control program of the DravonQ40LAP flash programmers.\n"
+        "\"dravonprog job.pmw off\" downloads the project to every programmer without asking and "
+        "ends with status 0 once each has it.",
+    .progArgProject = "Project file whose job every programmer gets.",
+    .progArgMode = "off: unattended, the window closes by itself.",
+    .progHelpAllVendors = "Offer every vendor's chips in the chip dialog.",
     // The line's server
     // The operator's desk
 };

@@ -370,6 +370,12 @@ const Texts kChineseTexts{
     .ctlSummary = "%d/%d 个通道通过。",
     .ctlWritten = "已写入 %s。",
     .ctlWriteFailed = "无法写入 %s：%s",
+    .progDescription =
+        "DravonQ40LAP Flash编程器的PC控制程序。\n"
+        "\"dravonprog job.pmw off\" 不经询问将工程下载到每台编程器，全部完成后以状态0退出。",
+    .progArgProject = "下载到每台编程器的工程文件。",
+    .progArgMode = "off：无人值守，窗口自动关闭。",
+    .progHelpAllVendors = "在芯片选择对话框中提供所有厂商的芯片。",
     // The line's server
     // The operator's desk
 };

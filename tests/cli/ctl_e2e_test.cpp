@@ -288,6 +288,41 @@ TEST_F(CtlLine, HelpAndVersionTouchNoPort) {
   EXPECT_NE(bad.err.find("Usage:"), std::string::npos) << bad.err;
 }
 
+// The window program answers --help and --version with no window system at all, and an option
+// it does not know is refused with the usage line, not taken for a project file to download.
+TEST_F(CtlLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
+  fs::copy(DRAVONPROG, prog / "dravonprog");
+  auto run = [this](const QStringList& arguments, const char* platform) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.insert("HOME", QString::fromStdString(home.string()));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString((prog / "dravonprog").string()), arguments);
+    Outcome r;
+    if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit) r.status = p.exitCode();
+    if (r.status == -1) p.kill();
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+  };
+  // "xcb" with no display would abort the moment a window system were started.
+  const Outcome help = run({"--help"}, "xcb");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("job.pmw off"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--all-vendors"), std::string::npos);
+  const Outcome version = run({"--version"}, "xcb");
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_NE(version.out.find("DravonQ40LAP Flash MCU Programmer 1."), std::string::npos);
+  const Outcome unknown = run({"--frob", "off"}, "offscreen");
+  EXPECT_EQ(unknown.status, 2) << unknown.err;
+  EXPECT_NE(unknown.err.find("Unknown option 'frob'."), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("Usage:"), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.err.find("File of --frob is not found"), std::string::npos) << unknown.err;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
