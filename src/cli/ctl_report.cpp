@@ -33,7 +33,7 @@ std::string SummaryJson(const ChannelReport& r) {
                      "\",\"code\":" + (r.code ? std::to_string(*r.code) : "null") +
                      ",\"message\":" + JsonString(r.message) +
                      ",\"serial\":" + (r.serial ? std::to_string(*r.serial) : "null") +
-                     ",\"duration\":" + seconds + "}";
+                     ",\"duration\":" + seconds + ",\"bytes\":" + std::to_string(r.bytes) + "}";
   return json;
 }
 

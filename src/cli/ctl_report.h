@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct ChannelReport {
   std::optional<int> code;  // the programmer's result code, when the failure was its answer
   std::optional<uint32_t> serial;
   double seconds = 0;
+  uint64_t bytes = 0;  // sent and received on the port while the channel worked
 };
 
 // A JSON string literal of text (UTF-8 passes through; quotes, backslashes and control

@@ -372,6 +372,7 @@ void Session::StartCommand() {
     Track track;
     track.channel = k;
     track.begin = now;
+    track.bytesBefore = PortBytes(k);
     track.report.channel = k;
     track.report.port = ports_[k].Name();
     tracks_.push_back(track);
@@ -443,9 +444,14 @@ void Session::Watch() {
       r.code = 0;
     }
     if (c.snActive) r.serial = c.serialNumber;
+    r.bytes = PortBytes(track.channel) - track.bytesBefore;
     reporter_->Finished(r);
   }
   if (all) AfterRun();
+}
+
+uint64_t Session::PortBytes(int k) const {
+  return ports_[k].BytesWritten() + ports_[k].BytesRead();
 }
 
 void Session::AfterRun() {

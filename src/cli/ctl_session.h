@@ -55,6 +55,7 @@ class Session final : public QObject {
     int channel = 0;
     ChannelReport report;
     std::chrono::steady_clock::time_point begin;
+    uint64_t bytesBefore = 0;
   };
 
   bool LoadInputs();
@@ -71,6 +72,7 @@ class Session final : public QObject {
   void AfterRun();
   bool WriteResult();
   std::optional<int> ResultCode(int channel) const;
+  uint64_t PortBytes(int channel) const;
   void Finish(int status);
 
   const CtlOptions& o_;

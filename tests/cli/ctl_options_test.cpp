@@ -215,7 +215,7 @@ TEST(JsonOutput, SummaryHoldsEveryField) {
   EXPECT_EQ(SummaryJson(r),
             "{\"event\":\"summary\",\"channel\":3,\"port\":\"/dev/ttyUSB2\",\"result\":\"FAIL\","
             "\"code\":49,\"message\":\"Chip Data Verify error!\",\"serial\":null,"
-            "\"duration\":1.500}");
+            "\"duration\":1.500,\"bytes\":0}");
   r.failed = false;
   r.code = 0;
   r.serial = 0xA00001;
