@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-noto-cjk
   srecord
+  libsqlite3-dev zlib1g-dev libssl-dev
 )
 
 missing=()

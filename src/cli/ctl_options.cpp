@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 #include <array>
 #include <cctype>
+#include <tuple>
 #include <utility>
 
 #include "core/format.h"
 #include "core/numbers.h"
+#include "persistence/production_record.h"
 #include "ui/qt_text.h"
 
 namespace dravon::cli {
@@ -110,27 +112,27 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   const QCommandLineOption length("length", ToQt(t.ctlHelpLength), "N");
   const QCommandLineOption start("start", ToQt(t.ctlHelpStart));
   const QCommandLineOption chinese("zh", ToQt(t.ctlHelpChinese));
+  const QCommandLineOption db("db", ToQt(t.ctlHelpDb), "FILE");
+  const QCommandLineOption csv("csv", ToQt(t.ctlHelpCsv));
+  const QCommandLineOption from("from", ToQt(t.ctlHelpFrom), "WHEN");
+  const QCommandLineOption to("to", ToQt(t.ctlHelpTo), "WHEN");
+  const QCommandLineOption channel("channel", ToQt(t.ctlHelpChannel), "N");
+  const QCommandLineOption result("result", ToQt(t.ctlHelpResult), "pass|fail");
+  const QCommandLineOption offline("offline", ToQt(t.ctlHelpOffline));
+  p.addOptions({db, csv, from, to, channel, result, offline});
   p.addOptions({chip,   project,    offset,        ports,           expect,         json,
                 dir,    voltage,    speed,         dataFlash,       eraseDataFlash, optionBytes,
                 serial, serialStep, serialAddress, serialBigEndian, address,        length,
                 start,  chinese});
   p.addPositionalArgument("command", ToQt(t.ctlArgCommand), "COMMAND [ARGUMENTS]");
 
-  // export hands everything after its name to the record's own reader.
-  QStringList own = arguments;
-  const qsizetype exportAt = arguments.indexOf(QStringLiteral("export"));
-  if (exportAt > 0) {
-    own = arguments.mid(0, exportAt + 1);
-    for (qsizetype i = exportAt + 1; i < arguments.size(); ++i)
-      o.passThrough.push_back(FromQt(arguments[i]));
-  }
   // Every refusal ends with the usage line, as --help begins.
   auto usage = [&](const std::string& message) {
     const QString helpText = p.helpText();
     text = message + "\n" + FromQt(helpText.left(helpText.indexOf('\n')));
     return ParseOutcome::Error;
   };
-  if (!p.parse(own)) return usage(FromQt(p.errorText()));
+  if (!p.parse(arguments)) return usage(FromQt(p.errorText()));
   if (p.isSet(help)) {
     text = FromQt(p.helpText()) + "\n" + t.ctlExitStatusHelp + "\n";
     return ParseOutcome::Help;
@@ -231,6 +233,32 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
     o.length = static_cast<uint16_t>(v);
   }
 
+  o.db = FromQt(p.value(db));
+  o.csv = p.isSet(csv);
+  o.offline = p.isSet(offline);
+  for (auto [option, field, endOfDay] :
+       {std::tuple{&from, &o.fromUs, false}, std::tuple{&to, &o.toUs, true}}) {
+    if (!p.isSet(*option)) continue;
+    const std::string when = FromQt(p.value(*option));
+    int64_t us = 0;
+    if (!ParseLocalTime(when, endOfDay, us)) {
+      return usage(Format(t.ctlBadTime, {FromQt(option->names().constFirst()), when}));
+    }
+    *field = us;
+  }
+  if (p.isSet(channel)) {
+    uint32_t v = 0;
+    if (!number(channel, v)) return ParseOutcome::Error;
+    if (v < 1 || v > 10)
+      return usage(Format(t.ctlBadChoice, {"channel", FromQt(p.value(channel))}));
+    o.channel = static_cast<int>(v);
+  }
+  if (p.isSet(result)) {
+    const std::string v = Lower(FromQt(p.value(result)));
+    if (v != "pass" && v != "fail") return usage(Format(t.ctlBadChoice, {"result", v}));
+    o.passed = v == "pass";
+  }
+
   // The subcommand's own arguments.
   qsizetype next = 1;
   if (o.command == Command::Read) {
@@ -263,6 +291,9 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
         return usage(Format(t.ctlTextOnly, {o.outputFile}));
       }
     }
+  } else if (o.command == Command::Export && positional.size() > 1) {
+    o.outputFile = FromQt(positional[1]);
+    next = 2;
   } else if (NeedsImage(o.command) && positional.size() > 1) {
     o.objectFile = FromQt(positional[1]);
     next = 2;

@@ -66,8 +66,15 @@ struct CtlOptions {
   PanelFlags panel;
   std::optional<uint32_t> address;  // read range
   uint16_t length = 64;
-  bool start = false;                    // download
-  std::vector<std::string> passThrough;  // export: its own arguments
+  bool start = false;  // download
+  // export: the record file, the form and the rows; --serial filters by serial number.
+  std::string db;
+  bool csv = false;
+  bool offline = false;
+  std::optional<int64_t> fromUs;
+  std::optional<int64_t> toUs;
+  std::optional<int> channel;
+  std::optional<bool> passed;
 };
 
 enum class ParseOutcome : uint8_t { Run, Help, Version, Error };

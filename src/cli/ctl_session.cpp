@@ -9,17 +9,21 @@
 #include <unistd.h>
 
 #include "app/lifecycle.h"
+#include "app/production_record_setup.h"
 #include "app/startup.h"
 #include "chips/catalogue.h"
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/main_window_model.h"
+#include "core/numbers.h"
 #include "images/load_save.h"
 #include "images/object_writers.h"
 #include "link/result_codes.h"
 #include "operations/commands.h"
 #include "operations/firmware_upgrade.h"
 #include "operations/results.h"
+#include "persistence/log_files.h"
+#include "persistence/production_record.h"
 #include "persistence/project_file.h"
 
 namespace dravon::cli {
@@ -116,10 +120,74 @@ std::optional<int> Session::Start() {
   Station& s = *station_;
   // Any vendor's chip can be named, as with --all-vendors in the window.
   s.app.allVendors = 1;
+  if (o_.command == Command::Export) return Export();
   FormShow(s, programDir_);
+  // Every chip attempt goes into the production record, as from the window.
+  OpenProductionRecord(s);
   if (!LoadInputs()) return kExitUsage;
   timers_->Start();
   return std::nullopt;
+}
+
+// The production record as CSV or JSON lines, by the functions dravonrecords uses; no port is
+// opened. The record is looked for where the window keeps it.
+int Session::Export() {
+  Station& s = *station_;
+  s.app.programDir = programDir_;
+  std::string path = o_.db;
+  std::error_code e;
+  if (path.empty()) {
+    path = RecordPathIn(programDir_);
+    if (!std::filesystem::exists(Utf8Path(path), e)) path = RecordPathIn(SystemLogFolder(s));
+  }
+  if (!std::filesystem::exists(Utf8Path(path), e)) {
+    Error(Format(t_.ctlRecordMissing, {path}));
+    return kExitUsage;
+  }
+  std::string error;
+  auto record = ProductionRecord::Open(path, ProductionRecord::Mode::Read, error);
+  if (!record) {
+    Error(error);
+    return kExitUsage;
+  }
+  RecordFilter filter;
+  filter.fromUs = o_.fromUs;
+  filter.toUs = o_.toUs;
+  filter.channel = o_.channel;
+  filter.passed = o_.passed;
+  if (o_.panel.serial) {
+    const auto serial = ParseInteger(*o_.panel.serial, IntegerWidth::Bits64);
+    if (serial) filter.serial = static_cast<uint32_t>(*serial);
+  }
+  const bool jsonFile = FormatOfPath(o_.outputFile) == FileFormat::Unknown &&
+                        o_.outputFile.size() > 5 &&
+                        o_.outputFile.compare(o_.outputFile.size() - 5, 5, ".json") == 0;
+  const ExportFormat format =
+      (o_.json || jsonFile) && !o_.csv ? ExportFormat::Json : ExportFormat::Csv;
+  if (o_.outputFile.empty()) {
+    if (!ExportRecord(*record, filter, format, o_.offline, stdout, error)) {
+      Error(error);
+      return kExitFailed;
+    }
+    return kExitPassed;
+  }
+  // Into a file beside the target first: a failed export leaves the old file as it was.
+  const std::string temporary = o_.outputFile + ".part";
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) {
+    Error(Format(t_.ctlWriteFailed, {o_.outputFile, LastSystemError()}));
+    return kExitFailed;
+  }
+  const bool exported = ExportRecord(*record, filter, format, o_.offline, out, error);
+  const bool closed = std::fclose(out) == 0;
+  if (exported && closed) std::filesystem::rename(Utf8Path(temporary), Utf8Path(o_.outputFile), e);
+  if (!exported || !closed || e) {
+    const std::string reason = !exported ? error : e ? e.message() : LastSystemError();
+    std::filesystem::remove(Utf8Path(temporary), e);
+    Error(Format(t_.ctlWriteFailed, {o_.outputFile, reason}));
+    return kExitFailed;
+  }
+  return kExitPassed;
 }
 
 bool Session::SelectChip() {

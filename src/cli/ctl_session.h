@@ -58,6 +58,7 @@ class Session final : public QObject {
     uint64_t bytesBefore = 0;
   };
 
+  int Export();
   bool LoadInputs();
   bool SelectChip();
   void ApplyPanel();

@@ -142,8 +142,8 @@ struct Texts {
   const char* noDeviceConnected;
 
   // A link that tells which port failed and what to do
-  const char* checkCableHint;  // %s = port
-  const char* noAnswerOnPort;  // %s = port
+  const char* checkCableHint;   // %s = port
+  const char* noAnswerOnPort;   // %s = port
   const char* portListedTwice;  // %s = port
   const char* noProgrammerPort;
   const char* firmwareFileBad;  // %s = path
@@ -251,6 +251,11 @@ struct Texts {
   const char* readIncomplete;
   // The log journal
   // The production record
+  const char* recordKeptIn;           // %s = path of the record file
+  const char* recordNotInProgramDir;  // %s = the system's reason
+  const char* recordUnavailable;      // %s = the system's reason
+  const char* recordWriteFailed;      // %s = the system's reason
+  const char* recordWritingAgain;
   // The channels at a glance
   // The command line
   const char* ctlDescription;     // the program's purpose, first in --help
@@ -307,6 +312,15 @@ struct Texts {
   const char* progArgProject;
   const char* progArgMode;
   const char* progHelpAllVendors;
+  const char* ctlHelpDb;
+  const char* ctlHelpCsv;
+  const char* ctlHelpFrom;
+  const char* ctlHelpTo;
+  const char* ctlHelpChannel;
+  const char* ctlHelpResult;
+  const char* ctlHelpOffline;
+  const char* ctlBadTime;        // %s = the option, %s = what was given
+  const char* ctlRecordMissing;  // %s = the record file
   // The line's server
   // The operator's desk
 };

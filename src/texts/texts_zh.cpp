@@ -299,6 +299,11 @@ const Texts kChineseTexts{
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
     // The production record
+    .recordKeptIn = "生产记录保存在%s。",
+    .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
+    .recordUnavailable = "无法打开生产记录（%s），编程继续进行，但不作记录！",
+    .recordWriteFailed = "芯片结果无法写入生产记录（%s），编程继续进行！",
+    .recordWritingAgain = "生产记录已恢复写入。",
     // The channels at a glance
     // The command line
     .ctlDescription = "不打开窗口，在与dravonprog相同的引擎上执行编程器的各项操作。",
@@ -376,6 +381,15 @@ const Texts kChineseTexts{
     .progArgProject = "下载到每台编程器的工程文件。",
     .progArgMode = "off：无人值守，窗口自动关闭。",
     .progHelpAllVendors = "在芯片选择对话框中提供所有厂商的芯片。",
+    .ctlHelpDb = "export：记录文件（默认：程序目录中的 DravonRecord.db，否则为系统日志目录中的）。",
+    .ctlHelpCsv = "export：带标题行的CSV（默认；--json 输出JSON行）。",
+    .ctlHelpFrom = "export：不早于本地日期 2026-12-12 或日期时间 2026-12-12T08:00 的记录。",
+    .ctlHelpTo = "export：不晚于WHEN的记录（仅日期表示当天全部）。",
+    .ctlHelpChannel = "export：通道 1..10。",
+    .ctlHelpResult = "export：pass 或 fail。",
+    .ctlHelpOffline = "export：输出编程器的脱机状态报告而非芯片编程记录。",
+    .ctlBadTime = "--%s：不是ISO 8601日期或日期时间：%s",
+    .ctlRecordMissing = "%s 处没有生产记录。",
     // The line's server
     // The operator's desk
 };

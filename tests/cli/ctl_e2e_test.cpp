@@ -150,6 +150,12 @@ TEST_F(CtlLine, AutoOnFourUnitsPassesAndTheChipsHoldTheImage) {
   EXPECT_EQ(Count(r.out, "Chip programming Successed!  100%  PASS"), 4) << r.out;
   EXPECT_EQ(Count(r.out, "FAIL"), 0) << r.out;
   EXPECT_NE(r.out.find("4 of 4 channel(s) passed."), std::string::npos);
+  // The record as CSV into a file: a header and one line per chip.
+  const std::string csv = dir.File("record.csv");
+  std::ofstream(csv) << "an older export";
+  EXPECT_EQ(Ctl({"export", QString::fromStdString(csv)}).status, 0);
+  EXPECT_EQ(Count(ReadText(csv), "\r\n"), 5) << ReadText(csv);
+  EXPECT_EQ(Ctl({"export", "--db", QString::fromStdString(dir.File("none.db"))}).status, 2);
   StopSim();
   for (int u = 0; u < 4; ++u) {
     const std::string chip = Chip(u);
@@ -189,6 +195,14 @@ TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {
     }
   }
   EXPECT_NE(r.err.find("Chip 3: Address=0x"), std::string::npos) << r.err;
+
+  // The production record kept every attempt; the failed one is found by its result.
+  const Outcome failed = Ctl({"export", "--result", "fail", "--json"});
+  EXPECT_EQ(failed.status, 0) << failed.err;
+  EXPECT_EQ(Count(failed.out, "\n"), 1) << failed.out;
+  EXPECT_NE(failed.out.find("\"channel\":3"), std::string::npos) << failed.out;
+  const Outcome channel = Ctl({"export", "--channel", "2", "--result", "pass", "--json"});
+  EXPECT_EQ(Count(channel.out, "\n"), 1) << channel.out;
 }
 
 TEST_F(CtlLine, FewerProgrammersThanExpectedProgramsNothing) {

@@ -134,6 +134,26 @@ const Case kCases[] = {
      }},
     {"PortsNeedsNoChip", Args({"ports"}), ParseOutcome::Run, "",
      [](const CtlOptions& o) { EXPECT_EQ(o.command, Command::Ports); }},
+    {"Export",
+     Args({"export", "--db", "r.db", "--from", "2026-12-01", "--to", "2026-12-12", "--channel", "3",
+           "--result", "FAIL", "--serial", "0x10", "--offline", "out.csv"}),
+     ParseOutcome::Run, "",
+     [](const CtlOptions& o) {
+       EXPECT_EQ(o.command, Command::Export);
+       EXPECT_EQ(o.db, "r.db");
+       ASSERT_TRUE(o.fromUs && o.toUs);
+       // A date alone reaches to its day's end.
+       EXPECT_GT(*o.toUs - *o.fromUs, int64_t{11} * 86400 * 1000000);
+       EXPECT_EQ(o.channel, 3);
+       EXPECT_EQ(o.passed, false);
+       EXPECT_EQ(o.panel.serial, "0x10");
+       EXPECT_TRUE(o.offline);
+       EXPECT_EQ(o.outputFile, "out.csv");
+     }},
+    {"ExportBadDate", Args({"export", "--from", "12/01/2026"}), ParseOutcome::Error,
+     "--from: not an ISO 8601 date or date-time: 12/01/2026"},
+    {"ExportBadChannel", Args({"export", "--channel", "11"}), ParseOutcome::Error, "--channel"},
+    {"ExportBadResult", Args({"export", "--result", "maybe"}), ParseOutcome::Error, "--result"},
     {"UpgradeNeedsNoChip", Args({"upgrade", "--dir", "/opt/x"}), ParseOutcome::Run, "",
      [](const CtlOptions& o) { EXPECT_EQ(o.dir, "/opt/x"); }},
 };
