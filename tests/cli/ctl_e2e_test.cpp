@@ -205,6 +205,23 @@ TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {
   EXPECT_EQ(Count(channel.out, "\n"), 1) << channel.out;
 }
 
+// download --start: every programmer gets the job, and only then is off-line programming
+// started on each, as the window's Start Off-line command does.
+TEST_F(CtlLine, DownloadThenStartOffline) {
+  StartSim(4);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome r =
+      Ctl({"download", "--chip", "ML630Q464", QString::fromStdString(hex), "--start"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), 4) << r.out;
+  StopSim();
+  const std::string said = sim.readAllStandardOutput().toStdString();
+  EXPECT_EQ(Count(said, ": off-line started\n"), 4) << said;
+  EXPECT_EQ(Count(said, "job good"), 4) << said;
+  for (int u = 0; u < 4; ++u)
+    EXPECT_NE(said.find("unit " + std::to_string(u) + ": job good"), std::string::npos) << said;
+}
+
 TEST_F(CtlLine, FewerProgrammersThanExpectedProgramsNothing) {
   StartSim(3);
   const std::string hex = WriteHex("app.hex", 6000);
