@@ -379,6 +379,8 @@ void Session::StartCommand() {
   phase_ = Phase::Running;
   ScanLines();
   commandLines_ = s.info.Lines().size();
+  // A channel's step is what this command said of it, not what the search said last.
+  steps_.fill({});
   for (int k = 0; k < kChannelCount; ++k)
     host_.ClearChannel(k);
   switch (o_.command) {
@@ -491,8 +493,10 @@ void Session::Watch() {
     const Channel& c = s.channels[track.channel];
     const bool stepChanged = r.step != steps_[track.channel];
     r.step = steps_[track.channel];
-    r.percent =
-        c.gauge.maximum > 0 ? static_cast<int>(int64_t{c.gauge.value} * 100 / c.gauge.maximum) : 0;
+    // Some steps count past their bar's maximum (the data flash read counts 4 KiB blocks).
+    const int64_t percent =
+        c.gauge.maximum > 0 ? int64_t{c.gauge.value} * 100 / c.gauge.maximum : 0;
+    r.percent = static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
     if (c.busy) {
       all = false;
       reporter_->Update(r, stepChanged);
