@@ -11,6 +11,7 @@ packages=(
   srecord
   postgresql libpq-dev
   dpkg-dev qt6-translations-l10n
+  libsqlite3-dev zlib1g-dev libssl-dev
 )
 
 missing=()

@@ -4,14 +4,15 @@
 //
 //   dravonsim [--units N] [--dir FOLDER] [--pace] [--version V] [--boot I] [--old I:VERSION]
 //             [--fault I:NAME] [--delay MS] [--hangup I:COMMANDS] [--offline-chips N]
-//             [--main-size BYTES] [--eep-size BYTES]
+//             [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]
 //
 // Unit numbers I count from 0. Faults: noreply, delay, wrongcrc, badescape, onebyte, noise,
 // garbage, difference, protected, notblank, badreport. --hangup makes unit I close its
 // terminal after that many commands. --main-size and --eep-size give every unit's chip its main
 // flash and data flash sizes (decimal or 0x hexadecimal; by default the largest chip the chip
 // dialog offers). It runs until SIGINT or SIGTERM, then lists on stderr every command a unit
-// refused for breaking the protocol.
+// refused for breaking the protocol; with --dump it also writes each unit's chip, main flash
+// and data flash, to unitI-main.bin and unitI-eep.bin in FOLDER.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -74,7 +75,7 @@ int Usage() {
                "usage: dravonsim [--units N] [--dir FOLDER] [--pace] [--version V] [--boot I]\n"
                "                 [--old I:VERSION] [--fault I:NAME] [--delay MS]\n"
                "                 [--hangup I:COMMANDS] [--offline-chips N]\n"
-               "                 [--main-size BYTES] [--eep-size BYTES]\n");
+               "                 [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]\n");
   return 2;
 }
 
@@ -108,6 +109,7 @@ double NowMs() {
 int main(int argc, char** argv) {
   int units = 4;
   std::string dir;
+  std::string dump;
   UnitOptions base;
   std::map<int, UnitOptions> special;
   std::vector<std::pair<int, Fault>> faults;
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
       units = std::atoi(v.c_str());
     } else if (a == "--dir" && value(v)) {
       dir = v;
+    } else if (a == "--dump" && value(v)) {
+      dump = v;
     } else if (a == "--version" && value(v)) {
       base.version = v;
     } else if (a == "--delay" && value(v)) {
@@ -269,6 +273,16 @@ int main(int argc, char** argv) {
     }
   }
   std::fflush(stdout);
+  for (size_t i = 0; !dump.empty() && i < terminals.size(); ++i) {
+    Unit& u = *terminals[i].unit;
+    const std::string base = dump + "/unit" + std::to_string(i);
+    std::ofstream(base + "-main.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(u.ChipMain().data()),
+               static_cast<std::streamsize>(u.ChipMain().size()));
+    std::ofstream(base + "-eep.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(u.ChipEep().data()),
+               static_cast<std::streamsize>(u.ChipEep().size()));
+  }
   for (Terminal& t : terminals) {
     if (!t.closed) {
       ::close(t.master);

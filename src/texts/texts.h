@@ -257,8 +257,76 @@ struct Texts {
   const char* journalNotOpened;     // %s = journal, %s = reason
   const char* logBlockStarted;      // %s = date and time
   // The production record
+  const char* recordKeptIn;           // %s = path of the record file
+  const char* recordNotInProgramDir;  // %s = the system's reason
+  const char* recordUnavailable;      // %s = the system's reason
+  const char* recordWriteFailed;      // %s = the system's reason
+  const char* recordWritingAgain;
   // The channels at a glance
   // The command line
+  const char* ctlDescription;     // the program's purpose, first in --help
+  const char* ctlCommandList;     // the subcommands, in --help
+  const char* ctlExitStatusHelp;  // the exit-status table, last in --help
+  const char* ctlArgCommand;      // the positional arguments in --help
+  const char* ctlHelpChip;
+  const char* ctlHelpProject;
+  const char* ctlHelpOffset;
+  const char* ctlHelpPorts;
+  const char* ctlHelpExpect;
+  const char* ctlHelpJson;
+  const char* ctlHelpDir;
+  const char* ctlHelpVoltage;
+  const char* ctlHelpSpeed;
+  const char* ctlHelpDataFlash;
+  const char* ctlHelpEraseDataFlash;
+  const char* ctlHelpOptionBytes;
+  const char* ctlHelpSerial;
+  const char* ctlHelpSerialStep;
+  const char* ctlHelpSerialAddress;
+  const char* ctlHelpSerialBigEndian;
+  const char* ctlHelpAddress;
+  const char* ctlHelpLength;
+  const char* ctlHelpStart;
+  const char* ctlHelpChinese;
+  const char* ctlNoCommand;       // usage errors
+  const char* ctlUnknownCommand;  // %s = what was given
+  const char* ctlExtraArguments;  // %s = the first extra argument
+  const char* ctlNeedsChip;
+  const char* ctlNeedsImage;
+  const char* ctlChipAndProject;
+  const char* ctlReadWhat;
+  const char* ctlReadNeedsFile;  // %s = what is read
+  const char* ctlRangeNeedsAddress;
+  const char* ctlBadNumber;          // %s = the option, %s = what was given
+  const char* ctlBadChoice;          // %s = the option, %s = what was given
+  const char* ctlUnknownChip;        // %s = the name
+  const char* ctlBadFormat;          // %s = the file
+  const char* ctlTextOnly;           // %s = the file
+  const char* ctlPortNotListed;      // %s = the port
+  const char* ctlFileNotLoaded;      // %s = the file
+  const char* ctlTooFewProgrammers;  // %d = answered, %d = expected
+  const char* ctlNothingStarted;
+  const char* ctlInterrupted;
+  const char* ctlPass;  // a channel's outcome
+  const char* ctlFail;
+  const char* ctlPortLine;      // %d = channel, %s = port, %s = identity, %s = firmware version
+  const char* ctlPortSilent;    // %d = channel, %s = port
+  const char* ctlSummary;       // %d = passed, %d = channels
+  const char* ctlWritten;       // %s = the file
+  const char* ctlWriteFailed;   // %s = the file, %s = the system's reason
+  const char* progDescription;  // dravonprog --help: what the program is
+  const char* progArgProject;
+  const char* progArgMode;
+  const char* progHelpAllVendors;
+  const char* ctlHelpDb;
+  const char* ctlHelpCsv;
+  const char* ctlHelpFrom;
+  const char* ctlHelpTo;
+  const char* ctlHelpChannel;
+  const char* ctlHelpResult;
+  const char* ctlHelpOffline;
+  const char* ctlBadTime;        // %s = the option, %s = what was given
+  const char* ctlRecordMissing;  // %s = the record file
   // The line's server
   // The option-byte dialogs in the edition's language
   const char* ac78LabelCaptions[8];  // Label1..Label8

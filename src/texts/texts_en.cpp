@@ -316,8 +316,107 @@ const Texts kEnglishTexts{
         "The journal %s cannot be created: %s. The log will hold only the lines in this list.",
     .logBlockStarted = "----- Log of %s -----",
     // The production record
+    .recordKeptIn = "The production record is kept in %s.",
+    .recordNotInProgramDir = "The production record cannot be kept in the program's folder: %s",
+    .recordUnavailable =
+        "The production record cannot be opened (%s); programming goes on without it!",
+    .recordWriteFailed =
+        "A chip's result could not be written to the production record (%s); programming goes "
+        "on!",
+    .recordWritingAgain = "The production record is written again.",
     // The channels at a glance
     // The command line
+    .ctlDescription =
+        "Runs the programmers' operations without a window, on the same engine as dravonprog.",
+    .ctlCommandList =
+        "Subcommands:\n"
+        "  ports              list the ports and the programmers on them\n"
+        "  auto               the automatic sequence (blank check, erase, program, verify)\n"
+        "  blank              blank check\n"
+        "  erase              erase the chip\n"
+        "  program            program main flash\n"
+        "  verify             verify against the image\n"
+        "  options            write the option bytes\n"
+        "  read WHAT [FILE]   read main, eep, options, checksum, info or range from programmer 1\n"
+        "  download           download the job for off-line programming\n"
+        "  upgrade            upgrade the programmers' firmware\n"
+        "  export             write the production record as CSV or JSON",
+    .ctlExitStatusHelp =
+        "Exit status:\n"
+        "  0  every channel passed\n"
+        "  1  at least one channel failed\n"
+        "  2  bad usage, or a file that does not load\n"
+        "  3  fewer programmers answered than expected\n"
+        "  4  interrupted (SIGINT or SIGTERM): ports closed and the log written",
+    .ctlArgCommand = "Subcommand, then its arguments.",
+    .ctlHelpChip = "Chip name as the chip dialog lists it (ML630Q464 ...).",
+    .ctlHelpProject = "Project file (.pmw): chip, image and settings.",
+    .ctlHelpOffset = "Address at which a BIN file is placed (default: start of main flash).",
+    .ctlHelpPorts = "Ports to use: all that answer (default), or a comma list.",
+    .ctlHelpExpect = "Fail with status 3 unless at least N programmers answer.",
+    .ctlHelpJson = "One JSON object per event and a summary per channel on standard output.",
+    .ctlHelpDir =
+        "Program folder (drivers, firmware, ConfigDqg.ini); default: this program's folder.",
+    .ctlHelpVoltage = "Target voltage, as the panel offers it: 3.3 or 5.0 (default 5.0).",
+    .ctlHelpSpeed = "SWCLK speed: fast or slow (default fast).",
+    .ctlHelpDataFlash = "Program the data flash too (default off).",
+    .ctlHelpEraseDataFlash = "Erase the data flash (default off).",
+    .ctlHelpOptionBytes = "Write the option bytes in the automatic sequence (default off).",
+    .ctlHelpSerial = "First serial number; each chip gets its own (default: none).",
+    .ctlHelpSerialStep = "Step between serial numbers (default 0x01).",
+    .ctlHelpSerialAddress = "Chip address of the serial number (default 0x0000FFF0).",
+    .ctlHelpSerialBigEndian = "Store the serial number big-endian (default little-endian).",
+    .ctlHelpAddress = "read range: start address (rounded down to 16).",
+    .ctlHelpLength = "read range: length in bytes, 16 to 1024 (default 64).",
+    .ctlHelpStart = "download: start off-line programming once every programmer has the job.",
+    .ctlHelpChinese = "Messages in Chinese.",
+    .ctlNoCommand = "No subcommand given.",
+    .ctlUnknownCommand = "Unknown subcommand: %s",
+    .ctlExtraArguments = "Too many arguments: %s",
+    .ctlNeedsChip = "This subcommand needs --chip or --project.",
+    .ctlNeedsImage = "This subcommand needs an object file or --project.",
+    .ctlChipAndProject = "--chip and --project exclude each other: the project names its chip.",
+    .ctlReadWhat = "read needs what to read: main, eep, options, checksum, info or range.",
+    .ctlReadNeedsFile = "read %s needs an output file.",
+    .ctlRangeNeedsAddress = "read range needs --address.",
+    .ctlBadNumber = "--%s: not a number: %s",
+    .ctlBadChoice = "--%s: not one of the choices: %s",
+    .ctlUnknownChip = "No chip named %s.",
+    .ctlBadFormat =
+        "%s: the extension names no format this read can write (.hex, .s19, .s28, .s37, .mot, "
+        ".srec, .bin, .txt).",
+    .ctlTextOnly = "%s: this read gives text; use .txt or no file.",
+    .ctlPortNotListed = "Port %s is not in the port list.",
+    .ctlFileNotLoaded = "%s was not loaded.",
+    .ctlTooFewProgrammers = "%d programmer(s) answered, %d expected; nothing was programmed.",
+    .ctlNothingStarted = "No channel started.",
+    .ctlInterrupted = "Interrupted: the ports are closed and the log is written.",
+    .ctlPass = "PASS",
+    .ctlFail = "FAIL",
+    .ctlPortLine = "C%d  %s  %s  firmware %s",
+    .ctlPortSilent = "C%d  %s  no programmer",
+    .ctlSummary = "%d of %d channel(s) passed.",
+    .ctlWritten = "%s written.",
+    .ctlWriteFailed = "%s could not be written: %s",
+    .progDescription =
+        "The PC control program of the DravonQ40LAP flash programmers.\n"
+        "\"dravonprog job.pmw off\" downloads the project to every programmer without asking and "
+        "ends with status 0 once each has it.",
+    .progArgProject = "Project file whose job every programmer gets.",
+    .progArgMode = "off: unattended, the window closes by itself.",
+    .progHelpAllVendors = "Offer every vendor's chips in the chip dialog.",
+    .ctlHelpDb =
+        "export: the record file (default: DravonRecord.db in the program folder, else in the "
+        "system log folder).",
+    .ctlHelpCsv = "export: CSV with a header line (the default; --json gives JSON lines).",
+    .ctlHelpFrom =
+        "export: rows at or after a local date 2026-12-12 or date-time 2026-12-12T08:00.",
+    .ctlHelpTo = "export: rows at or before WHEN (a date alone means its whole day).",
+    .ctlHelpChannel = "export: channel 1..10.",
+    .ctlHelpResult = "export: pass or fail.",
+    .ctlHelpOffline = "export: the programmers' off-line status reports instead of chip attempts.",
+    .ctlBadTime = "--%s: not an ISO 8601 date or date-time: %s",
+    .ctlRecordMissing = "No production record at %s.",
     // The line's server
     // The option-byte dialogs in the edition's language
     .ac78LabelCaptions = {"Read protection:  ", "WDT enable:  ", "Page write protection (0-15):   ",

@@ -305,8 +305,97 @@ const Texts kChineseTexts{
     .journalNotOpened = "无法创建日志记录文件%s：%s。日志将只包含本列表中的信息行。",
     .logBlockStarted = "----- 日志开始于%s -----",
     // The production record
+    .recordKeptIn = "生产记录保存在%s。",
+    .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
+    .recordUnavailable = "无法打开生产记录（%s），编程继续进行，但不作记录！",
+    .recordWriteFailed = "芯片结果无法写入生产记录（%s），编程继续进行！",
+    .recordWritingAgain = "生产记录已恢复写入。",
     // The channels at a glance
     // The command line
+    .ctlDescription = "不打开窗口，在与dravonprog相同的引擎上执行编程器的各项操作。",
+    .ctlCommandList =
+        "子命令：\n"
+        "  ports              列出端口及其上的编程器\n"
+        "  auto               自动编程（查空、擦除、编程、校验）\n"
+        "  blank              查空\n"
+        "  erase              擦除芯片\n"
+        "  program            编程主Flash\n"
+        "  verify             与映像校验\n"
+        "  options            写选项字节\n"
+        "  read WHAT [FILE]   从编程器1读取 main、eep、options、checksum、info 或 range\n"
+        "  download           下载脱机编程任务\n"
+        "  upgrade            升级编程器固件\n"
+        "  export             以CSV或JSON输出生产记录",
+    .ctlExitStatusHelp =
+        "退出状态：\n"
+        "  0  所有通道通过\n"
+        "  1  至少一个通道失败\n"
+        "  2  用法错误，或文件无法加载\n"
+        "  3  应答的编程器少于预期\n"
+        "  4  被中断（SIGINT或SIGTERM）：端口已关闭，日志已写入",
+    .ctlArgCommand = "子命令及其参数。",
+    .ctlHelpChip = "芯片型号，与芯片选择对话框中一致（ML630Q464 ...）。",
+    .ctlHelpProject = "工程文件（.pmw）：芯片、映像和设置。",
+    .ctlHelpOffset = "BIN文件的放置地址（默认：主Flash起始地址）。",
+    .ctlHelpPorts = "使用的端口：所有应答的端口（默认），或以逗号分隔的列表。",
+    .ctlHelpExpect = "应答的编程器少于N台时以状态3失败。",
+    .ctlHelpJson = "在标准输出上每个事件输出一个JSON对象，每个通道输出一个汇总。",
+    .ctlHelpDir = "程序目录（驱动、固件、ConfigDqg.ini）；默认：本程序所在目录。",
+    .ctlHelpVoltage = "目标电压，与面板选项一致：3.3 或 5.0（默认 5.0）。",
+    .ctlHelpSpeed = "SWCLK速度：fast 或 slow（默认 fast）。",
+    .ctlHelpDataFlash = "同时编程数据Flash（默认关闭）。",
+    .ctlHelpEraseDataFlash = "擦除数据Flash（默认关闭）。",
+    .ctlHelpOptionBytes = "在自动编程中写选项字节（默认关闭）。",
+    .ctlHelpSerial = "起始序列号；每个芯片各得一个（默认：无）。",
+    .ctlHelpSerialStep = "序列号增量（默认 0x01）。",
+    .ctlHelpSerialAddress = "序列号的芯片地址（默认 0x0000FFF0）。",
+    .ctlHelpSerialBigEndian = "序列号按大端存放（默认小端）。",
+    .ctlHelpAddress = "read range：起始地址（向下取整到16）。",
+    .ctlHelpLength = "read range：字节数，16至1024（默认64）。",
+    .ctlHelpStart = "download：所有编程器收到任务后开始脱机编程。",
+    .ctlHelpChinese = "以中文显示信息。",
+    .ctlNoCommand = "未指定子命令。",
+    .ctlUnknownCommand = "未知子命令：%s",
+    .ctlExtraArguments = "参数过多：%s",
+    .ctlNeedsChip = "此子命令需要 --chip 或 --project。",
+    .ctlNeedsImage = "此子命令需要目标文件或 --project。",
+    .ctlChipAndProject = "--chip 与 --project 不能同时使用：工程已指定芯片。",
+    .ctlReadWhat = "read 需要指定读取内容：main、eep、options、checksum、info 或 range。",
+    .ctlReadNeedsFile = "read %s 需要输出文件。",
+    .ctlRangeNeedsAddress = "read range 需要 --address。",
+    .ctlBadNumber = "--%s：不是数字：%s",
+    .ctlBadChoice = "--%s：不是可选值之一：%s",
+    .ctlUnknownChip = "没有名为 %s 的芯片。",
+    .ctlBadFormat =
+        "%s：扩展名不是此读取可写的格式（.hex、.s19、.s28、.s37、.mot、.srec、.bin、.txt）。",
+    .ctlTextOnly = "%s：此读取的结果为文本，请使用 .txt 或不指定文件。",
+    .ctlPortNotListed = "端口 %s 不在端口列表中。",
+    .ctlFileNotLoaded = "%s 未加载。",
+    .ctlTooFewProgrammers = "%d 台编程器应答，预期 %d 台；未进行任何编程。",
+    .ctlNothingStarted = "没有通道启动。",
+    .ctlInterrupted = "已中断：端口已关闭，日志已写入。",
+    .ctlPass = "通过",
+    .ctlFail = "失败",
+    .ctlPortLine = "C%d  %s  %s  固件 %s",
+    .ctlPortSilent = "C%d  %s  无编程器",
+    .ctlSummary = "%d/%d 个通道通过。",
+    .ctlWritten = "已写入 %s。",
+    .ctlWriteFailed = "无法写入 %s：%s",
+    .progDescription =
+        "DravonQ40LAP Flash编程器的PC控制程序。\n"
+        "\"dravonprog job.pmw off\" 不经询问将工程下载到每台编程器，全部完成后以状态0退出。",
+    .progArgProject = "下载到每台编程器的工程文件。",
+    .progArgMode = "off：无人值守，窗口自动关闭。",
+    .progHelpAllVendors = "在芯片选择对话框中提供所有厂商的芯片。",
+    .ctlHelpDb = "export：记录文件（默认：程序目录中的 DravonRecord.db，否则为系统日志目录中的）。",
+    .ctlHelpCsv = "export：带标题行的CSV（默认；--json 输出JSON行）。",
+    .ctlHelpFrom = "export：不早于本地日期 2026-12-12 或日期时间 2026-12-12T08:00 的记录。",
+    .ctlHelpTo = "export：不晚于WHEN的记录（仅日期表示当天全部）。",
+    .ctlHelpChannel = "export：通道 1..10。",
+    .ctlHelpResult = "export：pass 或 fail。",
+    .ctlHelpOffline = "export：输出编程器的脱机状态报告而非芯片编程记录。",
+    .ctlBadTime = "--%s：不是ISO 8601日期或日期时间：%s",
+    .ctlRecordMissing = "%s 处没有生产记录。",
     // The line's server
     // The option-byte dialogs in the edition's language
     .ac78LabelCaptions = {"读保护：  ", "WDT使能：  ", "页写保护设置（0-15）：   ",

@@ -1,5 +1,6 @@
 // dravonprog: the PC control program of the DravonQ40LAP flash programmers.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -7,6 +8,7 @@
 #include <QTranslator>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "app/lifecycle.h"
 #include "core/info_list.h"
@@ -53,9 +55,64 @@ void ScheduleQuit(dravon::Station& station) {
   QTimer::singleShot(ms, [&station] { CloseWithoutAsking(station); });
 }
 
+// The command line: "--all-vendors", then the positional project file and "OFF". Help, the
+// version and a refused option end the program at once (the status returned); allVendors and
+// positional are filled otherwise.
+std::optional<int> ReadCommandLine(const QStringList& arguments, bool& allVendors,
+                                   QStringList& positional) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromUtf8(kEdition.progDescription));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption vendors(QStringLiteral("all-vendors"),
+                                   QString::fromUtf8(kEdition.progHelpAllVendors));
+  parser.addOption(vendors);
+  parser.addPositionalArgument(QStringLiteral("project"),
+                               QString::fromUtf8(kEdition.progArgProject),
+                               QStringLiteral("[job.pmw"));
+  parser.addPositionalArgument(QStringLiteral("mode"), QString::fromUtf8(kEdition.progArgMode),
+                               QStringLiteral("[off]]"));
+  if (!parser.parse(arguments)) {
+    // An option the program does not know is no project file: said with the usage line.
+    const QString usage = parser.helpText().section('\n', 0, 0);
+    std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(parser.errorText()), qUtf8Printable(usage));
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(qUtf8Printable(parser.helpText()), stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("%s %s\n", kEdition.applicationTitle, DRAVON_VERSION);
+    return 0;
+  }
+  allVendors = parser.isSet(vendors);
+  positional = parser.positionalArguments();
+  return std::nullopt;
+}
+
+// Help and the version need no window system: they are answered before one is opened.
+bool AsksForHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" ||
+        a == "--version") {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool allVendors = false;
+  QStringList positional;
+  if (AsksForHelpOrVersion(argc, argv)) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dravonprog"));
+    return ReadCommandLine(QCoreApplication::arguments(), allVendors, positional).value_or(0);
+  }
   QApplication app(argc, argv);
 #ifdef DRAVON_EDITION_CHINESE
   // Qt's own texts (standard buttons, file dialogs, context menus) in Chinese too.
@@ -63,6 +120,10 @@ int main(int argc, char** argv) {
 #endif
   // No display name: a window system would append it to every window's caption.
   QApplication::setApplicationName(QString::fromUtf8(kEdition.applicationTitle));
+  // The window system's own options (-platform ...) are gone from the arguments by now.
+  if (const auto status = ReadCommandLine(QApplication::arguments(), allVendors, positional)) {
+    return *status;
+  }
 
   dravon::ui::QtHost screen;
   dravon::ui::RegisterDialogs(screen);
@@ -76,16 +137,11 @@ int main(int argc, char** argv) {
     platform.ports[k] = &ports[k];
   auto station = dravon::MakeStation(platform, kEdition);
 
-  // "--all-vendors" offers every vendor's chips in the chip dialog; it is not one of the
-  // positional arguments (the project file, then "OFF" for an unattended run).
-  const QStringList arguments = QApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    if (arguments[i] == QLatin1String("--all-vendors")) {
-      station->app.allVendors = 1;
-    } else {
-      station->app.arguments.push_back(dravon::ui::FromQt(arguments[i]));
-    }
-  }
+  // "--all-vendors" offers every vendor's chips in the chip dialog; the positional arguments are
+  // the project file, then "OFF" for an unattended run.
+  station->app.allVendors = allVendors ? 1 : 0;
+  for (const QString& argument : positional)
+    station->app.arguments.push_back(dravon::ui::FromQt(argument));
   // Unattended, nothing may wait for a person: what a box would say goes to the information
   // list and to standard error. Decided before start-up, which may already have a box to show.
   const bool unattended = station->app.arguments.size() > 1 &&

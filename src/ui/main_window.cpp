@@ -33,6 +33,7 @@
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
+#include "app/production_record_setup.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
 #include "chips/catalogue.h"
@@ -46,6 +47,7 @@
 #include "operations/receive.h"
 #include "persistence/log_files.h"
 #include "persistence/project_file.h"
+#include "ui/engine_timers.h"
 #include "ui/gauge_bar.h"
 #include "ui/hex_table_model.h"
 #include "ui/qt_host.h"
@@ -155,12 +157,16 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 
   // Timer1: time-outs and time-based progress every 10 ms; Timer2: searching for programmers
   // every 50 ms until all have answered.
-  timer1_ = new QTimer(this);
-  timer1_->setObjectName(QStringLiteral("Timer1"));
-  connect(timer1_, &QTimer::timeout, this, &MainWindow::OnTimer1);
-  timer2_ = new QTimer(this);
-  timer2_->setObjectName(QStringLiteral("Timer2"));
-  connect(timer2_, &QTimer::timeout, this, &MainWindow::OnTimer2);
+  timers_ = new EngineTimers(station_, this);
+  timers_->beforeTimer1 = [this] {
+    // Only what the tick changed is worth a repaint: a busy channel waiting for its reply does
+    // not move its bar.
+    linesBeforeTick_ = station_.info.AddedCount();
+    for (int k = 0; k < kChannelCount; ++k)
+      gaugesBeforeTick_[k] = station_.channels[k].gauge;
+  };
+  timers_->afterTimer1 = [this] { AfterTimer1(); };
+  timers_->afterTimer2 = [this] { Repaint(); };
 
   qApp->installEventFilter(this);
   Repaint();
@@ -344,10 +350,7 @@ void MainWindow::BuildMenus() {
   command->addSeparator();
   AddAction(command, "DoFirmwareUpgrade1", {}, [this] {
     DoFirmwareUpgrade(station_);
-    if (station_.app.upgradePending) {
-      station_.app.timer2Enabled = 1;
-      timer2_->start(50);
-    }
+    if (station_.app.upgradePending) timers_->KeepSearching();
   });
 
   QMenu* read = addMenu("ReadCommand");
@@ -509,8 +512,7 @@ void MainWindow::BuildCommGroup(QGroupBox* box) {
   AddButton(find, "BitBtnFindDev", [this] {
     BitBtnFindDevClick(station_);
     // A new search keeps looking, as at start-up, until every listed port has answered.
-    station_.app.timer2Enabled = 1;
-    timer2_->start(50);
+    timers_->KeepSearching();
   });
 }
 
@@ -548,38 +550,27 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (started_) return;
   started_ = true;
-  Run([this] { FormShow(station_, programDir_); });
-  timer1_->start(10);
-  if (station_.app.timer2Enabled) timer2_->start(50);
+  Run([this] {
+    FormShow(station_, programDir_);
+    OpenProductionRecord(station_);
+  });
+  timers_->Start();
 }
 
 void MainWindow::ScheduleRepaint() {
   repaintDue_ = true;
 }
 
-void MainWindow::OnTimer1() {
-  // Only what the tick changed is worth a repaint: a busy channel waiting for its reply does
-  // not move its bar.
-  const uint64_t lines = station_.info.AddedCount();
-  std::array<Gauge, kChannelCount> before;
-  for (int k = 0; k < kChannelCount; ++k)
-    before[k] = station_.channels[k].gauge;
-  Timer1Tick(station_);
-  Timer1Automation(station_);
-  bool moved = lines != station_.info.AddedCount();
+void MainWindow::AfterTimer1() {
+  bool moved = linesBeforeTick_ != station_.info.AddedCount();
   for (int k = 0; k < kChannelCount; ++k) {
     const Gauge& g = station_.channels[k].gauge;
-    moved = moved || g.value != before[k].value || g.colour != before[k].colour;
+    const Gauge& before = gaugesBeforeTick_[k];
+    moved = moved || g.value != before.value || g.colour != before.colour;
   }
   // Repaints ride on every fourth tick: 25 a second is smooth, and costs no wake-ups of its own.
   repaintDue_ = repaintDue_ || moved;
   if (repaintDue_ && ++ticksSincePaint_ >= kTicksPerRepaint) Repaint();
-}
-
-void MainWindow::OnTimer2() {
-  Timer2Timer(station_);
-  if (!station_.app.timer2Enabled) timer2_->stop();
-  Repaint();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

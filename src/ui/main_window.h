@@ -23,10 +23,10 @@ class QPlainTextEdit;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
-class QTimer;
 
 namespace dravon::ui {
 
+class EngineTimers;
 class GaugeBar;
 class HexTableModel;
 
@@ -85,13 +85,14 @@ class MainWindow final : public QMainWindow {
   void RepaintGauges();
   void RepaintStatusBar();
 
-  void OnTimer1();
-  void OnTimer2();
+  void AfterTimer1();
 
   Station& station_;
   std::string programDir_;
-  QTimer* timer1_ = nullptr;
-  QTimer* timer2_ = nullptr;
+  EngineTimers* timers_ = nullptr;
+  // What Timer1's tick may change, as it was before the tick.
+  uint64_t linesBeforeTick_ = 0;
+  std::array<Gauge, kChannelCount> gaugesBeforeTick_{};
   static constexpr int kTicksPerRepaint = 4;
   bool repaintDue_ = false;
   int ticksSincePaint_ = 0;

@@ -9,10 +9,6 @@
 
 namespace dravon::ui {
 
-QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
-
 void QtHost::RegisterDialog(const std::string& name, DialogRunner runner) {
   dialogs_[name] = std::move(runner);
 }

@@ -7,13 +7,11 @@
 #include <string>
 
 #include "core/platform.h"
+#include "ui/qt_text.h"
 
 class QWidget;
 
 namespace dravon::ui {
-
-QString ToQt(const std::string& text);
-std::string FromQt(const QString& text);
 
 class QtHost final : public Host {
  public:

@@ -5,7 +5,7 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
-#include "ui/qt_host.h"
+#include "ui/qt_text.h"
 
 namespace dravon::ui {
 

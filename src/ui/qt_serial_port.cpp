@@ -6,7 +6,7 @@
 #include "operations/chains.h"
 #include "operations/discovery.h"
 #include "operations/receive.h"
-#include "ui/qt_host.h"
+#include "ui/qt_text.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>

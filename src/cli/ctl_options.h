@@ -1,0 +1,94 @@
+// dravonctl's command line: the subcommand, its inputs, the panel's options as flags, the ports
+// and the output form, read with QCommandLineParser.
+#pragma once
+
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "texts/texts.h"
+
+namespace dravon::cli {
+
+enum class Command : uint8_t {
+  Ports,
+  Auto,
+  Blank,
+  Erase,
+  Program,
+  Verify,
+  Options,
+  Read,
+  Download,
+  Upgrade,
+  Export,
+};
+
+enum class ReadWhat : uint8_t { Main, Eep, Options, Checksum, Info, Range };
+
+// The exit status of every run, as --help and the README list them.
+enum ExitStatus : int {
+  kExitPassed = 0,
+  kExitFailed = 1,
+  kExitUsage = 2,
+  kExitTooFew = 3,
+  kExitInterrupted = 4,
+};
+
+// The settings panel's controls a flag sets; unset ones keep the panel's defaults.
+struct PanelFlags {
+  std::optional<std::string> voltage;        // an item of RadioGpVolt, "3.3" or "5.0"
+  std::optional<int> speed;                  // RadioGrpSpdF: 0 fast, 1 slow
+  bool dataFlash = false;                    // ChkBoxPrgEEP
+  bool eraseDataFlash = false;               // ChkBoxErsEEP
+  bool optionBytes = false;                  // CheckBoxOpt
+  std::optional<std::string> serial;         // SNEdit1, with CheckBoxSN and ChkBoxPCSN
+  std::optional<std::string> serialStep;     // GainEdit
+  std::optional<std::string> serialAddress;  // AddrEdit
+  bool serialBigEndian = false;              // SNOrderChk
+};
+
+struct CtlOptions {
+  Command command = Command::Ports;
+  ReadWhat read = ReadWhat::Main;
+  std::string chip;
+  std::string project;
+  std::string objectFile;
+  std::string outputFile;  // read
+  std::optional<uint32_t> offset;
+  std::vector<std::string> ports;  // empty: every listed port that answers
+  int expect = -1;                 // -1: at least one, for the commands that need one
+  bool json = false;
+  std::string dir;  // empty: the program's own folder
+  bool chinese = false;
+  PanelFlags panel;
+  std::optional<uint32_t> address;  // read range
+  uint16_t length = 64;
+  bool start = false;  // download
+  // export: the record file, the form and the rows; --serial filters by serial number.
+  std::string db;
+  bool csv = false;
+  bool offline = false;
+  std::optional<int64_t> fromUs;
+  std::optional<int64_t> toUs;
+  std::optional<int> channel;
+  std::optional<bool> passed;
+};
+
+enum class ParseOutcome : uint8_t { Run, Help, Version, Error };
+
+// Reads arguments (the program name first). For Help and Version, text holds what to print; for
+// Error, the message.
+ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& texts, CtlOptions& options,
+                              std::string& text);
+
+// True when the arguments ask for the Chinese messages; looked at before anything is printed.
+bool WantsChinese(const QStringList& arguments);
+
+// The extensions a read of memory can be written as.
+enum class FileFormat : uint8_t { Binary, Hex, SRecord, Text, Unknown };
+FileFormat FormatOfPath(const std::string& path);
+
+}  // namespace dravon::cli

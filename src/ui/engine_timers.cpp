@@ -1,0 +1,49 @@
+#include "ui/engine_timers.h"
+
+#include "app/startup.h"
+#include "operations/receive.h"
+
+namespace dravon::ui {
+
+EngineTimers::EngineTimers(Station& station, QObject* parent) : QObject(parent), station_(station) {
+  timer1_.setObjectName(QStringLiteral("Timer1"));
+  timer2_.setObjectName(QStringLiteral("Timer2"));
+  timer1_.setParent(this);
+  timer2_.setParent(this);
+  connect(&timer1_, &QTimer::timeout, this, &EngineTimers::OnTimer1);
+  connect(&timer2_, &QTimer::timeout, this, &EngineTimers::OnTimer2);
+}
+
+void EngineTimers::Start() {
+  timer1_.start(10);
+  FollowEngine();
+}
+
+void EngineTimers::KeepSearching() {
+  station_.app.timer2Enabled = 1;
+  timer2_.start(50);
+}
+
+void EngineTimers::FollowEngine() {
+  if (station_.app.timer2Enabled && !timer2_.isActive()) timer2_.start(50);
+}
+
+void EngineTimers::Stop() {
+  timer1_.stop();
+  timer2_.stop();
+}
+
+void EngineTimers::OnTimer1() {
+  if (beforeTimer1) beforeTimer1();
+  Timer1Tick(station_);
+  Timer1Automation(station_);
+  if (afterTimer1) afterTimer1();
+}
+
+void EngineTimers::OnTimer2() {
+  Timer2Timer(station_);
+  if (!station_.app.timer2Enabled) timer2_.stop();
+  if (afterTimer2) afterTimer2();
+}
+
+}  // namespace dravon::ui

@@ -1,0 +1,42 @@
+// The engine's two timers on a Qt event loop: Timer1 every 10 ms (time-outs, time-based progress,
+// probes, the unattended run's end) and Timer2 every 50 ms while the engine is searching for
+// programmers. Shared by the window and the command-line program, so both tick alike.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "core/station.h"
+
+namespace dravon::ui {
+
+class EngineTimers final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit EngineTimers(Station& station, QObject* parent = nullptr);
+
+  // Timer1 from now on; Timer2 when the engine wants its search driven.
+  void Start();
+  // A search started outside start-up: Timer2 runs until every listed port has answered.
+  void KeepSearching();
+  // Timer2 runs when the engine asked for it (after an upgrade command, say).
+  void FollowEngine();
+  void Stop();
+
+  // Around each tick: before runs ahead of the engine's Timer1 work, after1 and after2 after it.
+  std::function<void()> beforeTimer1;
+  std::function<void()> afterTimer1;
+  std::function<void()> afterTimer2;
+
+ private:
+  void OnTimer1();
+  void OnTimer2();
+
+  Station& station_;
+  QTimer timer1_;
+  QTimer timer2_;
+};
+
+}  // namespace dravon::ui

@@ -1,0 +1,363 @@
+// dravonctl as a test rack runs it: the real program in an installation folder against dravonsim
+// on pseudo-terminals, judged by its exit status, its output and what the simulated chips hold
+// when dravonsim stops (--dump).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint8_t PatternByte(size_t i) {
+  return static_cast<uint8_t>(i * 13 + 1);
+}
+
+// Intel HEX of count pattern bytes from base.
+std::string PatternHex(size_t count, uint32_t base = 0x10000000) {
+  std::string text;
+  char buf[80];
+  std::snprintf(buf, sizeof buf, ":02000004%04X", base >> 16);
+  unsigned head = 2 + 4 + (base >> 24) + ((base >> 16) & 0xFF);
+  text += buf;
+  std::snprintf(buf, sizeof buf, "%02X\r\n", (0x100 - (head & 0xFF)) & 0xFF);
+  text += buf;
+  for (size_t a = 0; a < count; a += 16) {
+    if (a > 0 && (a & 0xFFFF) == 0) {
+      const unsigned upper = (base >> 16) + static_cast<unsigned>(a >> 16);
+      std::snprintf(buf, sizeof buf, ":02000004%04X%02X\r\n", upper,
+                    (0x100 - ((6 + (upper >> 8) + (upper & 0xFF)) & 0xFF)) & 0xFF);
+      text += buf;
+    }
+    const size_t n = std::min<size_t>(16, count - a);
+    const size_t low = a & 0xFFFF;
+    unsigned sum = static_cast<unsigned>(n + (low >> 8) + (low & 0xFF));
+    std::snprintf(buf, sizeof buf, ":%02zX%04zX00", n, low);
+    text += buf;
+    for (size_t i = 0; i < n; ++i) {
+      std::snprintf(buf, sizeof buf, "%02X", PatternByte(a + i));
+      text += buf;
+      sum += PatternByte(a + i);
+    }
+    std::snprintf(buf, sizeof buf, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += buf;
+  }
+  return text + ":00000001FF\r\n";
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+struct Outcome {
+  int status = -1;  // -1: did not end in time
+  std::string out;
+  std::string err;
+};
+
+// An installation folder with dravonctl, the drivers and the firmware, and dravonsim beside it.
+class CtlLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prog = dir.path() / "prog";
+    home = dir.path() / "home";
+    dump = dir.path() / "chips";
+    for (const fs::path& p : {prog, home, dump})
+      fs::create_directories(p);
+    fs::copy(DRAVONCTL, prog / "dravonctl");
+    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", prog / "VelmorDRVs");
+    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", prog / "DravonLAPS.FWR");
+  }
+  void TearDown() override {
+    if (sim.state() != QProcess::NotRunning) StopSim();
+  }
+
+  void StartSim(int units, const QStringList& more = {}) {
+    sim.start(QString::fromUtf8(DRAVONSIM),
+              QStringList{"--units", QString::number(units), "--pace", "--dir",
+                          QString::fromStdString(prog.string()), "--dump",
+                          QString::fromStdString(dump.string())} +
+                  more);
+    ASSERT_TRUE(sim.waitForStarted());
+    for (int i = 0; i < 100 && !fs::exists(prog / "ConfigDqg.ini"); ++i)
+      sim.waitForReadyRead(50);
+    ASSERT_TRUE(fs::exists(prog / "ConfigDqg.ini"));
+  }
+  void StopSim() {
+    sim.terminate();
+    sim.waitForFinished(5000);
+  }
+  // Unit u's main flash as dravonsim left it.
+  std::string Chip(int u) { return ReadText(dump / ("unit" + std::to_string(u) + "-main.bin")); }
+
+  void Start(QProcess& p, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.string()));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    p.start(QString::fromStdString((prog / "dravonctl").string()), arguments);
+  }
+  Outcome Ctl(const QStringList& arguments, int waitMs = 60000) {
+    QProcess p;
+    Start(p, arguments);
+    Outcome r;
+    if (!p.waitForStarted()) return r;
+    if (!p.waitForFinished(waitMs)) {
+      p.kill();
+      p.waitForFinished(3000);
+    } else if (p.exitStatus() == QProcess::NormalExit) {
+      r.status = p.exitCode();
+    }
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+  }
+  std::string WriteHex(const std::string& name, size_t bytes) {
+    const std::string path = dir.File(name);
+    dravon::test::WriteFile(path, PatternHex(bytes));
+    return path;
+  }
+
+  dravon::test::TempDir dir;
+  fs::path prog, home, dump;
+  QProcess sim;
+};
+
+TEST_F(CtlLine, AutoOnFourUnitsPassesAndTheChipsHoldTheImage) {
+  StartSim(4);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Not a terminal: one line per step, the last of each channel its verdict.
+  EXPECT_EQ(Count(r.out, "Chip programming Successed!  100%  PASS"), 4) << r.out;
+  EXPECT_EQ(Count(r.out, "FAIL"), 0) << r.out;
+  EXPECT_NE(r.out.find("4 of 4 channel(s) passed."), std::string::npos);
+  // The record as CSV into a file: a header and one line per chip.
+  const std::string csv = dir.File("record.csv");
+  std::ofstream(csv) << "an older export";
+  EXPECT_EQ(Ctl({"export", QString::fromStdString(csv)}).status, 0);
+  EXPECT_EQ(Count(ReadText(csv), "\r\n"), 5) << ReadText(csv);
+  EXPECT_EQ(Ctl({"export", "--db", QString::fromStdString(dir.File("none.db"))}).status, 2);
+  StopSim();
+  for (int u = 0; u < 4; ++u) {
+    const std::string chip = Chip(u);
+    ASSERT_GE(chip.size(), 0x8000u) << u;
+    for (size_t i = 0; i < 6000; ++i)
+      ASSERT_EQ(static_cast<uint8_t>(chip[i]), PatternByte(i)) << "unit " << u << " byte " << i;
+    // Nothing past the image was written.
+    EXPECT_EQ(chip.find_first_not_of('\xFF', 6000), std::string::npos) << u;
+  }
+}
+
+TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {
+  StartSim(4, {"--fault", "2:difference"});
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--json"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::vector<std::string> summaries;
+  size_t start = 0;
+  for (size_t end = r.out.find('\n'); end != std::string::npos;
+       start = end + 1, end = r.out.find('\n', start)) {
+    const std::string line = r.out.substr(start, end - start);
+    ASSERT_EQ(line.front(), '{') << line;
+    ASSERT_EQ(line.back(), '}') << line;
+    if (line.find("\"event\":\"summary\"") != std::string::npos) summaries.push_back(line);
+  }
+  ASSERT_EQ(summaries.size(), 4u) << r.out;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(summaries[k]);
+    EXPECT_NE(summaries[k].find("\"channel\":" + std::to_string(k + 1) + ","), std::string::npos);
+    if (k == 2) {
+      EXPECT_NE(summaries[k].find("\"result\":\"FAIL\",\"code\":49"), std::string::npos);
+      EXPECT_NE(summaries[k].find("Verify error"), std::string::npos);
+      // The mismatch box is never answered "Yes, continue": its text is the failure's.
+      EXPECT_NE(summaries[k].find("Chip 3: Address=0x"), std::string::npos);
+    } else {
+      EXPECT_NE(summaries[k].find("\"result\":\"PASS\",\"code\":0"), std::string::npos);
+    }
+  }
+  EXPECT_NE(r.err.find("Chip 3: Address=0x"), std::string::npos) << r.err;
+
+  // The production record kept every attempt; the failed one is found by its result.
+  const Outcome failed = Ctl({"export", "--result", "fail", "--json"});
+  EXPECT_EQ(failed.status, 0) << failed.err;
+  EXPECT_EQ(Count(failed.out, "\n"), 1) << failed.out;
+  EXPECT_NE(failed.out.find("\"channel\":3"), std::string::npos) << failed.out;
+  const Outcome channel = Ctl({"export", "--channel", "2", "--result", "pass", "--json"});
+  EXPECT_EQ(Count(channel.out, "\n"), 1) << channel.out;
+}
+
+// download --start: every programmer gets the job, and only then is off-line programming
+// started on each, as the window's Start Off-line command does.
+TEST_F(CtlLine, DownloadThenStartOffline) {
+  StartSim(4);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome r =
+      Ctl({"download", "--chip", "ML630Q464", QString::fromStdString(hex), "--start"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), 4) << r.out;
+  StopSim();
+  const std::string said = sim.readAllStandardOutput().toStdString();
+  EXPECT_EQ(Count(said, ": off-line started\n"), 4) << said;
+  EXPECT_EQ(Count(said, "job good"), 4) << said;
+  for (int u = 0; u < 4; ++u)
+    EXPECT_NE(said.find("unit " + std::to_string(u) + ": job good"), std::string::npos) << said;
+}
+
+TEST_F(CtlLine, FewerProgrammersThanExpectedProgramsNothing) {
+  StartSim(3);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome r =
+      Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--expect", "4"});
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(r.err.find("3 programmer(s) answered, 4 expected"), std::string::npos) << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), 0) << r.out;
+  StopSim();
+  for (int u = 0; u < 3; ++u)
+    EXPECT_EQ(Chip(u).find_first_not_of('\xFF'), std::string::npos) << u;
+}
+
+TEST_F(CtlLine, ReadMainWritesAHexFileOfTheChip) {
+  if (QProcess::execute("srec_cat", {"-VERsion"}) != 0) GTEST_SKIP() << "srec_cat missing";
+  StartSim(2);
+  const std::string hex = WriteHex("app.hex", 6000);
+  ASSERT_EQ(Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)}).status, 0);
+  const std::string out = dir.File("out.hex");
+  const Outcome r = Ctl({"read", "main", "--chip", "ML630Q464", QString::fromStdString(out)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("out.hex written."), std::string::npos) << r.out;
+  // A tool we did not write reads the file back to bytes at their addresses.
+  const std::string bin = dir.File("out.bin");
+  ASSERT_EQ(
+      QProcess::execute("srec_cat", {QString::fromStdString(out), "-intel", "-offset",
+                                     "-0x10000000", "-o", QString::fromStdString(bin), "-binary"}),
+      0);
+  StopSim();
+  const std::string chip = Chip(0);
+  const std::string read = ReadText(bin);
+  ASSERT_EQ(read.size(), 0x8000u);
+  EXPECT_TRUE(read == chip.substr(0, 0x8000));
+}
+
+TEST_F(CtlLine, ACorruptObjectFileIsRefusedWithTheReadersMessage) {
+  StartSim(2);
+  std::string text = PatternHex(64);
+  text[text.find("\r\n:") + 6] = 'Z';  // the second line's address field
+  const std::string hex = dir.File("bad.hex");
+  dravon::test::WriteFile(hex, text);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Line 2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.hex was not loaded."), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  StopSim();
+  EXPECT_EQ(Chip(0).find_first_not_of('\xFF'), std::string::npos);
+}
+
+// SIGINT while four channels program 256 KiB: the run ends at once with status 4, every channel
+// said as interrupted, the ports closed and the production log written.
+TEST_F(CtlLine, AnInterruptedRunClosesAndWritesTheLog) {
+  StartSim(4);
+  const std::string hex = WriteHex("big.hex", 0x40000);
+  QProcess p;
+  Start(p, {"auto", "--chip", "ML630Q448", QString::fromStdString(hex), "--json"});
+  ASSERT_TRUE(p.waitForStarted());
+  std::string out;
+  QElapsedTimer t;
+  t.start();
+  while (out.find("Program Main Flash") == std::string::npos && t.elapsed() < 30000 &&
+         p.state() == QProcess::Running) {
+    p.waitForReadyRead(50);
+    out += p.readAllStandardOutput().toStdString();
+  }
+  ASSERT_NE(out.find("Program Main Flash"), std::string::npos) << out;
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(10000));
+  out += p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 4);
+  EXPECT_EQ(Count(out, "\"result\":\"FAIL\",\"code\":null,\"message\":\"Interrupted"), 4) << out;
+  const fs::path logs = home / "QuelarxLogS";
+  ASSERT_TRUE(fs::exists(logs));
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(logs)) {
+    ++files;
+    EXPECT_NE(ReadText(entry.path()).find("Start to Program Main Flash"), std::string::npos);
+  }
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(CtlLine, HelpAndVersionTouchNoPort) {
+  // No simulator and no port list: nothing to open, and nothing is searched.
+  const Outcome help = Ctl({"--help"}, 10000);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  EXPECT_NE(help.out.find("3  fewer programmers answered than expected"), std::string::npos);
+  const Outcome version = Ctl({"--version"}, 10000);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("dravonctl ", 0), 0u) << version.out;
+  const Outcome bad = Ctl({"auto", "--frob"}, 10000);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("Usage:"), std::string::npos) << bad.err;
+}
+
+// The window program answers --help and --version with no window system at all, and an option
+// it does not know is refused with the usage line, not taken for a project file to download.
+TEST_F(CtlLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
+  fs::copy(DRAVONPROG, prog / "dravonprog");
+  auto run = [this](const QStringList& arguments, const char* platform) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.insert("HOME", QString::fromStdString(home.string()));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString((prog / "dravonprog").string()), arguments);
+    Outcome r;
+    if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit) r.status = p.exitCode();
+    if (r.status == -1) p.kill();
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+  };
+  // "xcb" with no display would abort the moment a window system were started.
+  const Outcome help = run({"--help"}, "xcb");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("job.pmw off"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--all-vendors"), std::string::npos);
+  const Outcome version = run({"--version"}, "xcb");
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_NE(version.out.find("DravonQ40LAP Flash MCU Programmer 1."), std::string::npos);
+  const Outcome unknown = run({"--frob", "off"}, "offscreen");
+  EXPECT_EQ(unknown.status, 2) << unknown.err;
+  EXPECT_NE(unknown.err.find("Unknown option 'frob'."), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("Usage:"), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.err.find("File of --frob is not found"), std::string::npos) << unknown.err;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
