@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "chips/families.h"
+#include "core/channel_glance.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "link/commands.h"
@@ -67,6 +68,7 @@ struct FanOut {
   bool optionLine;  // the family's option line before the channels start
   AutoFlag autoSequence;
   Serials serials;
+  bool countsChip;  // its end counts the chip as passed or failed
   std::function<void(Station&, int)> start;
 };
 
@@ -92,6 +94,7 @@ void Run(Station& s, const FanOut& f) {
     ++started;
     c.rxCount = 0;
     if (f.autoSequence != AutoFlag::Keep) c.autoSequence = f.autoSequence == AutoFlag::Set;
+    c.countsChip = f.countsChip;
     if (online) {
       GiveSerialNumber(s, k);
     } else if (f.serials == Serials::OnLine) {
@@ -118,44 +121,44 @@ void Read(Station& s, bool switchPage, void (*start)(Station&, int)) {
 
 void AutoSpdBtnClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, true, AutoFlag::Set, Serials::OnLine, StartAutoProgram});
+  Run(s, {true, true, true, AutoFlag::Set, Serials::OnLine, true, StartAutoProgram});
 }
 
 void SpdBtnDownLoadClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, true, AutoFlag::Keep, Serials::OffLine, StartJobDownload});
+  Run(s, {true, true, true, AutoFlag::Keep, Serials::OffLine, false, StartJobDownload});
 }
 
 void SpdBtnBlankChkClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, StartBlankCheck});
+  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, false, StartBlankCheck});
 }
 
 void SpdBtnEraseClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear, Serials::None,
+  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, false,
           [](Station& st, int k) { StartErase(st, k, st.texts.eraseAnnouncement); }});
 }
 
 void SpdBtnProgClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, false, AutoFlag::Clear, Serials::OnLine, StartProgramMain});
+  Run(s, {true, true, false, AutoFlag::Clear, Serials::OnLine, true, StartProgramMain});
 }
 
 // A verify checks each chip against what its channel last programmed, its serial number too.
 void SpdBtnVerifyClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, false, AutoFlag::Clear, Serials::None, StartVerify});
+  Run(s, {true, true, false, AutoFlag::Clear, Serials::None, true, StartVerify});
 }
 
 void SpdBtnWrtOPBClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, StartWriteOption});
+  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, false, StartWriteOption});
 }
 
 void WriteEepDataMemory1Click(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, false, false, AutoFlag::Clear, Serials::None, StartProgramEep});
+  Run(s, {true, false, false, AutoFlag::Clear, Serials::None, false, StartProgramEep});
 }
 
 void ReadChipMemory1Click(Station& s) {
@@ -221,6 +224,7 @@ void StartOfflineProgrm1Click(Station& s) {
     c.timeoutTicks = 300;
     if (c.port) {
       c.port->SetName(list[i]);
+      RefreshGaugeCaption(s, static_cast<int>(i));
       std::string error;
       // The start goes out 30 ms after its port opened, one port after the other (Timer1).
       if (c.port->Open(error)) c.offlineDelay = static_cast<uint8_t>(3 * (i + 1));

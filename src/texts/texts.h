@@ -252,6 +252,24 @@ struct Texts {
   // The log journal
   // The production record
   // The channels at a glance
+  const char* glanceChannel;  // %d = channel number
+  const char* glanceStepDownload;
+  const char* glanceStepBlankCheck;
+  const char* glanceStepErase;
+  const char* glanceStepProgram;
+  const char* glanceStepVerify;
+  const char* glanceStepOptions;
+  const char* glanceStepRead;
+  const char* glanceStepUpgrade;
+  const char* glanceStepReconnect;
+  const char* glanceStepInterface;
+  const char* glancePass;
+  const char* glanceFail;
+  const char* glanceNoYield;  // the yield while no chip has run
+  // %d passed, %d failed, %s yield of the job; %d passed, %d failed since the start
+  const char* glanceTally;
+  // %d passed, %d failed, %s yield of the job; the same since the start
+  const char* glanceTotals;
   // The command line
   // The line's server
   // The operator's desk

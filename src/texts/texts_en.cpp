@@ -308,6 +308,22 @@ const Texts kEnglishTexts{
     // The log journal
     // The production record
     // The channels at a glance
+    .glanceChannel = "C%d",
+    .glanceStepDownload = "Download",
+    .glanceStepBlankCheck = "Blank check",
+    .glanceStepErase = "Erase",
+    .glanceStepProgram = "Program",
+    .glanceStepVerify = "Verify",
+    .glanceStepOptions = "Option bytes",
+    .glanceStepRead = "Read",
+    .glanceStepUpgrade = "Firmware upgrade",
+    .glanceStepReconnect = "Reconnecting",
+    .glanceStepInterface = "Connecting chip",
+    .glancePass = "PASS",
+    .glanceFail = "FAIL",
+    .glanceNoYield = "—",
+    .glanceTally = "Job %d OK %d NG %s | Session %d/%d",
+    .glanceTotals = "All channels   Job: %d OK, %d NG, yield %s   Session: %d OK, %d NG, yield %s",
     // The command line
     // The line's server
     // The operator's desk

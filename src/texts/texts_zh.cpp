@@ -300,6 +300,22 @@ const Texts kChineseTexts{
     // The log journal
     // The production record
     // The channels at a glance
+    .glanceChannel = "通道%d",
+    .glanceStepDownload = "下载",
+    .glanceStepBlankCheck = "查空",
+    .glanceStepErase = "擦除",
+    .glanceStepProgram = "编程",
+    .glanceStepVerify = "校验",
+    .glanceStepOptions = "选项字节",
+    .glanceStepRead = "读取",
+    .glanceStepUpgrade = "固件升级",
+    .glanceStepReconnect = "重新连接",
+    .glanceStepInterface = "连接芯片",
+    .glancePass = "合格",
+    .glanceFail = "不合格",
+    .glanceNoYield = "—",
+    .glanceTally = "本批 良%d 不良%d %s | 累计 %d/%d",
+    .glanceTotals = "全部通道   本批：良品 %d，不良 %d，良率 %s   累计：良品 %d，不良 %d，良率 %s",
     // The command line
     // The line's server
     // The operator's desk

@@ -47,11 +47,84 @@ const QStaticText& PercentText(int percent, const QFont& font) {
   return texts->Get(std::clamp(percent, 0, 100), font);
 }
 
+constexpr int kTextMargin = 4;
+// Between a side text and the widest percentage.
+constexpr int kTextGap = 8;
+
+void Prepare(QStaticText& text, const QString& value, const QFont& font) {
+  text.setTextFormat(Qt::PlainText);
+  text.setPerformanceHint(QStaticText::AggressiveCaching);
+  text.setText(value);
+  text.prepare(QTransform(), font);
+}
+
+// Paints a text white over the filled part and black over the rest.
+void DrawOverFill(QPainter& p, const QPointF& at, const QStaticText& text, const QRect& filled,
+                  const QRect& empty) {
+  if (text.text().isEmpty()) return;
+  if (!filled.isEmpty()) {
+    p.setClipRect(filled);
+    p.setPen(Qt::white);
+    p.drawStaticText(at, text);
+  }
+  if (!empty.isEmpty()) {
+    p.setClipRect(empty);
+    p.setPen(Qt::black);
+    p.drawStaticText(at, text);
+  }
+}
+
 }  // namespace
 
 GaugeBar::GaugeBar(QWidget* parent) : QWidget(parent) {
   // The bar paints every pixel it owns, so nothing beneath it is repainted with it.
   setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRect GaugeBar::LeftRoom() const {
+  const QRect inner = Inner();
+  const int widest = static_cast<int>(PercentText(100, font()).size().width());
+  const int right = inner.left() + (inner.width() - widest) / 2 - kTextGap;
+  return QRect(QPoint(inner.left() + kTextMargin, inner.top()), QPoint(right, inner.bottom()));
+}
+
+QRect GaugeBar::RightRoom() const {
+  const QRect inner = Inner();
+  const int widest = static_cast<int>(PercentText(100, font()).size().width());
+  const int left = inner.left() + (inner.width() + widest) / 2 + kTextGap;
+  return QRect(QPoint(left, inner.top()), QPoint(inner.right() - kTextMargin, inner.bottom()));
+}
+
+void GaugeBar::LayOutTexts() {
+  const QFontMetrics metrics(font());
+  const QString caption =
+      metrics.elidedText(caption_, Qt::ElideRight, std::max(0, LeftRoom().width()));
+  const QString tally =
+      metrics.elidedText(tally_, Qt::ElideRight, std::max(0, RightRoom().width()));
+  if (caption != captionText_.text()) Prepare(captionText_, caption, font());
+  if (tally != tallyText_.text()) Prepare(tallyText_, tally, font());
+}
+
+QPointF GaugeBar::CaptionAt() const {
+  const QRect room = LeftRoom();
+  return QPointF(room.left(), room.top() + (room.height() - captionText_.size().height()) / 2);
+}
+
+QPointF GaugeBar::TallyAt() const {
+  const QRect room = RightRoom();
+  const QSizeF size = tallyText_.size();
+  return QPointF(room.right() + 1 - size.width(), room.top() + (room.height() - size.height()) / 2);
+}
+
+void GaugeBar::SetTexts(const QString& caption, const QString& tally) {
+  const bool captionChanged = caption != caption_;
+  const bool tallyChanged = tally != tally_;
+  if (!captionChanged && !tallyChanged) return;
+  caption_ = caption;
+  tally_ = tally;
+  LayOutTexts();
+  if (captionChanged) update(LeftRoom());
+  if (tallyChanged) update(RightRoom());
 }
 
 int GaugeBar::Percent() const {
@@ -103,11 +176,18 @@ void GaugeBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // A resize repaints the whole bar anyway.
   shownWidth_ = FilledWidth();
+  LayOutTexts();
 }
 
 void GaugeBar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::FontChange) update();
+  if (event->type() == QEvent::FontChange) {
+    // Both texts are laid out again for the new font, even when they are cut the same way.
+    Prepare(captionText_, captionText_.text(), font());
+    Prepare(tallyText_, tallyText_.text(), font());
+    LayOutTexts();
+    update();
+  }
 }
 
 void GaugeBar::paintEvent(QPaintEvent* event) {
@@ -121,23 +201,17 @@ void GaugeBar::paintEvent(QPaintEvent* event) {
   const QRect empty(inner.left() + width, inner.top(), inner.width() - width, inner.height());
   p.fillRect(filled, fill_);
   p.fillRect(empty, Qt::white);
-  // The percentage reads white over the filled part and black over the rest; a repaint of a
-  // strip away from it leaves it alone.
-  if (!event->region().intersects(TextRect(percent))) return;
+  // The texts read white over the filled part and black over the rest; a repaint of a strip
+  // away from a text leaves it alone.
+  const QRegion& region = event->region();
+  if (region.intersects(LeftRoom())) DrawOverFill(p, CaptionAt(), captionText_, filled, empty);
+  if (region.intersects(RightRoom())) DrawOverFill(p, TallyAt(), tallyText_, filled, empty);
+  if (!region.intersects(TextRect(percent))) return;
   const QStaticText& text = PercentText(percent, font());
   const QSizeF size = text.size();
   const QPointF at(inner.left() + (inner.width() - size.width()) / 2,
                    inner.top() + (inner.height() - size.height()) / 2);
-  if (!filled.isEmpty()) {
-    p.setClipRect(filled);
-    p.setPen(Qt::white);
-    p.drawStaticText(at, text);
-  }
-  if (!empty.isEmpty()) {
-    p.setClipRect(empty);
-    p.setPen(Qt::black);
-    p.drawStaticText(at, text);
-  }
+  DrawOverFill(p, at, text, filled, empty);
 }
 
 }  // namespace dravon::ui

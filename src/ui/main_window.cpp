@@ -65,7 +65,8 @@ QColor GaugeFill(GaugeColour colour) {
   return colour == GaugeColour::Red ? QColor(0xe0, 0x20, 0x20) : QColor(0x1e, 0x50, 0xe0);
 }
 
-bool SameGauge(const Gauge& a, const Gauge& b) {
+template <typename A, typename B>
+bool SameGauge(const A& a, const B& b) {
   return a.value == b.value && a.maximum == b.maximum && a.colour == b.colour;
 }
 
@@ -415,6 +416,8 @@ void MainWindow::BuildChipSettingPage(QWidget* page) {
     bar->SetGauge(0, 100, GaugeFill(GaugeColour::Blue));
     gauges_[k] = bar;
   }
+  // Placed with the bars, from the engine's layout.
+  totals_ = AddLabel(page, "LabelTotals", kRightColumnX, 0, kRightColumnWidth);
 }
 
 void MainWindow::BuildChipGroup(QGroupBox* box) {
@@ -557,15 +560,22 @@ void MainWindow::OnTimer1() {
   // Only what the tick changed is worth a repaint: a busy channel waiting for its reply does
   // not move its bar.
   const size_t lines = station_.info.Lines().size();
-  std::array<Gauge, kChannelCount> before;
+  struct Moved {
+    int32_t value;
+    GaugeColour colour;
+    uint32_t revision;
+  };
+  std::array<Moved, kChannelCount> before;
   for (int k = 0; k < kChannelCount; ++k)
-    before[k] = station_.channels[k].gauge;
+    before[k] = {station_.channels[k].gauge.value, station_.channels[k].gauge.colour,
+                 station_.channels[k].gauge.revision};
   Timer1Tick(station_);
   Timer1Automation(station_);
   bool moved = lines != station_.info.Lines().size();
   for (int k = 0; k < kChannelCount; ++k) {
     const Gauge& g = station_.channels[k].gauge;
-    moved = moved || g.value != before[k].value || g.colour != before[k].colour;
+    moved = moved || g.value != before[k].value || g.colour != before[k].colour ||
+            g.revision != before[k].revision;
   }
   // Repaints ride on every fourth tick: 25 a second is smooth, and costs no wake-ups of its own.
   repaintDue_ = repaintDue_ || moved;
@@ -801,10 +811,20 @@ void MainWindow::RepaintGauges() {
     bar->setVisible(place.visible);
     if (place.top >= 0) bar->setGeometry(kRightColumnX, place.top, kRightColumnWidth, place.height);
     const Gauge& g = station_.channels[k].gauge;
-    if (SameGauge(g, shownGauges_[k])) continue;
+    ShownGauge& shown = shownGauges_[k];
+    if (g.revision != shown.revision) {
+      bar->SetTexts(dravon::ui::ToQt(g.caption), dravon::ui::ToQt(g.tally));
+      shown.revision = g.revision;
+    }
+    if (SameGauge(g, shown)) continue;
     bar->SetGauge(g.value, g.maximum, GaugeFill(g.colour));
-    shownGauges_[k] = g;
+    shown.value = g.value;
+    shown.maximum = g.maximum;
+    shown.colour = g.colour;
   }
+  const Control& totals = station_.window["LabelTotals"];
+  if (totals.top >= 0)
+    totals_->setGeometry(kRightColumnX, totals.top, kRightColumnWidth, totals.height);
 }
 
 void MainWindow::RepaintStatusBar() {

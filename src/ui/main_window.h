@@ -104,7 +104,15 @@ class MainWindow final : public QMainWindow {
   QMenu* infoMenu_ = nullptr;
   QMenu* eepMenu_ = nullptr;
   std::array<GaugeBar*, kChannelCount> gauges_{};
-  std::array<Gauge, kChannelCount> shownGauges_{};
+  // What each bar shows; the texts go by their revision, so no text is copied or compared.
+  struct ShownGauge {
+    int32_t value = 0;
+    int32_t maximum = 100;
+    GaugeColour colour = GaugeColour::Blue;
+    uint32_t revision = 0;
+  };
+  std::array<ShownGauge, kChannelCount> shownGauges_{};
+  QLabel* totals_ = nullptr;
   std::array<QLabel*, 3> statusPanels_{};
   HexTableModel* mainModel_ = nullptr;
   HexTableModel* eepModel_ = nullptr;
