@@ -103,6 +103,26 @@ void GaugeBar::LayOutTexts() {
       metrics.elidedText(tally_, Qt::ElideRight, std::max(0, RightRoom().width()));
   if (caption != captionText_.text()) Prepare(captionText_, caption, font());
   if (tally != tallyText_.text()) Prepare(tallyText_, tally, font());
+  picturesStale_ = true;
+}
+
+void GaugeBar::DrawPictures() {
+  picturesStale_ = false;
+  const QRect inner = Inner();
+  const qreal ratio = devicePixelRatioF();
+  auto draw = [&](QPixmap& picture, const QColor& background, const QColor& pen) {
+    picture = QPixmap(inner.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(background);
+    QPainter p(&picture);
+    p.translate(-inner.topLeft());
+    p.setPen(pen);
+    p.setFont(font());
+    if (!captionText_.text().isEmpty()) p.drawStaticText(CaptionAt(), captionText_);
+    if (!tallyText_.text().isEmpty()) p.drawStaticText(TallyAt(), tallyText_);
+  };
+  draw(filledPicture_, fill_, Qt::white);
+  draw(emptyPicture_, Qt::white, Qt::black);
 }
 
 QPointF GaugeBar::CaptionAt() const {
@@ -158,6 +178,7 @@ void GaugeBar::SetGauge(int value, int maximum, QColor fill) {
   const int width = FilledWidth();
   if (fill != fill_) {
     fill_ = fill;
+    picturesStale_ = true;
     update();
   } else {
     // Only the strip between the old and the new end of the filled part changes colour.
@@ -199,14 +220,31 @@ void GaugeBar::paintEvent(QPaintEvent* event) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   const QRect filled(inner.left(), inner.top(), width, inner.height());
   const QRect empty(inner.left() + width, inner.top(), inner.width() - width, inner.height());
-  p.fillRect(filled, fill_);
-  p.fillRect(empty, Qt::white);
-  // The texts read white over the filled part and black over the rest; a repaint of a strip
-  // away from a text leaves it alone.
-  const QRegion& region = event->region();
-  if (region.intersects(LeftRoom())) DrawOverFill(p, CaptionAt(), captionText_, filled, empty);
-  if (region.intersects(RightRoom())) DrawOverFill(p, TallyAt(), tallyText_, filled, empty);
-  if (!region.intersects(TextRect(percent))) return;
+  // The texts read white over the filled part and black over the rest: both parts come from
+  // their picture, only as much as the repaint needs.
+  // A resize or a screen with another pixel ratio needs pictures of their own.
+  if (picturesStale_ || filledPicture_.deviceIndependentSize().toSize() != inner.size() ||
+      filledPicture_.devicePixelRatio() != devicePixelRatioF()) {
+    DrawPictures();
+  }
+  const QRect needed = event->rect();
+  const qreal ratio = filledPicture_.devicePixelRatio();
+  // Where the texts are; elsewhere a plain fill is cheaper than a copy.
+  const QRect captionBox = QRectF(CaptionAt(), captionText_.size()).toAlignedRect();
+  const QRect tallyBox = QRectF(TallyAt(), tallyText_.size()).toAlignedRect();
+  auto copy = [&](const QRect& part, const QPixmap& picture) {
+    const QRect target = part.intersected(needed);
+    if (target.isEmpty()) return;
+    if (!target.intersects(captionBox) && !target.intersects(tallyBox)) {
+      p.fillRect(target, &picture == &filledPicture_ ? fill_ : QColor(Qt::white));
+      return;
+    }
+    const QRectF source = QRectF(target.translated(-inner.topLeft()));
+    p.drawPixmap(QRectF(target), picture, QRectF(source.topLeft() * ratio, source.size() * ratio));
+  };
+  copy(filled, filledPicture_);
+  copy(empty, emptyPicture_);
+  if (!event->region().intersects(TextRect(percent))) return;
   const QStaticText& text = PercentText(percent, font());
   const QSizeF size = text.size();
   const QPointF at(inner.left() + (inner.width() - size.width()) / 2,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
@@ -13,7 +14,9 @@ namespace dravon::ui {
 // strip the filled part grew or shrank by, the percentage when it moves on, a text when the
 // engine changed it; so a block reply that does not move the bar by a pixel costs nothing to
 // paint. The percentages are laid out once for all bars, the two texts once per change, each
-// cut with an ellipsis to the room beside the percentage so that nothing overlaps.
+// cut with an ellipsis to the room beside the percentage so that nothing overlaps. The two
+// texts are drawn once per change into two pictures of the bar, filled and empty, so the strip
+// a block adds is copied from them, not drawn as text again.
 class GaugeBar final : public QWidget {
   Q_OBJECT
 
@@ -49,6 +52,8 @@ class GaugeBar final : public QWidget {
   void LayOutTexts();
   QPointF CaptionAt() const;
   QPointF TallyAt() const;
+  // Draws the texts into the two pictures of the inside of the bar.
+  void DrawPictures();
 
   int value_ = 0;
   int maximum_ = 100;
@@ -59,6 +64,10 @@ class GaugeBar final : public QWidget {
   QString tally_;
   QStaticText captionText_;
   QStaticText tallyText_;
+  // The inside of the bar all filled and all empty, with the texts; redrawn when stale.
+  QPixmap filledPicture_;
+  QPixmap emptyPicture_;
+  bool picturesStale_ = true;
 };
 
 }  // namespace dravon::ui

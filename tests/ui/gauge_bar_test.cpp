@@ -163,6 +163,13 @@ TEST(GaugeBar, TextsRepaintOnlyTheirSideWhenTheyChange) {
       bar.screen()->grabWindow(bar.winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const QImage whole = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(shown, whole) << "partial repaints left a different picture";
+  // The margins before the caption and after the counts show the fill and the empty part;
+  // a new colour reaches the cached picture of the texts.
+  EXPECT_EQ(QColor(whole.pixel(2, 9)), blue);
+  EXPECT_EQ(QColor(whole.pixel(556, 9)), QColor(Qt::white));
+  bar.SetGauge(120, 1000, QColor(Qt::red));
+  QApplication::processEvents();
+  EXPECT_EQ(QColor(bar.grab().toImage().pixel(2, 9)), QColor(Qt::red));
 }
 
 // Texts longer than their room are cut with an ellipsis before the percentage, on both sides,
