@@ -423,7 +423,8 @@ void FinishMainProgram(Station& s, int k) {
 
 void FinishDownload(Station& s, int k) {
   ++s.app.downloadsDone;
-  // Said first, so that it is the download's result in the production record.
+  // The row in the production record is kept before the operator is told.
+  EndAttempt(s, k, false, std::nullopt, s.texts.downloadDone);
   ChannelLine(s, s.texts.downloadDone, k);
   Success(s, k);
   // The download itself is complete; a start that cannot be sent is said, not counted as failed.
@@ -587,8 +588,9 @@ size_t BytesStillComing(const Station& s, int k) {
   // Stuffed data holds no delimiter, so the first one found is where the reply starts (or
   // earlier, which only shortens the answer).
   const auto* opening =
-      c.rxCount == 0 ? nullptr
-                     : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
+      c.rxCount == 0
+          ? nullptr
+          : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
   const size_t received =
       opening ? static_cast<size_t>(c.rxBuffer.data() + c.rxCount - opening) : 0;
   size_t payload = 0;
