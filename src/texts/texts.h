@@ -259,6 +259,12 @@ struct Texts {
   // The channels at a glance
   // The command line
   // The line's server
+  // The option-byte dialogs in the edition's language
+  const char* ac78LabelCaptions[8];  // Label1..Label8
+  const char* ac78RopItems[2];
+  const char* ac78WdtItems[2];
+  // ChkBoxLFC, ChkBoxDnURT0..2, ChkBoxDnJTAG, ChkBoxDnBOT, ChkBoxDnRGN1
+  const char* aucuBoxCaptions[7];
   // The operator's desk
 };
 
