@@ -57,6 +57,7 @@ struct Terminal {
   std::vector<uint8_t> pending;  // taken from the unit, not yet accepted by the terminal
   bool closed = false;
   bool offlineSaid = false;  // "off-line started" was announced
+  int answersSaid = 0;       // identity answers announced
 };
 
 const std::map<std::string, Fault> kFaults = {
@@ -221,6 +222,11 @@ int main(int argc, char** argv) {
       if (t.unit->OfflineStarted() && !t.offlineSaid) {
         t.offlineSaid = true;
         std::printf("unit %zu: off-line started\n", i);
+        std::fflush(stdout);
+      }
+      if (t.unit->IdentityAnswers() > t.answersSaid) {
+        t.answersSaid = t.unit->IdentityAnswers();
+        std::printf("unit %zu: answered a search as %s\n", i, t.unit->Version().c_str());
         std::fflush(stdout);
       }
       if (t.unit->HungUp()) {

@@ -140,7 +140,10 @@ void Unit::Frame(const uint8_t* frame, size_t length) {
   // The probe is the one frame without packet structure.
   static constexpr uint8_t kIdentify[5] = {0xC0, 0xA3, 0xA5, 0x35, 0xC0};
   if (length == 5 && std::memcmp(frame, kIdentify, 5) == 0) {
-    if (!HasFault(Fault::NoReply)) IdentityReply();
+    if (!HasFault(Fault::NoReply)) {
+      IdentityReply();
+      ++identityAnswers_;
+    }
     return;
   }
   std::vector<uint8_t> packet(kPacketCapacity);

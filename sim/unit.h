@@ -87,6 +87,8 @@ class Unit {
   double NextDeliveryMs(size_t packet) const;
   bool HungUp() const { return hungUp_; }
   bool InBootLoader() const { return boot_; }
+  // Identity probes answered so far.
+  int IdentityAnswers() const { return identityAnswers_; }
 
   // The simulated chip and what the unit received.
   std::vector<uint8_t>& ChipMain() { return chipMain_; }
@@ -136,6 +138,7 @@ class Unit {
   double wireFreeAt_ = 0;
   double rxFreeAt_ = 0;  // when the bytes received so far have crossed the wire
   bool hungUp_ = false;
+  int identityAnswers_ = 0;
   int commandCount_ = 0;
 
   std::vector<uint8_t> in_;  // bytes received and not yet framed

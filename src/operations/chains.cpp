@@ -12,6 +12,7 @@
 #include "images/checksums.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
+#include "operations/attempts.h"
 #include "operations/firmware_upgrade.h"
 #include "operations/results.h"
 
@@ -37,8 +38,9 @@ bool StatusAccepted(Station& s, int k, uint8_t code) {
   return false;
 }
 
-// Ends the channel as failed with a line of its own.
+// Ends the channel as failed with a line of its own, kept in the production record first.
 void Fail(Station& s, int k, std::string_view text) {
+  EndAttempt(s, k, true, std::nullopt, text);
   ChannelLine(s, text, k);
   FinishChannel(s, k, true);
 }
@@ -79,7 +81,9 @@ void Success(Station& s, int k) {
   FinishChannel(s, k, false);
 }
 
+// The chip's row in the production record is kept before the operator is told.
 void ChipProgrammed(Station& s, int k) {
+  EndAttempt(s, k, false, std::nullopt, s.texts.chipProgrammingSuccess);
   ChannelLine(s, s.texts.chipProgrammingSuccess, k);
   Success(s, k);
 }
@@ -419,8 +423,10 @@ void FinishMainProgram(Station& s, int k) {
 
 void FinishDownload(Station& s, int k) {
   ++s.app.downloadsDone;
-  Success(s, k);
+  // The row in the production record is kept before the operator is told.
+  EndAttempt(s, k, false, std::nullopt, s.texts.downloadDone);
   ChannelLine(s, s.texts.downloadDone, k);
+  Success(s, k);
   // The download itself is complete; a start that cannot be sent is said, not counted as failed.
   if (!s.app.unattended && !SendStartOffline(s, k)) CommandNotSent(s, k);
 }

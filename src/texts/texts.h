@@ -142,8 +142,8 @@ struct Texts {
   const char* noDeviceConnected;
 
   // A link that tells which port failed and what to do
-  const char* checkCableHint;  // %s = port
-  const char* noAnswerOnPort;  // %s = port
+  const char* checkCableHint;   // %s = port
+  const char* noAnswerOnPort;   // %s = port
   const char* portListedTwice;  // %s = port
   const char* noProgrammerPort;
   const char* firmwareFileBad;  // %s = path
@@ -251,6 +251,11 @@ struct Texts {
   const char* readIncomplete;
   // The log journal
   // The production record
+  const char* recordKeptIn;           // %s = path of the record file
+  const char* recordNotInProgramDir;  // %s = the system's reason
+  const char* recordUnavailable;      // %s = the system's reason
+  const char* recordWriteFailed;      // %s = the system's reason
+  const char* recordWritingAgain;
   // The channels at a glance
   const char* glanceChannel;  // %d = channel number
   const char* glanceStepDownload;
@@ -272,6 +277,12 @@ struct Texts {
   const char* glanceTotals;
   // The command line
   // The line's server
+  // The option-byte dialogs in the edition's language
+  const char* ac78LabelCaptions[8];  // Label1..Label8
+  const char* ac78RopItems[2];
+  const char* ac78WdtItems[2];
+  // ChkBoxLFC, ChkBoxDnURT0..2, ChkBoxDnJTAG, ChkBoxDnBOT, ChkBoxDnRGN1
+  const char* aucuBoxCaptions[7];
   // The operator's desk
 };
 

@@ -209,7 +209,8 @@ const Texts kEnglishTexts{
     .portListedTwice = "Port %s is listed twice in ConfigDqg.ini; it is used once!",
     .noProgrammerPort = "No programmer port is listed or found; the download was not started!",
     .firmwareFileBad = "The programmer firmware file %s is damaged; no programmer is upgraded!",
-    .upgradeNotAcknowledged = "The programmer did not acknowledge the firmware block; the upgrade failed!",
+    .upgradeNotAcknowledged =
+        "The programmer did not acknowledge the firmware block; the upgrade failed!",
     .upgradeFailedStop = "A programmer firmware upgrade failed; the download was not started!",
     .upgradeRetryHint = "The last firmware upgrade failed: press Connect Dev. to try it again.",
 
@@ -307,6 +308,14 @@ const Texts kEnglishTexts{
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
     // The log journal
     // The production record
+    .recordKeptIn = "The production record is kept in %s.",
+    .recordNotInProgramDir = "The production record cannot be kept in the program's folder: %s",
+    .recordUnavailable =
+        "The production record cannot be opened (%s); programming goes on without it!",
+    .recordWriteFailed =
+        "A chip's result could not be written to the production record (%s); programming goes "
+        "on!",
+    .recordWritingAgain = "The production record is written again.",
     // The channels at a glance
     .glanceChannel = "C%d",
     .glanceStepDownload = "Download",
@@ -326,6 +335,17 @@ const Texts kEnglishTexts{
     .glanceTotals = "All channels   Job: %d OK, %d NG, yield %s   Session: %d OK, %d NG, yield %s",
     // The command line
     // The line's server
+    // The option-byte dialogs in the edition's language
+    .ac78LabelCaptions = {"Read protection:  ", "WDT enable:  ", "Page write protection (0-15):   ",
+                          "Page write protection (16-31):   ", "Page write protection (32-47):   ",
+                          "Page write protection (48-63):   ", "User data 0:   ",
+                          "User data 1:   "},
+    .ac78RopItems = {"RDP1=5A / RDP2=FF : Level 0--------not protected",
+                     "RD1P=00 / RDP2=FF : Level 1--------read protection (reversible)"},
+    .ac78WdtItems = {"WDT off", "WDT on"},
+    .aucuBoxCaptions = {"Enable life-cycle permission management", "Disable UART0", "Disable UART1",
+                        "Disable UART2", "Disable FUNC JTAG", "Disable UART0 BOOT",
+                        "Lock Info_rgn1"},
     // The operator's desk
 };
 

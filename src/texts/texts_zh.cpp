@@ -299,6 +299,11 @@ const Texts kChineseTexts{
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
     // The production record
+    .recordKeptIn = "生产记录保存在%s。",
+    .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
+    .recordUnavailable = "无法打开生产记录（%s），编程继续进行，但不作记录！",
+    .recordWriteFailed = "芯片结果无法写入生产记录（%s），编程继续进行！",
+    .recordWritingAgain = "生产记录已恢复写入。",
     // The channels at a glance
     .glanceChannel = "通道%d",
     .glanceStepDownload = "下载",
@@ -318,6 +323,15 @@ const Texts kChineseTexts{
     .glanceTotals = "全部通道   本批：良品 %d，不良 %d，良率 %s   累计：良品 %d，不良 %d，良率 %s",
     // The command line
     // The line's server
+    // The option-byte dialogs in the edition's language
+    .ac78LabelCaptions = {"读保护：  ", "WDT使能：  ", "页写保护设置（0-15）：   ",
+                          "页写保护设置（16-31）：   ", "页写保护设置（32-47）：   ",
+                          "页写保护设置（48-63）：   ", "用户数据0：   ", "用户数据1：   "},
+    .ac78RopItems = {"RDP1=5A / RDP2=FF : L0级--------未读保护",
+                     "RD1P=00 / RDP2=FF : L1级--------读保护（可逆）"},
+    .ac78WdtItems = {"WDT 关闭", "WDT 开启"},
+    .aucuBoxCaptions = {"启用生命周期权限管理", "禁用UART0", "禁用UART1", "禁用UART2",
+                        "禁用FUNC JTAG", "禁用UART0 BOOT", "锁定Info_rgn1"},
     // The operator's desk
 };
 

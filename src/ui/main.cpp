@@ -1,7 +1,10 @@
 // dravonprog: the PC control program of the DravonQ40LAP flash programmers.
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <array>
 #include <cstdio>
 
@@ -9,11 +12,13 @@
 #include "core/info_list.h"
 #include "core/platform.h"
 #include "core/station.h"
+#include "ui/close_on_signal.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
 #include "ui/qt_ports.h"
 #include "ui/qt_serial_port.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -34,22 +39,28 @@ void ScheduleScreenshot(QWidget& window) {
   });
 }
 
-// For end-to-end tests: DRAVONPROG_QUIT_AFTER_MS=n closes the program after n milliseconds as
-// the Exit command does, without asking.
+// Closes as the Exit command does, without asking.
+void CloseWithoutAsking(dravon::Station& station) {
+  station.app.exitConfirmed = 1;
+  dravon::SpdBtnExitClick(station);
+}
+
+// For end-to-end tests: DRAVONPROG_QUIT_AFTER_MS=n closes the program after n milliseconds.
 void ScheduleQuit(dravon::Station& station) {
   bool ok = false;
   const int ms = qEnvironmentVariableIntValue("DRAVONPROG_QUIT_AFTER_MS", &ok);
   if (!ok) return;
-  QTimer::singleShot(ms, [&station] {
-    station.app.exitConfirmed = 1;
-    dravon::SpdBtnExitClick(station);
-  });
+  QTimer::singleShot(ms, [&station] { CloseWithoutAsking(station); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+#ifdef DRAVON_EDITION_CHINESE
+  // Qt's own texts (standard buttons, file dialogs, context menus) in Chinese too.
+  dravon::ui::UseQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
+#endif
   // No display name: a window system would append it to every window's caption.
   QApplication::setApplicationName(QString::fromUtf8(kEdition.applicationTitle));
 
@@ -103,6 +114,8 @@ int main(int argc, char** argv) {
   window.show();
   ScheduleScreenshot(window);
   ScheduleQuit(*station);
+  // Asked to end from outside (a session ending, a script), the log is still written.
+  dravon::ui::CloseOnTerminationSignals([s = station.get()] { CloseWithoutAsking(*s); });
   const int status = QApplication::exec();
   // A script learns from the exit status whether every programmer got its job.
   if (unattended) return station->app.downloadReported ? 0 : 1;

@@ -32,6 +32,7 @@
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
+#include "app/production_record_setup.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
 #include "chips/catalogue.h"
@@ -547,7 +548,10 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (started_) return;
   started_ = true;
-  Run([this] { FormShow(station_, programDir_); });
+  Run([this] {
+    FormShow(station_, programDir_);
+    OpenProductionRecord(station_);
+  });
   timer1_->start(10);
   if (station_.app.timer2Enabled) timer2_->start(50);
 }

@@ -17,13 +17,23 @@ trap cleanup EXIT
 
 source "$(dirname "$0")/lost_port_units.sh"
 
-# The program closes by itself after 16 s, long after the upgrades and the search that follows
-# them. (bench/lost_port_cpu.sh measures its CPU use meanwhile.)
-HOME="$work/home" QT_QPA_PLATFORM=offscreen DRAVONPROG_QUIT_AFTER_MS=16000 \
-  "$work/prog/dravonprog" > "$work/prog.out" 2>&1 &
+HOME="$work/home" QT_QPA_PLATFORM=offscreen "$work/prog/dravonprog" > "$work/prog.out" 2>&1 &
 prog=$!
 
+# The three units that stay answer the search that follows their upgrade with the new
+# version; then the program is asked to close, as a session's end would, and writes its log.
+found_again() { [ "$(grep -c "answered a search as V1.06" "$work/sim.out" || true)" -ge 3 ]; }
+for _ in $(seq 1200); do
+  found_again && break
+  kill -0 "$prog" 2>/dev/null || break
+  sleep 0.05
+done
+found_again || { echo "FAIL: the units were not searched again after their upgrade"; cat "$work/sim.out" "$work/prog.out"; exit 1; }
+# The program takes the answers in; its lines for them are what the log is checked for.
+sleep 1
+kill -TERM "$prog"
 wait "$prog" || true
+prog=""
 log=$(ls "$work/home/QuelarxLogS"/*.log 2>/dev/null | head -n 1)
 [ -n "$log" ] || { echo "FAIL: no log written"; cat "$work/prog.out"; exit 1; }
 tr -d '\r' < "$log" > "$work/log.txt"
