@@ -191,6 +191,7 @@ void BuildMainWindowModel(Station& s) {
   for (int k = 1; k <= kChannelCount; ++k)
     w["Gauge" + std::to_string(k)];
   w["LabelTotals"];
+  w["ProductionRecord1"];
   w.Close();
   ArrangeGauges(s);
   RefreshGlance(s);
@@ -203,6 +204,7 @@ void ApplyEditionTexts(Station& s) {
   w["RadioGrpRST"].index = 0;
   if (w["ComboBoxCOM"].items.empty()) w["ComboBoxCOM"].text = t.comboBoxComText;
   if (s.chip.chipName.empty()) w["MCUNameEdit"].text = t.mcuNamePrompt;
+  w["ProductionRecord1"].caption = t.recordViewMenu;
   w.statusPanels[0] = t.fileChecksumCaption;
   w.statusPanels[1] = t.chipChecksumCaption;
 }

@@ -33,6 +33,7 @@
 #include "app/lifecycle.h"
 #include "app/main_window.h"
 #include "app/production_record_setup.h"
+#include "app/record_view.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
 #include "chips/catalogue.h"
@@ -319,6 +320,7 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   AddAction(file, "ShowChipOptionData1", {}, [this] { ShowChipOptionData1Click(station_); });
   AddAction(file, "ConfigLogFile1", {}, [this] { ConfigLogFile1Click(station_); });
+  AddAction(file, "ProductionRecord1", {}, [this] { ProductionRecord1Click(station_); });
   file->addSeparator();
   AddAction(file, "Exit1", QKeySequence(Qt::CTRL | Qt::Key_X),
             [this] { SpdBtnExitClick(station_); });
