@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   dravon::bench::PrintWireRun(bytes, seconds);
   std::printf("program CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
   // The window opened the record in the program's folder at start-up: one row per chip.
-  if (auto* record = dynamic_cast<dravon::ProductionRecord*>(station->record.sink.get())) {
+  if (dravon::ProductionRecord* record = dravon::StationRecord(*station)) {
     std::vector<dravon::RecordRow> rows;
     std::string error;
     record->Query({}, rows, error);
