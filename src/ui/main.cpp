@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/lifecycle.h"
+#include "app/production_record_setup.h"
 #include "core/info_list.h"
 #include "core/platform.h"
 #include "core/station.h"
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
   }
   screen.SetBoxTitle(QString::fromUtf8(kEdition.applicationTitle));
   window.show();
+  // Once start-up has said its greeting and knows the program's folder, before any command.
+  dravon::OpenProductionRecord(*station);
+  window.ScheduleRepaint();
   ScheduleScreenshot(window);
   ScheduleQuit(*station);
   // Asked to end from outside (a session ending, a script), the log is still written.

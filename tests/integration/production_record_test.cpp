@@ -61,7 +61,7 @@ struct RecordedJob {
     EXPECT_TRUE(Record().Query(filter, rows, error)) << error;
     return rows;
   }
-  ProductionRecord& Record() { return static_cast<ProductionRecord&>(*b->record.sink); }
+  ProductionRecord& Record() { return *StationRecord(b.station()); }
   void OnlineSerials(const std::string& first) {
     Station& s = b.station();
     s.window["CheckBoxSN"].checked = true;
