@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/production_record_setup.h"
 #include "bench_line.h"
 #include "core/main_window_model.h"
 #include "operations/commands.h"
+#include "persistence/production_record.h"
 
 extern char** environ;
 
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     });
   }
   window.show();
+  // The record on, as the program opens it once its window is up.
+  dravon::OpenProductionRecord(*station);
   auto runUntil = [&](int ms, const std::function<bool()>& done) {
     QEventLoop loop;
     waiting = &loop;
@@ -130,6 +134,15 @@ int main(int argc, char** argv) {
               ok ? "all 10 programmed" : "NOT all programmed");
   dravon::bench::PrintWireRun(bytes, seconds);
   std::printf("program CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
+  // One row per chip in the program's folder.
+  if (dravon::ProductionRecord* record = dravon::StationRecord(*station)) {
+    std::vector<dravon::RecordRow> rows;
+    std::string error;
+    record->Query({}, rows, error);
+    std::printf("production record %s: %zu rows\n", record->Path().c_str(), rows.size());
+  } else {
+    std::printf("production record: none\n");
+  }
   fs::remove_all(dir);
   return ok ? 0 : 1;
 }

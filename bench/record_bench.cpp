@@ -7,8 +7,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "images/digests.h"
 #include "persistence/production_record.h"
 
 namespace {
@@ -95,6 +98,17 @@ void BM_RecordRowNormal(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_RecordRowNormal)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The image digests a command computes once before its channels start: 512 KiB of main flash.
+void BM_ImageDigest512K(benchmark::State& state) {
+  std::vector<uint8_t> image(512 * 1024);
+  for (size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<uint8_t>(i * 13 + 1);
+  const std::span<const uint8_t> pieces[] = {image};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(dravon::DigestOf(pieces));
+}
+BENCHMARK(BM_ImageDigest512K)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

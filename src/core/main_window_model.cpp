@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/channel_glance.h"
 #include "core/format.h"
 
 namespace dravon {
@@ -189,8 +190,11 @@ void BuildMainWindowModel(Station& s) {
   ApplyEditionTexts(s);
   for (int k = 1; k <= kChannelCount; ++k)
     w["Gauge" + std::to_string(k)];
+  w["LabelTotals"];
+  w["ProductionRecord1"];
   w.Close();
   ArrangeGauges(s);
+  RefreshGlance(s);
 }
 
 void ApplyEditionTexts(Station& s) {
@@ -200,6 +204,7 @@ void ApplyEditionTexts(Station& s) {
   w["RadioGrpRST"].index = 0;
   if (w["ComboBoxCOM"].items.empty()) w["ComboBoxCOM"].text = t.comboBoxComText;
   if (s.chip.chipName.empty()) w["MCUNameEdit"].text = t.mcuNamePrompt;
+  w["ProductionRecord1"].caption = t.recordViewMenu;
   w.statusPanels[0] = t.fileChecksumCaption;
   w.statusPanels[1] = t.chipChecksumCaption;
 }
@@ -222,7 +227,14 @@ void ArrangeGauges(Station& s) {
     g.height = 18;
     g.top = k < l.visible ? l.tops[k] : -1;
   }
-  s.window["InfoMemo"].height = l.memoHeight;
+  // The totals of all channels sit on a line of their own between the list and the first bar;
+  // the list gives up that line.
+  constexpr int kTotalsHeight = 18;
+  constexpr int kTotalsGap = 3;
+  Control& totals = s.window["LabelTotals"];
+  totals.height = kTotalsHeight;
+  totals.top = l.tops[0] - kTotalsGap - kTotalsHeight;
+  s.window["InfoMemo"].height = l.memoHeight - kTotalsGap - kTotalsHeight;
 }
 
 std::optional<int64_t> ParseTypedNumber(Station& s, std::string_view text, IntegerWidth width) {

@@ -66,11 +66,41 @@ enum class ChannelState : uint8_t {
 
 enum class GaugeColour : uint8_t { Blue, Red };
 
-// A channel's progress bar.
+// The step a channel's bar names while it runs.
+enum class GaugeStep : uint8_t {
+  None,
+  Download,
+  BlankCheck,
+  Erase,
+  Program,
+  Verify,
+  Options,
+  Read,
+  Upgrade,
+  Reconnect,
+  Interface,  // an off-line run connecting to its chip
+};
+
+// How a channel's last run ended; shown until its next run starts.
+enum class RunOutcome : uint8_t { None, Pass, Fail };
+
+struct ChipTally {
+  int32_t passed = 0;
+  int32_t failed = 0;
+};
+
+// A channel's progress bar, and the words on it.
 struct Gauge {
   int32_t value = 0;
   int32_t maximum = 100;
   GaugeColour colour = GaugeColour::Blue;
+  GaugeStep step = GaugeStep::None;
+  RunOutcome outcome = RunOutcome::None;
+  // Left: the channel, its port and firmware, the step or the outcome; right: its counts.
+  std::string caption;
+  std::string tally;
+  // Grows whenever caption or tally change, so the window compares one number, not the texts.
+  uint32_t revision = 0;
 };
 
 struct Station;
@@ -90,6 +120,13 @@ struct Channel {
   uint8_t tickProgress = 0;
   int32_t okCount = 0;
   int32_t ngCount = 0;
+  // Chips passed and failed since the program started, and for the job now loaded.
+  ChipTally sinceStart;
+  ChipTally job;
+  // The running chain programs or verifies a chip: its end counts that chip.
+  uint8_t countsChip = 0;
+  // From the programmer's identity ("V1.02"); empty until it answered.
+  std::string firmwareVersion;
   // The command code the running step's reply must carry; any other reply is a stale one.
   uint8_t awaitedCode = 0;
   // After a time-out or a broken frame an earlier command's reply may still be on its way, so

@@ -1,5 +1,6 @@
 #include "images/load_save.h"
 
+#include "core/channel_glance.h"
 #include "core/format.h"
 #include "core/info_list.h"
 #include "images/object_readers.h"
@@ -50,7 +51,7 @@ void FileOpenBtnClick(Station& s) {
   auto path = AskObjectFile(s);
   if (!path || !CheckObjectFile(s, *path)) return;
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
-  LoadObjectFile(s, *path, LoadKind::Replace);
+  if (LoadObjectFile(s, *path, LoadKind::Replace)) ResetJobTally(s);
 }
 
 void SpdBtnLoadMoreClick(Station& s) {
@@ -58,7 +59,8 @@ void SpdBtnLoadMoreClick(Station& s) {
   auto path = AskObjectFile(s);
   if (!path || !CheckObjectFile(s, *path)) return;
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
-  LoadObjectFile(s, *path, LoadKind::Add);
+  // What the chips get has changed: the job's counts start again.
+  if (LoadObjectFile(s, *path, LoadKind::Add)) ResetJobTally(s);
 }
 
 void LoadEepDataFile1Click(Station& s) {
@@ -69,7 +71,7 @@ void LoadEepDataFile1Click(Station& s) {
   auto choice = s.host.OpenFileDialog(request);
   if (!choice || !CheckObjectFile(s, choice->path)) return;
   AddInfoLine(s, Format(s.texts.eepFileHasBeenLoaded, {choice->path}));
-  LoadEepFile(s, choice->path);
+  if (LoadEepFile(s, choice->path)) ResetJobTally(s);
 }
 
 void FileSaveBtnClick(Station& s) {

@@ -56,4 +56,12 @@ uint8_t CheckBootIdentity(const uint8_t* packet, size_t length) {
   return text.compare(0, std::strlen(kBootIdentity), kBootIdentity) == 0 ? 0 : kBootMismatch;
 }
 
+std::string FirmwareVersionOf(std::string_view identity) {
+  const size_t v = identity.find(" V");
+  if (v == std::string_view::npos) return {};
+  std::string_view version = identity.substr(v + 1);
+  version = version.substr(0, std::min(version.find_first_of(" ,"), size_t{8}));
+  return std::string(version);
+}
+
 }  // namespace dravon

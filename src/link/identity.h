@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/station.h"
 
@@ -21,5 +22,9 @@ uint8_t CheckAppIdentity(const Station& station, const uint8_t* packet, size_t l
 std::string FirmwareVersionOf(const std::string& identity);
 // 0 a match, 15 not an identity reply, 31 no match.
 uint8_t CheckBootIdentity(const uint8_t* packet, size_t length);
+
+// The firmware version an identity text names ("V1.02" from "... V1.02, ..."): at most eight
+// characters, empty when it names none.
+std::string FirmwareVersionOf(std::string_view identity);
 
 }  // namespace dravon

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "chips/families.h"
+#include "core/channel_glance.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "link/commands.h"
@@ -95,6 +96,9 @@ void Run(Station& s, const FanOut& f) {
     ++started;
     c.rxCount = 0;
     if (f.autoSequence != AutoFlag::Keep) c.autoSequence = f.autoSequence == AutoFlag::Set;
+    // Runs that program or verify a chip count it on the bar.
+    c.countsChip = f.operation == ChipOperation::Auto || f.operation == ChipOperation::Program ||
+                   f.operation == ChipOperation::Verify;
     if (online) {
       GiveSerialNumber(s, k);
     } else if (f.serials == Serials::OnLine) {
@@ -238,6 +242,7 @@ void StartOfflineProgrm1Click(Station& s) {
     c.timeoutTicks = 300;
     if (c.port) {
       c.port->SetName(list[i]);
+      RefreshGaugeCaption(s, static_cast<int>(i));
       std::string error;
       // The start goes out 30 ms after its port opened, one port after the other (Timer1).
       if (c.port->Open(error)) {

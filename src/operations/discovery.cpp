@@ -6,11 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/channel_glance.h"
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "link/commands.h"
+#include "link/identity.h"
 #include "link/packet_codec.h"
 #include "operations/attempts.h"
 #include "operations/firmware_upgrade.h"
@@ -152,8 +154,10 @@ void OpenAndProbe(Station& s) {
     c.gauge.value = 0;
     s.window["InfoPanel"].caption = s.texts.searchingDevices;
     AddInfoLine(s, Format(s.texts.checkingDevice, {k + 1, list[k]}));
+    c.firmwareVersion.clear();
     if (!c.port) continue;
     c.port->SetName(list[k]);
+    RefreshGaugeCaption(s, k);
     std::string error;
     if (!c.port->Open(error)) {
       // The other ports are still searched; this one is said, with what to do.
@@ -213,6 +217,8 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     c.found = 1;
     c.state = ChannelState::Idle;
     c.timeoutTicks = 500;
+    c.firmwareVersion = FirmwareVersionOf(identity);
+    RefreshGaugeCaption(s, k);
     s.window["InfoPanel"].caption = identity;
     c.programmer = identity;
     c.firmware = FirmwareVersionOf(identity);
@@ -234,8 +240,8 @@ void PortLost(Station& s, int k) {
   const std::string name = c.port ? c.port->Name() : std::string();
   // The operator learns which programmer went away and what to do; its step ends at once.
   const std::string lost = Format(s.texts.portLost, {name});
-  ChannelLine(s, lost, k);
   EndAttempt(s, k, true, std::nullopt, lost);
+  ChannelLine(s, lost, k);
   ChannelLine(s, Format(s.texts.checkCableHint, {name}), k);
   CloseChannelPort(c);
   c.found = 0;

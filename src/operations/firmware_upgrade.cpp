@@ -1,5 +1,7 @@
 #include "operations/firmware_upgrade.h"
 
+#include "core/channel_glance.h"
+
 #include <cstring>
 #include <filesystem>
 
@@ -35,6 +37,7 @@ void StartUpgrade(Station& s, int k) {
   c.gauge.value = 2;
   c.gauge.maximum = c.totalBlocks;
   c.gauge.colour = GaugeColour::Blue;
+  ShowGaugeStep(s, k, GaugeStep::Upgrade);
   ChannelLine(s, Format(s.texts.startUpgrade, {k + 1}), k);
   // A block that cannot be written ends the upgrade at once.
   Sent(s, k, SendFirmwareBlock(s, 0, k));

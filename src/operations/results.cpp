@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/channel_glance.h"
 #include "core/format.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
@@ -47,6 +48,7 @@ void ArmChannel(Station& station, int channel, uint16_t timeoutTicks, uint32_t s
     c.gauge.maximum = c.totalBlocks;
   }
   c.gauge.colour = GaugeColour::Blue;
+  ShowGaugeStep(station, channel, StepOfState(c.state));
 }
 
 namespace {
@@ -64,6 +66,7 @@ void EndChannel(Channel& c, bool failed) {
 void ReportEnd(Station& station, int channel, bool failed, ChannelState was) {
   Channel& c = station.channels[channel];
   const Texts& t = station.texts;
+  EndGaugeRun(station, channel, failed);
   if (was == ChannelState::FirmwareUpgrade) {
     // An upgrade that ended early leaves a programmer that must not get a job on its own.
     c.upgrading = 0;
@@ -110,6 +113,7 @@ void EndResync(Station& station, int channel) {
 void LaunchOnChannel(Station& station, int channel,
                      const std::function<void(Station&, int)>& start) {
   Channel& c = station.channels[channel];
+  BeginGaugeRun(station, channel);
   if (!c.needsResync) {
     start(station, channel);
     return;
@@ -180,36 +184,44 @@ void HandleStatusReport(Station& station, int channel) {
   };
   switch (phase) {
     case kPhaseInitInterface:
+      ShowGaugeStep(station, channel, GaugeStep::Interface);
       ChannelLine(station, t.phaseInitInterface, channel);
       g.value = 5;
       g.maximum = 100;
       g.colour = GaugeColour::Blue;
       break;
     case kPhaseBlankCheck:
+      ShowGaugeStep(station, channel, GaugeStep::BlankCheck);
       halfway(t.phaseBlankCheck);
       break;
     case kPhaseErase:
+      ShowGaugeStep(station, channel, GaugeStep::Erase);
       halfway(t.phaseErase);
       break;
     case kPhaseProgramMain:
+      ShowGaugeStep(station, channel, GaugeStep::Program);
       if (count == 0) ChannelLine(station, t.phaseProgramMain, channel);
       g.value = count + 2;
       g.maximum = total;
       g.colour = GaugeColour::Blue;
       break;
     case kPhaseProgramEep:
+      ShowGaugeStep(station, channel, GaugeStep::Program);
       if (count == 0) ChannelLine(station, t.phaseProgramEep, channel);
       g.value = count + 2;
       g.maximum = total;
       break;
     case kPhaseVerifyMain:
+      ShowGaugeStep(station, channel, GaugeStep::Verify);
       halfway(t.phaseVerifyMain);
       g.colour = GaugeColour::Blue;
       break;
     case kPhaseVerifyEep:
+      ShowGaugeStep(station, channel, GaugeStep::Verify);
       halfway(t.phaseVerifyEep);
       break;
     case kPhaseOptionBytes:
+      ShowGaugeStep(station, channel, GaugeStep::Options);
       halfway(t.phaseOptionBytes);
       break;
     case kPhaseCompleted: {
@@ -227,6 +239,9 @@ void HandleStatusReport(Station& station, int channel) {
       ChannelLine(station, line, channel);
       ChannelLine(station, Format(t.okNgCounts, {c.okCount, c.ngCount}), channel);
       g.value = g.maximum;
+      // The programmer ran the chip on its own: its chip counts as an on-line run's does.
+      c.countsChip = 1;
+      EndGaugeRun(station, channel, result != kResultSuccess);
       break;
     }
     default:

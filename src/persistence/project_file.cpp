@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chips/catalogue.h"
+#include "core/channel_glance.h"
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
@@ -530,6 +531,7 @@ int LoadProject(Station& s, const std::string& path) {
   uint8_t flags = 0;
   const int result = ReadProjectFile(s, path, &flags);
   if (result != kProjectOk) return result;
+  ResetJobTally(s);
   s.app.fileLoaded = 1;
   s.app.chipSelected = 1;
   s.chip.usesDriver = (flags & kProjectUsesDriver) ? 1 : 0;

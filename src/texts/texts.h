@@ -263,6 +263,46 @@ struct Texts {
   const char* recordWriteFailed;      // %s = the system's reason
   const char* recordWritingAgain;
   // The channels at a glance
+  const char* glanceChannel;  // %d = channel number
+  const char* glanceStepDownload;
+  const char* glanceStepBlankCheck;
+  const char* glanceStepErase;
+  const char* glanceStepProgram;
+  const char* glanceStepVerify;
+  const char* glanceStepOptions;
+  const char* glanceStepRead;
+  const char* glanceStepUpgrade;
+  const char* glanceStepReconnect;
+  const char* glanceStepInterface;
+  const char* glancePass;
+  const char* glanceFail;
+  const char* glanceNoYield;  // the yield while no chip has run
+  // %d passed, %d failed, %s yield of the job; %d passed, %d failed since the start
+  const char* glanceTally;
+  // %d passed, %d failed, %s yield of the job; the same since the start
+  const char* glanceTotals;
+  const char* recordViewMenu;
+  const char* recordViewCaption;
+  const char* recordViewFrom;
+  const char* recordViewTo;
+  const char* recordViewChannel;
+  const char* recordViewResult;
+  const char* recordViewSerial;
+  const char* recordViewImage;
+  const char* recordViewAll;
+  const char* recordViewPassed;
+  const char* recordViewFailed;
+  const char* recordViewApply;
+  const char* recordViewExport;
+  const char* recordViewClose;
+  const char* recordViewColumns;     // the list's column headers, '\n' between them
+  const char* recordViewCount;       // %d = records shown
+  const char* recordViewCut;         // %d = records found, %d = the newest shown
+  const char* recordViewBadTime;     // %s = the text typed
+  const char* recordViewNoRecord;    // the program runs without a record
+  const char* recordViewReadFailed;  // %s = the system's reason
+  const char* recordViewExported;    // %d = records, %s = path
+  const char* recordViewChart;       // %s = the day
   // The command line
   const char* ctlDescription;     // the program's purpose, first in --help
   const char* ctlCommandList;     // the subcommands, in --help

@@ -27,6 +27,7 @@
 #include "images/object_readers.h"
 #include "operations/read_address.h"
 #include "persistence/log_files.h"
+#include "ui/record_view_dialog.h"
 #include "ui/spin_edit.h"
 
 namespace dravon::ui {
@@ -461,6 +462,7 @@ void RegisterDialogs(QtHost& host) {
   host.RegisterDialog("TFormOfsAddr", RunBinOffsetDialog);
   host.RegisterDialog("TSetAddressForm", RunSetAddressDialog);
   host.RegisterDialog("TAboutForm", RunAboutDialog);
+  host.RegisterDialog("TRecordForm", RunRecordViewDialog);
 }
 
 }  // namespace dravon::ui

@@ -47,11 +47,104 @@ const QStaticText& PercentText(int percent, const QFont& font) {
   return texts->Get(std::clamp(percent, 0, 100), font);
 }
 
+constexpr int kTextMargin = 4;
+// Between a side text and the widest percentage.
+constexpr int kTextGap = 8;
+
+void Prepare(QStaticText& text, const QString& value, const QFont& font) {
+  text.setTextFormat(Qt::PlainText);
+  text.setPerformanceHint(QStaticText::AggressiveCaching);
+  text.setText(value);
+  text.prepare(QTransform(), font);
+}
+
+// Paints a text white over the filled part and black over the rest.
+void DrawOverFill(QPainter& p, const QPointF& at, const QStaticText& text, const QRect& filled,
+                  const QRect& empty) {
+  if (text.text().isEmpty()) return;
+  if (!filled.isEmpty()) {
+    p.setClipRect(filled);
+    p.setPen(Qt::white);
+    p.drawStaticText(at, text);
+  }
+  if (!empty.isEmpty()) {
+    p.setClipRect(empty);
+    p.setPen(Qt::black);
+    p.drawStaticText(at, text);
+  }
+}
+
 }  // namespace
 
 GaugeBar::GaugeBar(QWidget* parent) : QWidget(parent) {
   // The bar paints every pixel it owns, so nothing beneath it is repainted with it.
   setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRect GaugeBar::LeftRoom() const {
+  const QRect inner = Inner();
+  const int widest = static_cast<int>(PercentText(100, font()).size().width());
+  const int right = inner.left() + (inner.width() - widest) / 2 - kTextGap;
+  return QRect(QPoint(inner.left() + kTextMargin, inner.top()), QPoint(right, inner.bottom()));
+}
+
+QRect GaugeBar::RightRoom() const {
+  const QRect inner = Inner();
+  const int widest = static_cast<int>(PercentText(100, font()).size().width());
+  const int left = inner.left() + (inner.width() + widest) / 2 + kTextGap;
+  return QRect(QPoint(left, inner.top()), QPoint(inner.right() - kTextMargin, inner.bottom()));
+}
+
+void GaugeBar::LayOutTexts() {
+  const QFontMetrics metrics(font());
+  const QString caption =
+      metrics.elidedText(caption_, Qt::ElideRight, std::max(0, LeftRoom().width()));
+  const QString tally =
+      metrics.elidedText(tally_, Qt::ElideRight, std::max(0, RightRoom().width()));
+  if (caption != captionText_.text()) Prepare(captionText_, caption, font());
+  if (tally != tallyText_.text()) Prepare(tallyText_, tally, font());
+  picturesStale_ = true;
+}
+
+void GaugeBar::DrawPictures() {
+  picturesStale_ = false;
+  const QRect inner = Inner();
+  const qreal ratio = devicePixelRatioF();
+  auto draw = [&](QPixmap& picture, const QColor& background, const QColor& pen) {
+    picture = QPixmap(inner.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(background);
+    QPainter p(&picture);
+    p.translate(-inner.topLeft());
+    p.setPen(pen);
+    p.setFont(font());
+    if (!captionText_.text().isEmpty()) p.drawStaticText(CaptionAt(), captionText_);
+    if (!tallyText_.text().isEmpty()) p.drawStaticText(TallyAt(), tallyText_);
+  };
+  draw(filledPicture_, fill_, Qt::white);
+  draw(emptyPicture_, Qt::white, Qt::black);
+}
+
+QPointF GaugeBar::CaptionAt() const {
+  const QRect room = LeftRoom();
+  return QPointF(room.left(), room.top() + (room.height() - captionText_.size().height()) / 2);
+}
+
+QPointF GaugeBar::TallyAt() const {
+  const QRect room = RightRoom();
+  const QSizeF size = tallyText_.size();
+  return QPointF(room.right() + 1 - size.width(), room.top() + (room.height() - size.height()) / 2);
+}
+
+void GaugeBar::SetTexts(const QString& caption, const QString& tally) {
+  const bool captionChanged = caption != caption_;
+  const bool tallyChanged = tally != tally_;
+  if (!captionChanged && !tallyChanged) return;
+  caption_ = caption;
+  tally_ = tally;
+  LayOutTexts();
+  if (captionChanged) update(LeftRoom());
+  if (tallyChanged) update(RightRoom());
 }
 
 int GaugeBar::Percent() const {
@@ -85,6 +178,7 @@ void GaugeBar::SetGauge(int value, int maximum, QColor fill) {
   const int width = FilledWidth();
   if (fill != fill_) {
     fill_ = fill;
+    picturesStale_ = true;
     update();
   } else {
     // Only the strip between the old and the new end of the filled part changes colour.
@@ -103,11 +197,18 @@ void GaugeBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // A resize repaints the whole bar anyway.
   shownWidth_ = FilledWidth();
+  LayOutTexts();
 }
 
 void GaugeBar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::FontChange) update();
+  if (event->type() == QEvent::FontChange) {
+    // Both texts are laid out again for the new font, even when they are cut the same way.
+    Prepare(captionText_, captionText_.text(), font());
+    Prepare(tallyText_, tallyText_.text(), font());
+    LayOutTexts();
+    update();
+  }
 }
 
 void GaugeBar::paintEvent(QPaintEvent* event) {
@@ -119,25 +220,36 @@ void GaugeBar::paintEvent(QPaintEvent* event) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   const QRect filled(inner.left(), inner.top(), width, inner.height());
   const QRect empty(inner.left() + width, inner.top(), inner.width() - width, inner.height());
-  p.fillRect(filled, fill_);
-  p.fillRect(empty, Qt::white);
-  // The percentage reads white over the filled part and black over the rest; a repaint of a
-  // strip away from it leaves it alone.
+  // The texts read white over the filled part and black over the rest: both parts come from
+  // their picture, only as much as the repaint needs.
+  // A resize or a screen with another pixel ratio needs pictures of their own.
+  if (picturesStale_ || filledPicture_.deviceIndependentSize().toSize() != inner.size() ||
+      filledPicture_.devicePixelRatio() != devicePixelRatioF()) {
+    DrawPictures();
+  }
+  const QRect needed = event->rect();
+  const qreal ratio = filledPicture_.devicePixelRatio();
+  // Where the texts are; elsewhere a plain fill is cheaper than a copy.
+  const QRect captionBox = QRectF(CaptionAt(), captionText_.size()).toAlignedRect();
+  const QRect tallyBox = QRectF(TallyAt(), tallyText_.size()).toAlignedRect();
+  auto copy = [&](const QRect& part, const QPixmap& picture) {
+    const QRect target = part.intersected(needed);
+    if (target.isEmpty()) return;
+    if (!target.intersects(captionBox) && !target.intersects(tallyBox)) {
+      p.fillRect(target, &picture == &filledPicture_ ? fill_ : QColor(Qt::white));
+      return;
+    }
+    const QRectF source = QRectF(target.translated(-inner.topLeft()));
+    p.drawPixmap(QRectF(target), picture, QRectF(source.topLeft() * ratio, source.size() * ratio));
+  };
+  copy(filled, filledPicture_);
+  copy(empty, emptyPicture_);
   if (!event->region().intersects(TextRect(percent))) return;
   const QStaticText& text = PercentText(percent, font());
   const QSizeF size = text.size();
   const QPointF at(inner.left() + (inner.width() - size.width()) / 2,
                    inner.top() + (inner.height() - size.height()) / 2);
-  if (!filled.isEmpty()) {
-    p.setClipRect(filled);
-    p.setPen(Qt::white);
-    p.drawStaticText(at, text);
-  }
-  if (!empty.isEmpty()) {
-    p.setClipRect(empty);
-    p.setPen(Qt::black);
-    p.drawStaticText(at, text);
-  }
+  DrawOverFill(p, at, text, filled, empty);
 }
 
 }  // namespace dravon::ui

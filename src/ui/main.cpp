@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/lifecycle.h"
+#include "app/production_record_setup.h"
 #include "core/info_list.h"
 #include "core/platform.h"
 #include "core/station.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
   window.show();
   // The start-up has read the log configuration: from here on every line reaches the journal.
   dravon::StartLogJournal(*station);
+  // Once start-up has said its greeting and knows the program's folder, before any command.
+  dravon::OpenProductionRecord(*station);
   window.ScheduleRepaint();
   ScheduleScreenshot(window);
   ScheduleQuit(*station);

@@ -33,7 +33,7 @@
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
-#include "app/production_record_setup.h"
+#include "app/record_view.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
 #include "chips/catalogue.h"
@@ -68,7 +68,8 @@ QColor GaugeFill(GaugeColour colour) {
   return colour == GaugeColour::Red ? QColor(0xe0, 0x20, 0x20) : QColor(0x1e, 0x50, 0xe0);
 }
 
-bool SameGauge(const Gauge& a, const Gauge& b) {
+template <typename A, typename B>
+bool SameGauge(const A& a, const B& b) {
   return a.value == b.value && a.maximum == b.maximum && a.colour == b.colour;
 }
 
@@ -162,8 +163,10 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
     // Only what the tick changed is worth a repaint: a busy channel waiting for its reply does
     // not move its bar.
     linesBeforeTick_ = station_.info.AddedCount();
-    for (int k = 0; k < kChannelCount; ++k)
-      gaugesBeforeTick_[k] = station_.channels[k].gauge;
+    for (int k = 0; k < kChannelCount; ++k) {
+      const Gauge& g = station_.channels[k].gauge;
+      gaugesBeforeTick_[k] = {g.value, g.colour, g.revision};
+    }
   };
   timers_->afterTimer1 = [this] { AfterTimer1(); };
   timers_->afterTimer2 = [this] { Repaint(); };
@@ -324,6 +327,7 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   AddAction(file, "ShowChipOptionData1", {}, [this] { ShowChipOptionData1Click(station_); });
   AddAction(file, "ConfigLogFile1", {}, [this] { ConfigLogFile1Click(station_); });
+  AddAction(file, "ProductionRecord1", {}, [this] { ProductionRecord1Click(station_); });
   file->addSeparator();
   AddAction(file, "Exit1", QKeySequence(Qt::CTRL | Qt::Key_X),
             [this] { SpdBtnExitClick(station_); });
@@ -422,6 +426,8 @@ void MainWindow::BuildChipSettingPage(QWidget* page) {
     bar->SetGauge(0, 100, GaugeFill(GaugeColour::Blue));
     gauges_[k] = bar;
   }
+  // Placed with the bars, from the engine's layout.
+  totals_ = AddLabel(page, "LabelTotals", kRightColumnX, 0, kRightColumnWidth);
 }
 
 void MainWindow::BuildChipGroup(QGroupBox* box) {
@@ -550,10 +556,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (started_) return;
   started_ = true;
-  Run([this] {
-    FormShow(station_, programDir_);
-    OpenProductionRecord(station_);
-  });
+  Run([this] { FormShow(station_, programDir_); });
   timers_->Start();
 }
 
@@ -565,8 +568,9 @@ void MainWindow::AfterTimer1() {
   bool moved = linesBeforeTick_ != station_.info.AddedCount();
   for (int k = 0; k < kChannelCount; ++k) {
     const Gauge& g = station_.channels[k].gauge;
-    const Gauge& before = gaugesBeforeTick_[k];
-    moved = moved || g.value != before.value || g.colour != before.colour;
+    const GaugeMark& before = gaugesBeforeTick_[k];
+    moved = moved || g.value != before.value || g.colour != before.colour ||
+            g.revision != before.revision;
   }
   // Repaints ride on every fourth tick: 25 a second is smooth, and costs no wake-ups of its own.
   repaintDue_ = repaintDue_ || moved;
@@ -812,10 +816,20 @@ void MainWindow::RepaintGauges() {
     bar->setVisible(place.visible);
     if (place.top >= 0) bar->setGeometry(kRightColumnX, place.top, kRightColumnWidth, place.height);
     const Gauge& g = station_.channels[k].gauge;
-    if (SameGauge(g, shownGauges_[k])) continue;
+    ShownGauge& shown = shownGauges_[k];
+    if (g.revision != shown.revision) {
+      bar->SetTexts(dravon::ui::ToQt(g.caption), dravon::ui::ToQt(g.tally));
+      shown.revision = g.revision;
+    }
+    if (SameGauge(g, shown)) continue;
     bar->SetGauge(g.value, g.maximum, GaugeFill(g.colour));
-    shownGauges_[k] = g;
+    shown.value = g.value;
+    shown.maximum = g.maximum;
+    shown.colour = g.colour;
   }
+  const Control& totals = station_.window["LabelTotals"];
+  if (totals.top >= 0)
+    totals_->setGeometry(kRightColumnX, totals.top, kRightColumnWidth, totals.height);
 }
 
 void MainWindow::RepaintStatusBar() {

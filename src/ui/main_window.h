@@ -92,7 +92,13 @@ class MainWindow final : public QMainWindow {
   EngineTimers* timers_ = nullptr;
   // What Timer1's tick may change, as it was before the tick.
   uint64_t linesBeforeTick_ = 0;
-  std::array<Gauge, kChannelCount> gaugesBeforeTick_{};
+  // What a tick may change of a bar; the texts are compared by their revision.
+  struct GaugeMark {
+    int32_t value = 0;
+    GaugeColour colour = GaugeColour::Blue;
+    uint32_t revision = 0;
+  };
+  std::array<GaugeMark, kChannelCount> gaugesBeforeTick_{};
   static constexpr int kTicksPerRepaint = 4;
   bool repaintDue_ = false;
   int ticksSincePaint_ = 0;
@@ -105,7 +111,15 @@ class MainWindow final : public QMainWindow {
   QMenu* infoMenu_ = nullptr;
   QMenu* eepMenu_ = nullptr;
   std::array<GaugeBar*, kChannelCount> gauges_{};
-  std::array<Gauge, kChannelCount> shownGauges_{};
+  // What each bar shows; the texts go by their revision, so no text is copied or compared.
+  struct ShownGauge {
+    int32_t value = 0;
+    int32_t maximum = 100;
+    GaugeColour colour = GaugeColour::Blue;
+    uint32_t revision = 0;
+  };
+  std::array<ShownGauge, kChannelCount> shownGauges_{};
+  QLabel* totals_ = nullptr;
   std::array<QLabel*, 3> statusPanels_{};
   HexTableModel* mainModel_ = nullptr;
   HexTableModel* eepModel_ = nullptr;

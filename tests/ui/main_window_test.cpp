@@ -68,7 +68,7 @@ class MainWindowTest : public ::testing::TestWithParam<const Texts*> {
 TEST_P(MainWindowTest, StartsWithTheGreetingAndOneBarPerListedPort) {
   EXPECT_EQ(Memo()->toPlainText(), "> 14:03:22 Hello DravonQuev-MAR User! ------ ");
   EXPECT_TRUE(Memo()->isReadOnly());
-  EXPECT_EQ(Memo()->height(), 436);
+  EXPECT_EQ(Memo()->height(), 415);
   EXPECT_TRUE(Find<dravon::ui::GaugeBar>("Gauge1")->isVisible());
   EXPECT_EQ(Find<dravon::ui::GaugeBar>("Gauge1")->y(), 466);
   for (int k = 2; k <= kChannelCount; ++k) {
@@ -81,7 +81,7 @@ TEST_P(MainWindowTest, StartsWithTheGreetingAndOneBarPerListedPort) {
   station->app.channelCount = 10;
   ArrangeGauges(*station);
   window.Repaint();
-  EXPECT_EQ(Memo()->height(), 262);
+  EXPECT_EQ(Memo()->height(), 241);
   EXPECT_TRUE(Find<dravon::ui::GaugeBar>("Gauge10")->isVisible());
   EXPECT_EQ(Find<dravon::ui::GaugeBar>("Gauge1")->y(), 292);
 }

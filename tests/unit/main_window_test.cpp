@@ -75,14 +75,19 @@ TEST(ArrangeGauges, LayoutPerChannelCount) {
     int memoHeight;
     int firstTop;
   };
-  const Case cases[] = {{0, 1, 436, 466}, {1, 1, 436, 466}, {2, 4, 376, 408},  {4, 4, 376, 408},
-                        {5, 8, 300, 331}, {8, 8, 300, 331}, {9, 10, 262, 292}, {10, 10, 262, 292}};
+  // The list gives up 21 pixels to the totals line above the first bar.
+  const Case cases[] = {{0, 1, 415, 466}, {1, 1, 415, 466}, {2, 4, 355, 408},  {4, 4, 355, 408},
+                        {5, 8, 279, 331}, {8, 8, 279, 331}, {9, 10, 241, 292}, {10, 10, 241, 292}};
   TestStation s;
   for (const Case& c : cases) {
     s->app.channelCount = static_cast<uint8_t>(c.channels);
     ArrangeGauges(*s);
     EXPECT_EQ(s->window["InfoMemo"].height, c.memoHeight) << c.channels;
     EXPECT_EQ(s->window["Gauge1"].top, c.firstTop) << c.channels;
+    // The totals line lies between the list (from y 26) and the first bar, touching neither.
+    const Control& totals = s->window["LabelTotals"];
+    EXPECT_GT(totals.top, 26 + c.memoHeight) << c.channels;
+    EXPECT_LT(totals.top + totals.height, c.firstTop) << c.channels;
     for (int k = 1; k <= kChannelCount; ++k) {
       const Control& g = s->window["Gauge" + std::to_string(k)];
       EXPECT_EQ(g.visible, k <= c.visible) << c.channels << " Gauge" << k;

@@ -1,0 +1,191 @@
+#include "core/channel_glance.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/format.h"
+
+namespace dravon {
+namespace {
+
+const char* StepText(const Texts& t, GaugeStep step) {
+  switch (step) {
+    case GaugeStep::Download:
+      return t.glanceStepDownload;
+    case GaugeStep::BlankCheck:
+      return t.glanceStepBlankCheck;
+    case GaugeStep::Erase:
+      return t.glanceStepErase;
+    case GaugeStep::Program:
+      return t.glanceStepProgram;
+    case GaugeStep::Verify:
+      return t.glanceStepVerify;
+    case GaugeStep::Options:
+      return t.glanceStepOptions;
+    case GaugeStep::Read:
+      return t.glanceStepRead;
+    case GaugeStep::Upgrade:
+      return t.glanceStepUpgrade;
+    case GaugeStep::Reconnect:
+      return t.glanceStepReconnect;
+    case GaugeStep::Interface:
+      return t.glanceStepInterface;
+    case GaugeStep::None:
+      break;
+  }
+  return "";
+}
+
+void RefreshTotals(Station& s) {
+  const ChipTally job = JobTotal(s);
+  const ChipTally all = SessionTotal(s);
+  s.window["LabelTotals"].caption =
+      Format(s.texts.glanceTotals, {job.passed, job.failed, YieldText(s.texts, job), all.passed,
+                                    all.failed, YieldText(s.texts, all)});
+}
+
+// Counts never wrap: a station left running for years stops at the largest count.
+void Bump(int32_t& count) {
+  if (count < INT32_MAX) ++count;
+}
+
+// Ten full counters would overflow: the sum stops at the largest count as each one does.
+ChipTally Sum(const Station& s, ChipTally Channel::*which) {
+  int64_t passed = 0;
+  int64_t failed = 0;
+  for (const Channel& c : s.channels) {
+    passed += (c.*which).passed;
+    failed += (c.*which).failed;
+  }
+  return {static_cast<int32_t>(std::min<int64_t>(passed, INT32_MAX)),
+          static_cast<int32_t>(std::min<int64_t>(failed, INT32_MAX))};
+}
+
+}  // namespace
+
+std::string YieldText(const Texts& t, const ChipTally& tally) {
+  const int64_t ran = int64_t{tally.passed} + tally.failed;
+  if (ran <= 0) return t.glanceNoYield;
+  const int64_t tenths = int64_t{tally.passed} * 1000 / ran;
+  return Format("%d.%d%%", {tenths / 10, tenths % 10});
+}
+
+GaugeStep StepOfState(ChannelState state) {
+  switch (state) {
+    case ChannelState::DownloadJob:
+    case ChannelState::DownloadMain:
+    case ChannelState::DownloadEep:
+    case ChannelState::DownloadDriver:
+      return GaugeStep::Download;
+    case ChannelState::BlankCheck:
+      return GaugeStep::BlankCheck;
+    case ChannelState::Erase:
+      return GaugeStep::Erase;
+    case ChannelState::ProgramMain:
+    case ChannelState::ProgramEep:
+      return GaugeStep::Program;
+    case ChannelState::VerifyMain:
+    case ChannelState::VerifyEep:
+    case ChannelState::VerifyMainInProgrammer:
+    case ChannelState::VerifyEepInProgrammer:
+      return GaugeStep::Verify;
+    case ChannelState::WriteOption:
+      return GaugeStep::Options;
+    case ChannelState::ReadMain:
+    case ChannelState::ReadEep:
+    case ChannelState::ReadChecksum:
+    case ChannelState::ReadOption:
+    case ChannelState::ReadChipInfo:
+    case ChannelState::ReadAddress:
+      return GaugeStep::Read;
+    case ChannelState::FirmwareUpgrade:
+      return GaugeStep::Upgrade;
+    case ChannelState::Resync:
+      return GaugeStep::Reconnect;
+    case ChannelState::Idle:
+      break;
+  }
+  return GaugeStep::None;
+}
+
+void ShowGaugeStep(Station& s, int k, GaugeStep step) {
+  Gauge& g = s.channels[k].gauge;
+  if (g.step == step && g.outcome == RunOutcome::None) return;
+  g.step = step;
+  g.outcome = RunOutcome::None;
+  RefreshGaugeCaption(s, k);
+}
+
+void BeginGaugeRun(Station& s, int k) {
+  Gauge& g = s.channels[k].gauge;
+  if (g.outcome == RunOutcome::None) return;
+  g.outcome = RunOutcome::None;
+  RefreshGaugeCaption(s, k);
+}
+
+void EndGaugeRun(Station& s, int k, bool failed) {
+  Channel& c = s.channels[k];
+  c.gauge.step = GaugeStep::None;
+  c.gauge.outcome = failed ? RunOutcome::Fail : RunOutcome::Pass;
+  if (c.countsChip) {
+    c.countsChip = 0;
+    CountChip(s, k, !failed);  // refreshes the caption with the counts
+    return;
+  }
+  RefreshGaugeCaption(s, k);
+}
+
+void CountChip(Station& s, int k, bool passed) {
+  Channel& c = s.channels[k];
+  Bump(passed ? c.job.passed : c.job.failed);
+  Bump(passed ? c.sinceStart.passed : c.sinceStart.failed);
+  RefreshGaugeCaption(s, k);
+  RefreshTotals(s);
+}
+
+void ResetJobTally(Station& s) {
+  for (Channel& c : s.channels)
+    c.job = ChipTally{};
+  RefreshGlance(s);
+}
+
+void RefreshGaugeCaption(Station& s, int k) {
+  const Texts& t = s.texts;
+  Channel& c = s.channels[k];
+  Gauge& g = c.gauge;
+  std::string caption = Format(t.glanceChannel, {k + 1});
+  auto add = [&caption](std::string_view piece) {
+    if (piece.empty()) return;
+    caption += "  ";
+    caption += piece;
+  };
+  if (c.port) add(c.port->Name());
+  add(c.firmwareVersion);
+  if (g.outcome != RunOutcome::None) {
+    add(g.outcome == RunOutcome::Pass ? t.glancePass : t.glanceFail);
+  } else {
+    add(StepText(t, g.step));
+  }
+  std::string tally = Format(t.glanceTally, {c.job.passed, c.job.failed, YieldText(t, c.job),
+                                             c.sinceStart.passed, c.sinceStart.failed});
+  if (caption == g.caption && tally == g.tally) return;
+  g.caption = std::move(caption);
+  g.tally = std::move(tally);
+  ++g.revision;
+}
+
+void RefreshGlance(Station& s) {
+  for (int k = 0; k < kChannelCount; ++k)
+    RefreshGaugeCaption(s, k);
+  RefreshTotals(s);
+}
+
+ChipTally JobTotal(const Station& s) {
+  return Sum(s, &Channel::job);
+}
+
+ChipTally SessionTotal(const Station& s) {
+  return Sum(s, &Channel::sinceStart);
+}
+
+}  // namespace dravon

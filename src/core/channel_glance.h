@@ -1,0 +1,41 @@
+// What each channel's bar says at a glance: which programmer it is, the step it is in, how its
+// last run ended and how many chips it passed and failed; and the totals of all channels. The
+// texts are built here when one of those changes, never per block, so a bar moving costs no
+// text.
+#pragma once
+
+#include <string>
+
+#include "core/station.h"
+
+namespace dravon {
+
+// passed / (passed + failed) to a tenth of a percent, rounded down so that one failed chip in
+// thousands never reads as 100.0 %; the edition's dash while no chip ran.
+std::string YieldText(const Texts& texts, const ChipTally& tally);
+
+// The step a channel waiting in that state is in.
+GaugeStep StepOfState(ChannelState state);
+
+// The bar names this step; nothing changes when it already does.
+void ShowGaugeStep(Station& station, int channel, GaugeStep step);
+// A run starts on the channel: the outcome of the last one goes.
+void BeginGaugeRun(Station& station, int channel);
+// A run ended: PASS or FAIL stays on the bar until the next one starts, and the chip counts
+// when the run was one that programs or verifies (countsChip, cleared here).
+void EndGaugeRun(Station& station, int channel, bool failed);
+// An off-line run the programmer reports as completed: its chip counts as passed or failed.
+void CountChip(Station& station, int channel, bool passed);
+// Another object file or project was loaded: the job's counts start again.
+void ResetJobTally(Station& station);
+
+// Rebuilds the channel's caption and tally (port, firmware, step, outcome, counts).
+void RefreshGaugeCaption(Station& station, int channel);
+// Rebuilds every bar's texts and the totals line.
+void RefreshGlance(Station& station);
+
+// The sums over all channels.
+ChipTally JobTotal(const Station& station);
+ChipTally SessionTotal(const Station& station);
+
+}  // namespace dravon
