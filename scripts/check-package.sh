@@ -14,6 +14,8 @@ export DEBIAN_FRONTEND=noninteractive
 echo "installed $(dpkg-query -W -f='${Package} ${Version}' dravonprog)"
 
 dravonprog --version
+dravonctl --version
+dravonrecords --version
 for f in /usr/share/applications/dravonprog.desktop /lib/udev/rules.d/70-dravonprog.rules \
          /opt/dravonprog/samples/ML630Q464-sample.hex; do
   [ -f "$f" ] || { echo "FAIL: the package did not install $f"; exit 1; }
