@@ -36,7 +36,8 @@ trap cleanup EXIT
 sim=$!
 for _ in $(seq 300); do [ -f /opt/dravonprog/ConfigDqg.ini ] && break; sleep 0.1; done
 mkdir -p "$work/home"
-HOME="$work/home" xvfb-run -a dravonprog > "$work/prog.out" 2>&1 &
+# Under a virtual X display, as on a line PC (not Qt's offscreen platform).
+HOME="$work/home" env -u QT_QPA_PLATFORM xvfb-run -a dravonprog > "$work/prog.out" 2>&1 &
 prog=$!
 answered() { [ "$(grep -c "answered a search" "$work/sim.out" || true)" -ge 4 ]; }
 for _ in $(seq 600); do answered && break; sleep 0.05; done
