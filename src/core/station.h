@@ -13,6 +13,7 @@
 #include "core/hex_views.h"
 #include "core/info_list.h"
 #include "core/platform.h"
+#include "core/serial_source.h"
 #include "core/window_model.h"
 #include "texts/texts.h"
 
@@ -329,6 +330,9 @@ struct Station {
 
   LogConfig logConfig;
   FixedSnModel fixedSn;
+  // Serial numbers leased from the line server, when the line is configured for them; else the
+  // panel's own numbers are given.
+  SerialSource* serialSource = nullptr;
 
   InfoList info;
   WindowModel window;

@@ -89,14 +89,11 @@ void Run(Station& s, const FanOut& f) {
     found += c.found != 0;
     // A channel that is still working keeps its reply bytes and its chain as they are.
     if (!c.found || c.busy) continue;
+    if (online && !GiveSerialNumber(s, k)) continue;
     ++started;
     c.rxCount = 0;
     if (f.autoSequence != AutoFlag::Keep) c.autoSequence = f.autoSequence == AutoFlag::Set;
-    if (online) {
-      GiveSerialNumber(s, k);
-    } else if (f.serials == Serials::OnLine) {
-      c.snActive = 0;
-    }
+    if (!online && f.serials == Serials::OnLine) c.snActive = 0;
     LaunchOnChannel(s, k, f.start);
   }
   // A click that starts nothing says why.

@@ -310,6 +310,16 @@ const Texts kEnglishTexts{
     // The channels at a glance
     // The command line
     // The line's server
+    .lineStatusConnected = "Line server: connected, %d waiting",
+    .lineStatusOffline = "Line server: not connected, %d waiting",
+    .lineStatusSerials = ", S/N left: %d",
+    .lineForwardingTo = "Production records are forwarded to the line server %s.",
+    .lineConfigProblem = "%s: %s",
+    .lineNoRecord = "The line server is not used: the production record is not open (%s).",
+    .lineServerError = "Line server: %s",
+    .lineNotConnected = "the line server cannot be reached",
+    .lineLeasePending = "a new block is being leased from the line server",
+    .lineSerialsShort = "Only %d line serial numbers of product %s are at hand for %d chips, and no more can be had now (%s). The run is not started; no number is made up.",
     // The operator's desk
 };
 
