@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-utils fonts-noto-cjk
   srecord
   postgresql libpq-dev
+  libsqlite3-dev zlib1g-dev libssl-dev
 )
 
 missing=()

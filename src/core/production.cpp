@@ -1,0 +1,31 @@
+#include "core/production.h"
+
+namespace dravon {
+
+std::string_view OperationName(ChipOperation operation) {
+  switch (operation) {
+    case ChipOperation::None:
+      return "";
+    case ChipOperation::Auto:
+      return "auto";
+    case ChipOperation::Program:
+      return "program";
+    case ChipOperation::Verify:
+      return "verify";
+    case ChipOperation::Erase:
+      return "erase";
+    case ChipOperation::Blank:
+      return "blank";
+    case ChipOperation::Read:
+      return "read";
+    case ChipOperation::Download:
+      return "download";
+    case ChipOperation::OfflineStart:
+      return "off-line start";
+    case ChipOperation::Options:
+      return "options";
+  }
+  return "";
+}
+
+}  // namespace dravon

@@ -1,0 +1,711 @@
+#include "persistence/production_record.h"
+
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <random>
+
+#include "core/file_io.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace dravon {
+namespace {
+
+constexpr char kCreateSql[] =
+    "CREATE TABLE chip_attempt ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " uid TEXT NOT NULL UNIQUE,"
+    " at_us INTEGER NOT NULL,"
+    " time_utc TEXT NOT NULL,"
+    " time_local TEXT NOT NULL,"
+    " station TEXT NOT NULL,"
+    " channel INTEGER NOT NULL,"
+    " port TEXT NOT NULL,"
+    " programmer TEXT NOT NULL,"
+    " firmware TEXT NOT NULL,"
+    " operation TEXT NOT NULL,"
+    " chip TEXT NOT NULL,"
+    " image TEXT NOT NULL,"
+    " image_acc32 INTEGER,"
+    " image_crc32 INTEGER,"
+    " image_sha256 TEXT NOT NULL,"
+    " serial INTEGER,"
+    " result_code INTEGER,"
+    " passed INTEGER NOT NULL,"
+    " message TEXT NOT NULL,"
+    " duration_ms INTEGER NOT NULL,"
+    " project TEXT NOT NULL);"
+    "CREATE INDEX chip_attempt_at ON chip_attempt(at_us);"
+    "CREATE INDEX chip_attempt_serial ON chip_attempt(serial);"
+    "CREATE TABLE offline_report ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " uid TEXT NOT NULL UNIQUE,"
+    " at_us INTEGER NOT NULL,"
+    " time_utc TEXT NOT NULL,"
+    " time_local TEXT NOT NULL,"
+    " station TEXT NOT NULL,"
+    " channel INTEGER NOT NULL,"
+    " port TEXT NOT NULL,"
+    " programmer TEXT NOT NULL,"
+    " firmware TEXT NOT NULL,"
+    " result_code INTEGER NOT NULL,"
+    " passed INTEGER NOT NULL,"
+    " ok_count INTEGER NOT NULL,"
+    " ng_count INTEGER NOT NULL,"
+    " message TEXT NOT NULL);"
+    "CREATE INDEX offline_report_at ON offline_report(at_us);";
+
+constexpr char kAttemptColumns[] =
+    "id, uid, at_us, time_utc, time_local, station, channel, port, programmer, firmware, "
+    "operation, chip, image, image_acc32, image_crc32, image_sha256, serial, result_code, "
+    "passed, message, duration_ms, project";
+constexpr char kOfflineColumns[] =
+    "id, uid, at_us, time_utc, time_local, station, channel, port, programmer, firmware, "
+    "result_code, passed, ok_count, ng_count, message";
+
+std::string DbError(sqlite3* db, const std::string& what) {
+  return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+// Runs SQL that returns no rows.
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = message ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return false;
+}
+
+// The single integer a statement such as a pragma returns.
+bool QueryInt(sqlite3* db, const char* sql, int64_t& value, std::string& error) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    return false;
+  }
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+  if (rc != SQLITE_ROW) error = sqlite3_errmsg(db);
+  sqlite3_finalize(st);
+  return rc == SQLITE_ROW;
+}
+
+std::string HostName() {
+#ifdef _WIN32
+  const char* name = std::getenv("COMPUTERNAME");
+  return name ? name : "";
+#else
+  std::array<char, 256> name{};
+  if (gethostname(name.data(), name.size() - 1) != 0) return "";
+  return name.data();
+#endif
+}
+
+// A version 4 UUID from the system's cryptographic source, made once per row.
+std::string NewUid() {
+  std::array<unsigned char, 16> b{};
+  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+    std::random_device device;
+    for (auto& x : b)
+      x = static_cast<unsigned char>(device());
+  }
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  std::string text;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += kHex[b[i] >> 4];
+    text += kHex[b[i] & 15];
+  }
+  return text;
+}
+
+int64_t SystemNowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool BrokenDown(int64_t us, bool local, std::tm& tm, int& millis) {
+  int64_t seconds = us / 1000000;
+  int64_t rest = us % 1000000;
+  if (rest < 0) {
+    rest += 1000000;
+    --seconds;
+  }
+  millis = static_cast<int>(rest / 1000);
+  const std::time_t t = static_cast<std::time_t>(seconds);
+#ifdef _WIN32
+  return (local ? localtime_s(&tm, &t) : gmtime_s(&tm, &t)) == 0;
+#else
+  return (local ? localtime_r(&t, &tm) : gmtime_r(&t, &tm)) != nullptr;
+#endif
+}
+
+void BindText(sqlite3_stmt* st, int index, const std::string& text) {
+  sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt* st, int index) {
+  const unsigned char* text = sqlite3_column_text(st, index);
+  const int n = sqlite3_column_bytes(st, index);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n))
+              : std::string();
+}
+
+template <typename T>
+std::optional<T> ColumnOptional(sqlite3_stmt* st, int index) {
+  if (sqlite3_column_type(st, index) == SQLITE_NULL) return std::nullopt;
+  return static_cast<T>(sqlite3_column_int64(st, index));
+}
+
+// Runs one insert statement already bound: committed (autocommit) when it returns true.
+bool StepInsert(sqlite3* db, sqlite3_stmt* st, std::string& error) {
+  const int rc = sqlite3_step(st);
+  if (rc != SQLITE_DONE) error = DbError(db, "the row could not be written");
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return rc == SQLITE_DONE;
+}
+
+// The WHERE clause of a filter, with its values bound afterwards in the same order.
+std::string WhereClause(const RecordFilter& f, bool withSerial) {
+  std::string where;
+  auto add = [&](const char* condition) {
+    where += where.empty() ? " WHERE " : " AND ";
+    where += condition;
+  };
+  if (f.fromUs) add("at_us >= ?");
+  if (f.toUs) add("at_us <= ?");
+  if (f.channel) add("channel = ?");
+  if (f.passed) add("passed = ?");
+  if (withSerial && f.serial) add("serial = ?");
+  return where;
+}
+
+void BindFilter(sqlite3_stmt* st, const RecordFilter& f, bool withSerial) {
+  int i = 1;
+  if (f.fromUs) sqlite3_bind_int64(st, i++, *f.fromUs);
+  if (f.toUs) sqlite3_bind_int64(st, i++, *f.toUs);
+  if (f.channel) sqlite3_bind_int(st, i++, *f.channel);
+  if (f.passed) sqlite3_bind_int(st, i++, *f.passed ? 1 : 0);
+  if (withSerial && f.serial) sqlite3_bind_int64(st, i++, *f.serial);
+}
+
+// Checks the layout of an opened file; creates it in a file that holds nothing yet.
+bool CheckSchema(sqlite3* db, bool mayCreate, const std::string& path, std::string& error) {
+  int64_t appId = 0, version = 0, objects = 0;
+  if (!QueryInt(db, "PRAGMA application_id", appId, error) ||
+      !QueryInt(db, "PRAGMA user_version", version, error) ||
+      !QueryInt(db, "SELECT count(*) FROM sqlite_master", objects, error)) {
+    error = path + " is not a production record (" + error + ")";
+    return false;
+  }
+  if (appId == 0 && version == 0 && objects == 0) {
+    if (!mayCreate) {
+      error = path + " holds no production record yet";
+      return false;
+    }
+    // Another program may create it at the same moment: the check is repeated under the lock.
+    if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
+    if (!QueryInt(db, "SELECT count(*) FROM sqlite_master", objects, error)) {
+      Exec(db, "ROLLBACK", error);
+      return false;
+    }
+    if (objects == 0) {
+      const std::string pragmas =
+          "PRAGMA application_id = " + std::to_string(kRecordApplicationId) +
+          "; PRAGMA user_version = " + std::to_string(kRecordSchemaVersion);
+      std::string ignored;
+      if (!Exec(db, kCreateSql, error) || !Exec(db, pragmas.c_str(), error) ||
+          !Exec(db, "COMMIT", error)) {
+        Exec(db, "ROLLBACK", ignored);
+        error = "the production record could not be created in " + path + ": " + error;
+        return false;
+      }
+      return true;
+    }
+    Exec(db, "ROLLBACK", error);
+    return CheckSchema(db, false, path, error);
+  }
+  if (appId != kRecordApplicationId) {
+    error = path + " is not a production record; it is left as it is";
+    return false;
+  }
+  if (version > kRecordSchemaVersion) {
+    error = path + " was written by a newer program (layout " + std::to_string(version) +
+            ", this program knows " + std::to_string(kRecordSchemaVersion) +
+            "); it is left as it is";
+    return false;
+  }
+  if (version != kRecordSchemaVersion) {
+    error = path + " has an unknown layout " + std::to_string(version) + "; it is left as it is";
+    return false;
+  }
+  return true;
+}
+
+// One field after the others of its line, quoted only when it holds a comma, a quote or a
+// line break.
+void AppendCsvField(std::string& line, bool first, const std::string& field) {
+  if (!first) line += ',';
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    line += field;
+    return;
+  }
+  line += '"';
+  for (char ch : field) {
+    if (ch == '"') line += '"';
+    line += ch;
+  }
+  line += '"';
+}
+
+std::string Hex32(std::optional<uint32_t> value) {
+  if (!value) return "";
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", *value);
+  return text;
+}
+
+std::string Number(std::optional<int64_t> value) {
+  return value ? std::to_string(*value) : std::string();
+}
+
+void AppendJsonString(std::string& out, const std::string& text) {
+  out += '"';
+  for (unsigned char ch : text) {
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        if (ch < 0x20 || ch == 0x7F) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+          out += esc;
+        } else {
+          out += static_cast<char>(ch);
+        }
+    }
+  }
+  out += '"';
+}
+
+// Builds one JSON object member by member.
+class JsonObject {
+ public:
+  JsonObject() { text_ = "{"; }
+  JsonObject& Text(const char* key, const std::string& value) {
+    Key(key);
+    AppendJsonString(text_, value);
+    return *this;
+  }
+  JsonObject& Raw(const char* key, const std::string& value) {
+    Key(key);
+    text_ += value.empty() ? "null" : value;
+    return *this;
+  }
+  JsonObject& OptionalText(const char* key, const std::string& value) {
+    if (value.empty()) return Raw(key, "");
+    return Text(key, value);
+  }
+  std::string Done() { return text_ + "}\n"; }
+
+ private:
+  void Key(const char* key) {
+    if (text_.size() > 1) text_ += ',';
+    AppendJsonString(text_, key);
+    text_ += ':';
+  }
+  std::string text_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProductionRecord> ProductionRecord::Open(const std::string& path, Mode mode,
+                                                         std::string& error) {
+  const bool write = mode == Mode::Write;
+  if (!write && !std::filesystem::exists(Utf8Path(path))) {
+    error = path + ": no such file";
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    error = DbError(db, "cannot open " + path);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  std::unique_ptr<ProductionRecord> record(new ProductionRecord(db, path));
+  // Another process (dravonrecords, a second window) may hold the file for a moment.
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_extended_result_codes(db, 1);
+  if (!CheckSchema(db, write, path, error)) return nullptr;
+  // WAL with FULL: a row is on the disk, log synced, when its commit returns.
+  if (write && (!Exec(db, "PRAGMA journal_mode = WAL", error) ||
+                !Exec(db, "PRAGMA synchronous = FULL", error))) {
+    error = "cannot set up " + path + ": " + error;
+    return nullptr;
+  }
+  if (!record->Prepare(error)) return nullptr;
+  return record;
+}
+
+ProductionRecord::ProductionRecord(sqlite3* db, std::string path)
+    : db_(db), path_(std::move(path)), station_(HostName()), now_(SystemNowUs) {}
+
+ProductionRecord::~ProductionRecord() {
+  sqlite3_finalize(insertAttempt_);
+  sqlite3_finalize(insertOffline_);
+  sqlite3_close(db_);
+}
+
+bool ProductionRecord::Prepare(std::string& error) {
+  if (sqlite3_db_readonly(db_, "main") == 1) return true;
+  const std::string attempt = std::string("INSERT INTO chip_attempt (") + (kAttemptColumns + 4) +
+                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  const std::string offline = std::string("INSERT INTO offline_report (") + (kOfflineColumns + 4) +
+                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  if (sqlite3_prepare_v2(db_, attempt.c_str(), -1, &insertAttempt_, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, offline.c_str(), -1, &insertOffline_, nullptr) != SQLITE_OK) {
+    error = DbError(db_, "cannot use " + path_);
+    return false;
+  }
+  return true;
+}
+
+int64_t ProductionRecord::NowUs() {
+  return now_();
+}
+
+bool ProductionRecord::AddAttempt(const ChipAttempt& a, std::string& error) {
+  if (!insertAttempt_) {
+    error = path_ + " is open for reading only";
+    return false;
+  }
+  sqlite3_stmt* st = insertAttempt_;
+  const int64_t at = a.endedUs;
+  BindText(st, 1, NewUid());
+  sqlite3_bind_int64(st, 2, at);
+  BindText(st, 3, UtcTimeText(at));
+  BindText(st, 4, LocalTimeText(at));
+  BindText(st, 5, station_);
+  sqlite3_bind_int(st, 6, a.channel + 1);
+  BindText(st, 7, a.port);
+  BindText(st, 8, a.programmer);
+  BindText(st, 9, a.firmware);
+  BindText(st, 10, std::string(OperationName(a.operation)));
+  BindText(st, 11, a.chip);
+  BindText(st, 12, a.hasImage ? a.image : std::string());
+  if (a.hasImage) {
+    sqlite3_bind_int64(st, 13, a.acc32);
+    sqlite3_bind_int64(st, 14, a.crc32);
+  }
+  BindText(st, 15, a.hasImage ? a.sha256 : std::string());
+  if (a.hasSerial) sqlite3_bind_int64(st, 16, a.serial);
+  if (a.hasCode) sqlite3_bind_int(st, 17, a.code);
+  sqlite3_bind_int(st, 18, a.passed ? 1 : 0);
+  BindText(st, 19, a.message);
+  sqlite3_bind_int64(st, 20, a.endedUs > a.startedUs ? (a.endedUs - a.startedUs) / 1000 : 0);
+  BindText(st, 21, a.project);
+  return StepInsert(db_, st, error);
+}
+
+bool ProductionRecord::AddOfflineReport(const OfflineReport& r, std::string& error) {
+  if (!insertOffline_) {
+    error = path_ + " is open for reading only";
+    return false;
+  }
+  sqlite3_stmt* st = insertOffline_;
+  BindText(st, 1, NewUid());
+  sqlite3_bind_int64(st, 2, r.atUs);
+  BindText(st, 3, UtcTimeText(r.atUs));
+  BindText(st, 4, LocalTimeText(r.atUs));
+  BindText(st, 5, station_);
+  sqlite3_bind_int(st, 6, r.channel + 1);
+  BindText(st, 7, r.port);
+  BindText(st, 8, r.programmer);
+  BindText(st, 9, r.firmware);
+  sqlite3_bind_int(st, 10, r.code);
+  sqlite3_bind_int(st, 11, r.passed ? 1 : 0);
+  sqlite3_bind_int(st, 12, r.okCount);
+  sqlite3_bind_int(st, 13, r.ngCount);
+  BindText(st, 14, r.message);
+  return StepInsert(db_, st, error);
+}
+
+bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>& rows,
+                             std::string& error) {
+  const std::string sql = std::string("SELECT ") + kAttemptColumns + " FROM chip_attempt" +
+                          WhereClause(filter, true) + " ORDER BY id";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    error = DbError(db_, "cannot read " + path_);
+    return false;
+  }
+  BindFilter(st, filter, true);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    RecordRow r;
+    r.id = sqlite3_column_int64(st, 0);
+    r.uid = ColumnText(st, 1);
+    r.atUs = sqlite3_column_int64(st, 2);
+    r.timeUtc = ColumnText(st, 3);
+    r.timeLocal = ColumnText(st, 4);
+    r.station = ColumnText(st, 5);
+    r.channel = sqlite3_column_int(st, 6);
+    r.port = ColumnText(st, 7);
+    r.programmer = ColumnText(st, 8);
+    r.firmware = ColumnText(st, 9);
+    r.operation = ColumnText(st, 10);
+    r.chip = ColumnText(st, 11);
+    r.image = ColumnText(st, 12);
+    r.acc32 = ColumnOptional<uint32_t>(st, 13);
+    r.crc32 = ColumnOptional<uint32_t>(st, 14);
+    r.sha256 = ColumnText(st, 15);
+    r.serial = ColumnOptional<uint32_t>(st, 16);
+    r.code = ColumnOptional<int>(st, 17);
+    r.passed = sqlite3_column_int(st, 18) != 0;
+    r.message = ColumnText(st, 19);
+    r.durationMs = sqlite3_column_int64(st, 20);
+    r.project = ColumnText(st, 21);
+    rows.push_back(std::move(r));
+  }
+  if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE;
+}
+
+bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
+                                    std::string& error) {
+  const std::string sql = std::string("SELECT ") + kOfflineColumns + " FROM offline_report" +
+                          WhereClause(filter, false) + " ORDER BY id";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    error = DbError(db_, "cannot read " + path_);
+    return false;
+  }
+  BindFilter(st, filter, false);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    OfflineRow r;
+    r.id = sqlite3_column_int64(st, 0);
+    r.uid = ColumnText(st, 1);
+    r.atUs = sqlite3_column_int64(st, 2);
+    r.timeUtc = ColumnText(st, 3);
+    r.timeLocal = ColumnText(st, 4);
+    r.station = ColumnText(st, 5);
+    r.channel = sqlite3_column_int(st, 6);
+    r.port = ColumnText(st, 7);
+    r.programmer = ColumnText(st, 8);
+    r.firmware = ColumnText(st, 9);
+    r.code = sqlite3_column_int(st, 10);
+    r.passed = sqlite3_column_int(st, 11) != 0;
+    r.okCount = sqlite3_column_int(st, 12);
+    r.ngCount = sqlite3_column_int(st, 13);
+    r.message = ColumnText(st, 14);
+    rows.push_back(std::move(r));
+  }
+  if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE;
+}
+
+std::string RecordPathIn(const std::string& folder) {
+  return (Utf8Path(folder) / kRecordFileName).string();
+}
+
+std::string UtcTimeText(int64_t us) {
+  std::tm tm{};
+  int millis = 0;
+  if (!BrokenDown(us, false, tm, millis)) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
+  return text;
+}
+
+std::string LocalTimeText(int64_t us) {
+  std::tm tm{};
+  int millis = 0;
+  if (!BrokenDown(us, true, tm, millis)) return "";
+  char zone[8] = "";
+  std::strftime(zone, sizeof zone, "%z", &tm);  // "+0100"
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%.3s:%.2s", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis, zone,
+                zone[0] ? zone + 3 : "");
+  return text;
+}
+
+bool ParseLocalTime(const std::string& text, bool endOfDay, int64_t& us) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char sep = 0;
+  int used = 0;
+  const char* s = text.c_str();
+  if (std::sscanf(s, "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10) return false;
+  bool timeGiven = false;
+  if (text.size() > 10) {
+    int n = 0;
+    if (std::sscanf(s + 10, "%c%2d:%2d%n", &sep, &hour, &minute, &n) != 3 ||
+        (sep != 'T' && sep != ' ') || n != 6) {
+      return false;
+    }
+    size_t at = 10 + static_cast<size_t>(n);
+    if (at < text.size()) {
+      int m = 0;
+      if (std::sscanf(s + at, ":%2d%n", &second, &m) != 1 || m != 3) return false;
+      at += static_cast<size_t>(m);
+    }
+    if (at != text.size()) return false;
+    timeGiven = true;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
+      hour < 0 || minute < 0 || second < 0) {
+    return false;
+  }
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  // mktime moves a 31 February on; such a date is refused, not shifted.
+  if (tm.tm_mday != day || tm.tm_mon != month - 1) return false;
+  us = static_cast<int64_t>(t) * 1000000;
+  if (!timeGiven && endOfDay) us += 86400LL * 1000000 - 1;
+  if (timeGiven && endOfDay) us += (text.size() > 16 ? 1000000LL : 60000000LL) - 1;
+  return true;
+}
+
+std::string CsvHeader() {
+  return "id,uid,time_utc,time_local,station,channel,port,programmer,firmware,operation,chip,"
+         "image,image_acc32,image_crc32,image_sha256,serial,result,result_code,message,"
+         "duration_ms,project\r\n";
+}
+
+std::string CsvLine(const RecordRow& r) {
+  std::string line;
+  bool first = true;
+  for (const std::string& field : {std::to_string(r.id),
+                                   r.uid,
+                                   r.timeUtc,
+                                   r.timeLocal,
+                                   r.station,
+                                   std::to_string(r.channel),
+                                   r.port,
+                                   r.programmer,
+                                   r.firmware,
+                                   r.operation,
+                                   r.chip,
+                                   r.image,
+                                   Hex32(r.acc32),
+                                   Hex32(r.crc32),
+                                   r.sha256,
+                                   Hex32(r.serial),
+                                   std::string(r.passed ? "pass" : "fail"),
+                                   Number(r.code ? std::optional<int64_t>(*r.code) : std::nullopt),
+                                   r.message,
+                                   std::to_string(r.durationMs),
+                                   r.project}) {
+    AppendCsvField(line, first, field);
+    first = false;
+  }
+  return line + "\r\n";
+}
+
+std::string JsonLine(const RecordRow& r) {
+  return JsonObject()
+      .Raw("id", std::to_string(r.id))
+      .Text("uid", r.uid)
+      .Text("time_utc", r.timeUtc)
+      .Text("time_local", r.timeLocal)
+      .Text("station", r.station)
+      .Raw("channel", std::to_string(r.channel))
+      .Text("port", r.port)
+      .Text("programmer", r.programmer)
+      .Text("firmware", r.firmware)
+      .Text("operation", r.operation)
+      .Text("chip", r.chip)
+      .Text("image", r.image)
+      .OptionalText("image_acc32", Hex32(r.acc32))
+      .OptionalText("image_crc32", Hex32(r.crc32))
+      .Text("image_sha256", r.sha256)
+      .OptionalText("serial", Hex32(r.serial))
+      .Text("result", r.passed ? "pass" : "fail")
+      .Raw("result_code", Number(r.code ? std::optional<int64_t>(*r.code) : std::nullopt))
+      .Text("message", r.message)
+      .Raw("duration_ms", std::to_string(r.durationMs))
+      .Text("project", r.project)
+      .Done();
+}
+
+std::string OfflineCsvHeader() {
+  return "id,uid,time_utc,time_local,station,channel,port,programmer,firmware,result,"
+         "result_code,ok_count,ng_count,message\r\n";
+}
+
+std::string OfflineCsvLine(const OfflineRow& r) {
+  std::string line;
+  bool first = true;
+  for (const std::string& field :
+       {std::to_string(r.id), r.uid, r.timeUtc, r.timeLocal, r.station, std::to_string(r.channel),
+        r.port, r.programmer, r.firmware, std::string(r.passed ? "pass" : "fail"),
+        std::to_string(r.code), std::to_string(r.okCount), std::to_string(r.ngCount), r.message}) {
+    AppendCsvField(line, first, field);
+    first = false;
+  }
+  return line + "\r\n";
+}
+
+std::string OfflineJsonLine(const OfflineRow& r) {
+  return JsonObject()
+      .Raw("id", std::to_string(r.id))
+      .Text("uid", r.uid)
+      .Text("time_utc", r.timeUtc)
+      .Text("time_local", r.timeLocal)
+      .Text("station", r.station)
+      .Raw("channel", std::to_string(r.channel))
+      .Text("port", r.port)
+      .Text("programmer", r.programmer)
+      .Text("firmware", r.firmware)
+      .Text("result", r.passed ? "pass" : "fail")
+      .Raw("result_code", std::to_string(r.code))
+      .Raw("ok_count", std::to_string(r.okCount))
+      .Raw("ng_count", std::to_string(r.ngCount))
+      .Text("message", r.message)
+      .Done();
+}
+
+}  // namespace dravon

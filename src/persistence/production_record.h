@@ -1,0 +1,137 @@
+// The production record: one row per chip attempt and one per off-line status report, kept in a
+// SQLite file beside the program, and the query and export functions every reader of it shares
+// (the window's view, dravonrecords, dravonctl).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/production.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dravon {
+
+inline constexpr char kRecordFileName[] = "DravonRecord.db";
+// The layout this program writes; a file with another one is never touched.
+inline constexpr int kRecordSchemaVersion = 1;
+// "DRVR": marks the file as a production record (SQLite's application_id).
+inline constexpr int32_t kRecordApplicationId = 0x44525652;
+
+// One chip attempt as stored.
+struct RecordRow {
+  int64_t id = 0;         // ascending, never reused in this file
+  std::string uid;        // 36-character UUID made once for the row
+  int64_t atUs = 0;       // UTC microseconds since 1970, when the channel ended
+  std::string timeUtc;    // "2026-12-12T16:58:30.123Z"
+  std::string timeLocal;  // "2026-12-12T17:58:30.123+01:00"
+  std::string station;    // host name
+  int channel = 0;        // 1..10
+  std::string port;
+  std::string programmer;
+  std::string firmware;
+  std::string operation;  // OperationName
+  std::string chip;
+  std::string image;
+  std::optional<uint32_t> acc32;
+  std::optional<uint32_t> crc32;
+  std::string sha256;
+  std::optional<uint32_t> serial;
+  std::optional<int> code;
+  bool passed = false;
+  std::string message;
+  int64_t durationMs = 0;
+  std::string project;
+};
+
+// One off-line status report as stored.
+struct OfflineRow {
+  int64_t id = 0;
+  std::string uid;
+  int64_t atUs = 0;
+  std::string timeUtc;
+  std::string timeLocal;
+  std::string station;
+  int channel = 0;  // 1..10
+  std::string port;
+  std::string programmer;
+  std::string firmware;
+  int code = 0;
+  bool passed = false;
+  int32_t okCount = 0;
+  int32_t ngCount = 0;
+  std::string message;
+};
+
+// Which rows a query returns; every field left empty lets all rows through.
+struct RecordFilter {
+  std::optional<int64_t> fromUs;  // at or after (UTC microseconds)
+  std::optional<int64_t> toUs;    // at or before
+  std::optional<int> channel;     // 1..10
+  std::optional<bool> passed;
+  std::optional<uint32_t> serial;  // chip attempts only
+};
+
+class ProductionRecord final : public ProductionSink {
+ public:
+  enum class Mode { Write, Read };
+  // Opens the record at path; in Write mode a missing file is created with the current layout.
+  // A file that is not a production record, or one of a newer layout, is refused and left as
+  // it is. Null, with the reason in error, when the record cannot be used.
+  static std::unique_ptr<ProductionRecord> Open(const std::string& path, Mode mode,
+                                                std::string& error);
+  ~ProductionRecord() override;
+  ProductionRecord(const ProductionRecord&) = delete;
+  ProductionRecord& operator=(const ProductionRecord&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+  int64_t NowUs() override;
+  // Each row is committed before the call returns, durable across a power cut.
+  bool AddAttempt(const ChipAttempt& attempt, std::string& error) override;
+  bool AddOfflineReport(const OfflineReport& report, std::string& error) override;
+
+  // Rows in ascending id order.
+  bool Query(const RecordFilter& filter, std::vector<RecordRow>& rows, std::string& error);
+  bool QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows, std::string& error);
+
+  // Tests and benchmarks fix the clock and the station name.
+  void SetClock(int64_t (*now)()) { now_ = now; }
+  void SetStationName(std::string name) { station_ = std::move(name); }
+
+ private:
+  ProductionRecord(sqlite3* db, std::string path);
+  bool Prepare(std::string& error);
+
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  std::string station_;
+  int64_t (*now_)() = nullptr;
+  sqlite3_stmt* insertAttempt_ = nullptr;
+  sqlite3_stmt* insertOffline_ = nullptr;
+};
+
+// The record's path in a folder (programDir ends with a separator or not).
+std::string RecordPathIn(const std::string& folder);
+
+// "2026-12-12T16:58:30.123Z" and the local "2026-12-12T17:58:30.123+01:00".
+std::string UtcTimeText(int64_t us);
+std::string LocalTimeText(int64_t us);
+// An ISO 8601 local date ("2026-12-12") or date-time ("2026-12-12T17:58", ":30", "T" or ' ');
+// a date alone is its first moment, or with endOfDay its last one. False on any other text.
+bool ParseLocalTime(const std::string& text, bool endOfDay, int64_t& us);
+
+// Exports: CSV with a header line and RFC 4180 quoting, lines ended by CR LF; JSON one object
+// per line ended by LF.
+std::string CsvHeader();
+std::string CsvLine(const RecordRow& row);
+std::string JsonLine(const RecordRow& row);
+std::string OfflineCsvHeader();
+std::string OfflineCsvLine(const OfflineRow& row);
+std::string OfflineJsonLine(const OfflineRow& row);
+
+}  // namespace dravon
