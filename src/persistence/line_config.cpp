@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/file_io.h"
+#include "persistence/line_server.h"
 
 #ifdef _WIN32
 #include <cstdlib>
@@ -18,8 +19,10 @@ namespace {
 std::string Trim(const std::string& s) {
   size_t b = 0;
   size_t e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+    ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+    --e;
   return s.substr(b, e - b);
 }
 
@@ -122,44 +125,8 @@ LineConfig ReadLineConfig(const std::string& folder, std::vector<std::string>& p
   return ParseLineConfig(std::string(bytes.begin(), bytes.end()), problems);
 }
 
-std::string ConninfoForDisplay(const std::string& conninfo) {
-  // Both forms libpq takes: key=value pairs and postgresql:// URIs with user:password@.
-  std::string out = conninfo;
-  if (out.rfind("postgres://", 0) == 0 || out.rfind("postgresql://", 0) == 0) {
-    const size_t start = out.find("://") + 3;
-    const size_t at = out.find('@', start);
-    const size_t colon = out.find(':', start);
-    if (at != std::string::npos && colon != std::string::npos && colon < at)
-      out.replace(colon + 1, at - colon - 1, "***");
-    const size_t q = out.find("password=");
-    if (q != std::string::npos) {
-      const size_t end = out.find('&', q);
-      out.replace(q + 9, (end == std::string::npos ? out.size() : end) - q - 9, "***");
-    }
-    return out;
-  }
-  size_t p = 0;
-  while ((p = out.find("password", p)) != std::string::npos) {
-    size_t v = p + 8;
-    while (v < out.size() && out[v] == ' ') ++v;
-    if (v >= out.size() || out[v] != '=' || (p > 0 && !std::isspace(static_cast<unsigned char>(out[p - 1])))) {
-      p = v;
-      continue;
-    }
-    ++v;
-    while (v < out.size() && out[v] == ' ') ++v;
-    size_t end = v;
-    if (end < out.size() && out[end] == '\'') {
-      ++end;
-      while (end < out.size() && out[end] != '\'') end += out[end] == '\\' ? 2 : 1;
-      end = std::min(end + 1, out.size());
-    } else {
-      while (end < out.size() && !std::isspace(static_cast<unsigned char>(out[end]))) ++end;
-    }
-    out.replace(v, end - v, "***");
-    p = v + 3;
-  }
-  return out;
+std::string ConninfoHost(const std::string& conninfo) {
+  return LineServer(conninfo).Where();
 }
 
 std::string LineHostName() {

@@ -33,8 +33,8 @@ LineConfig ParseLineConfig(const std::string& text, std::vector<std::string>& pr
 // The file in folder; a missing file gives the empty configuration and no problem.
 LineConfig ReadLineConfig(const std::string& folder, std::vector<std::string>& problems);
 
-// The connection string with every password value replaced by "***", for messages.
-std::string ConninfoForDisplay(const std::string& conninfo);
+// "host:port" named by a connection string, for messages (no other part of it).
+std::string ConninfoHost(const std::string& conninfo);
 
 // This computer's name, as the records name their station.
 std::string LineHostName();

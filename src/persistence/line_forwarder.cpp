@@ -12,7 +12,9 @@ LineForwarder::LineForwarder(LineForwarderOptions options) : options_(std::move(
   options_.batchRows = std::max(1, options_.batchRows);
 }
 
-LineForwarder::~LineForwarder() { Stop(0); }
+LineForwarder::~LineForwarder() {
+  Stop(0);
+}
 
 void LineForwarder::Start() {
   if (thread_.joinable()) return;
@@ -67,8 +69,9 @@ bool LineForwarder::Forward(LineLocal& local, bool offlineTable, std::string& er
     const int64_t mark = offlineTable ? offline : attempts;
     std::vector<PgRow> rows;
     int64_t last = mark;
-    const bool read = offlineTable ? local.ReadOffline(mark, options_.batchRows, rows, last, error)
-                                   : local.ReadAttempts(mark, options_.batchRows, rows, last, error);
+    const bool read = offlineTable
+                          ? local.ReadOffline(mark, options_.batchRows, rows, last, error)
+                          : local.ReadAttempts(mark, options_.batchRows, rows, last, error);
     if (!read) return false;
     if (rows.empty()) return true;
     // The whole batch in one server transaction: it arrives all at once or not at all.
@@ -107,6 +110,7 @@ bool LineForwarder::Serials(LineLocal& local, std::string& error) {
   }
   if (options_.product.empty()) return true;
   for (;;) {
+    if (!leasing_) return true;
     if (stop_) return true;
     int64_t left = 0;
     if (!local.NumbersLeft(options_.product, left, error)) return false;
@@ -195,7 +199,9 @@ void LineForwarder::Run() {
     if (!woken_) {
       // Sooner when a connection attempt is due.
       int waitMs = options_.idleMs;
-      if (!connected) waitMs = static_cast<int>(std::clamp<int64_t>(nextConnect - SteadyMs(), 10, options_.idleMs));
+      if (!connected)
+        waitMs =
+            static_cast<int>(std::clamp<int64_t>(nextConnect - SteadyMs(), 10, options_.idleMs));
       wake_.wait_for(lock, std::chrono::milliseconds(waitMs),
                      [this] { return woken_ || stop_.load(); });
     }

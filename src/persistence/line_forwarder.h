@@ -30,8 +30,8 @@ struct LineForwarderOptions {
   // A new block is leased while fewer numbers than this are left.
   uint32_t lowWater = 0;  // 0: half a block, at least ten (one click on ten channels)
   int batchRows = 500;
-  int idleMs = 200;        // between passes when nothing is to do
-  int retryMs = 1000;      // first wait after a failed connection; doubles up to maxRetryMs
+  int idleMs = 200;    // between passes when nothing is to do
+  int retryMs = 1000;  // first wait after a failed connection; doubles up to maxRetryMs
   int maxRetryMs = 10000;
   int statementMs = 30000;
   // Tests only: called after the server committed a batch and before the local mark moves;
@@ -43,10 +43,10 @@ struct LineForwarderOptions {
 struct LineStatus {
   bool running = false;
   bool connected = false;
-  int64_t waiting = -1;  // rows not yet on the server; -1 until first counted
-  int64_t forwarded = 0;  // rows this run has sent
+  int64_t waiting = -1;      // rows not yet on the server; -1 until first counted
+  int64_t forwarded = 0;     // rows this run has sent
   int64_t numbersLeft = -1;  // line serial numbers at hand; -1 without line serials
-  std::string lastError;  // empty once a pass succeeds
+  std::string lastError;     // empty once a pass succeeds
   uint64_t passes = 0;
 };
 
@@ -61,6 +61,8 @@ class LineForwarder {
   void Start();
   // A new row or a taken number: the next pass comes at once.
   void Wake();
+  // No block is leased from now on (the station is giving its blocks up).
+  void StopLeasing() { leasing_ = false; }
   // Ends the thread. While connected, it first finishes a pass (rows and given-up blocks)
   // for at most flushMs; a server that is down costs no wait.
   void Stop(int flushMs = 0);
@@ -76,6 +78,7 @@ class LineForwarder {
   LineForwarderOptions options_;
   std::unique_ptr<LineServer> server_;  // the thread's own
   std::atomic<bool> stop_{false};
+  std::atomic<bool> leasing_{true};
   // Close asks for a pass that begins after its request; guarded by mutex_.
   uint64_t flushAsked_ = 0;
   uint64_t flushDone_ = 0;

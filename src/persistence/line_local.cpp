@@ -109,8 +109,9 @@ std::unique_ptr<LineLocal> LineLocal::Open(const std::string& path, std::string&
   sqlite3_busy_timeout(db, 5000);
   int64_t tables = 0;
   {
-    Statement st(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN"
-                     " ('chip_attempt', 'offline_report')");
+    Statement st(db,
+                 "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN"
+                 " ('chip_attempt', 'offline_report')");
     if (st.ok() && st.Step() == SQLITE_ROW) tables = st.Int(0);
   }
   if (tables != 2) {
@@ -125,7 +126,9 @@ std::unique_ptr<LineLocal> LineLocal::Open(const std::string& path, std::string&
   return local;
 }
 
-LineLocal::~LineLocal() { sqlite3_close(db_); }
+LineLocal::~LineLocal() {
+  sqlite3_close(db_);
+}
 
 bool LineLocal::Marks(int64_t& attempts, int64_t& offline, std::string& error) {
   Statement st(db_, "SELECT name, last_id FROM line_forward_mark");

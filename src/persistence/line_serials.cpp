@@ -4,9 +4,11 @@
 
 namespace dravon {
 
-LineSerials::LineSerials(std::unique_ptr<LineLocal> local, std::string product,
-                         const Texts& texts, LineForwarder* forwarder)
-    : local_(std::move(local)), product_(std::move(product)), texts_(texts),
+LineSerials::LineSerials(std::unique_ptr<LineLocal> local, std::string product, const Texts& texts,
+                         LineForwarder* forwarder)
+    : local_(std::move(local)),
+      product_(std::move(product)),
+      texts_(texts),
       forwarder_(forwarder) {}
 
 bool LineSerials::Reserve(int count, std::string& error) {
@@ -22,11 +24,10 @@ bool LineSerials::Reserve(int count, std::string& error) {
     std::string ignored;
     local_->NumbersLeft(product_, left, ignored);
     const LineStatus status = forwarder_ ? forwarder_->Status() : LineStatus{};
-    const std::string why = status.connected ? texts_.lineLeasePending
+    const std::string why = status.connected           ? texts_.lineLeasePending
                             : status.lastError.empty() ? texts_.lineNotConnected
                                                        : status.lastError;
-    error = Format(texts_.lineSerialsShort,
-                   {static_cast<long long>(left), product_, count, why});
+    error = Format(texts_.lineSerialsShort, {static_cast<long long>(left), product_, count, why});
     return false;
   }
   reserved_.insert(reserved_.end(), numbers.begin(), numbers.end());
@@ -42,6 +43,8 @@ bool LineSerials::Next(uint32_t& value) {
 
 bool LineSerials::GiveUp(std::string& error) {
   reserved_.clear();
+  // A lease after this would leave a block nobody gives up.
+  if (forwarder_) forwarder_->StopLeasing();
   const bool ok = local_->GiveUp(error);
   if (forwarder_) forwarder_->Wake();
   return ok;

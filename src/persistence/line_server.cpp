@@ -16,15 +16,14 @@
 namespace dravon {
 
 const char* const kServerChipColumns[] = {
-    "uid",       "station",    "local_id",     "at_us",       "time_utc",     "time_local",
-    "channel",   "port",       "programmer",   "firmware",    "operation",    "chip",
-    "image",     "image_acc32", "image_crc32", "image_sha256", "serial",      "result_code",
-    "passed",    "message",    "duration_ms",  "project"};
+    "uid",     "station",     "local_id",    "at_us",        "time_utc",  "time_local",
+    "channel", "port",        "programmer",  "firmware",     "operation", "chip",
+    "image",   "image_acc32", "image_crc32", "image_sha256", "serial",    "result_code",
+    "passed",  "message",     "duration_ms", "project"};
 const int kServerChipColumnCount = static_cast<int>(std::size(kServerChipColumns));
 const char* const kServerOfflineColumns[] = {
-    "uid",        "station",    "local_id", "at_us",    "time_utc",    "time_local",
-    "channel",    "port",       "programmer", "firmware", "result_code", "passed",
-    "ok_count",   "ng_count",   "message"};
+    "uid",        "station",  "local_id",    "at_us",  "time_utc", "time_local", "channel", "port",
+    "programmer", "firmware", "result_code", "passed", "ok_count", "ng_count",   "message"};
 const int kServerOfflineColumnCount = static_cast<int>(std::size(kServerOfflineColumns));
 
 namespace {
@@ -78,7 +77,8 @@ void IgnoreNotice(void*, const char*) {}
 
 std::string Chomp(const char* text) {
   std::string s = text ? text : "";
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+    s.pop_back();
   return s;
 }
 
@@ -119,7 +119,9 @@ int64_t SteadyMs() {
 LineServer::LineServer(std::string conninfo, const std::atomic<bool>* stop)
     : conninfo_(std::move(conninfo)), stop_(stop) {}
 
-LineServer::~LineServer() { Disconnect(); }
+LineServer::~LineServer() {
+  Disconnect();
+}
 
 void LineServer::Disconnect() {
   if (conn_) PQfinish(conn_);
@@ -184,7 +186,7 @@ bool LineServer::WaitSocket(bool writing, int64_t deadlineMs, std::string& error
   }
 }
 
-bool LineServer::Connect(std::string& error) {
+bool LineServer::Connect(std::string& error, bool tables) {
   Disconnect();
   const char* keys[] = {"dbname", "fallback_application_name", nullptr};
   const char* values[] = {conninfo_.c_str(), "dravonprog", nullptr};
@@ -219,15 +221,15 @@ bool LineServer::Connect(std::string& error) {
     Disconnect();
     return false;
   }
-  if (!EnsureSchema(error)) {
+  if (tables && !EnsureSchema(error)) {
     Disconnect();
     return false;
   }
   return true;
 }
 
-bool LineServer::Exec(const char* sql, const std::vector<PgValue>& params,
-                      std::vector<PgRow>* rows, std::string& error) {
+bool LineServer::Exec(const char* sql, const std::vector<PgValue>& params, std::vector<PgRow>* rows,
+                      std::string& error) {
   if (!conn_) {
     error = "not connected to the line server";
     return false;
@@ -334,7 +336,8 @@ bool LineServer::EnsureSchema(std::string& error) {
     return Commit(error);
   }
   for (const char* sql : kCreateSchema) {
-    if (!Exec(sql, {}, nullptr, error)) return fail("cannot create the line server's tables: " + error);
+    if (!Exec(sql, {}, nullptr, error))
+      return fail("cannot create the line server's tables: " + error);
   }
   if (!Exec("INSERT INTO dravon_schema (version) VALUES ($1::integer)",
             {std::to_string(kLineSchemaVersion)}, nullptr, error))
@@ -375,8 +378,7 @@ bool LineServer::InsertRows(const char* table, const char* const* columns, int c
 }
 
 bool LineServer::InsertChipRecords(const std::vector<PgRow>& rows, std::string& error) {
-  return InsertRows("dravon_chip_records", kServerChipColumns, kServerChipColumnCount, rows,
-                    error);
+  return InsertRows("dravon_chip_records", kServerChipColumns, kServerChipColumnCount, rows, error);
 }
 
 bool LineServer::InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error) {
@@ -385,8 +387,8 @@ bool LineServer::InsertOfflineReports(const std::vector<PgRow>& rows, std::strin
 }
 
 bool LineServer::LeaseBlock(const std::string& product, const std::string& station,
-                            const std::string& uid, uint32_t count, uint32_t first,
-                            uint32_t step, SerialBlock& block, std::string& error) {
+                            const std::string& uid, uint32_t count, uint32_t first, uint32_t step,
+                            SerialBlock& block, std::string& error) {
   std::vector<PgRow> rows;
   auto fail = [&](const std::string& what) {
     error = what;
@@ -432,9 +434,10 @@ bool LineServer::LeaseBlock(const std::string& product, const std::string& stati
 
 bool LineServer::ReportUnused(const std::string& blockUid, uint32_t first, uint32_t count,
                               std::string& error) {
-  return Exec("INSERT INTO dravon_unused_serials (block_uid, first_serial, count)"
-              " VALUES ($1, $2::bigint, $3::integer) ON CONFLICT (block_uid) DO NOTHING",
-              {blockUid, std::to_string(first), std::to_string(count)}, nullptr, error);
+  return Exec(
+      "INSERT INTO dravon_unused_serials (block_uid, first_serial, count)"
+      " VALUES ($1, $2::bigint, $3::integer) ON CONFLICT (block_uid) DO NOTHING",
+      {blockUid, std::to_string(first), std::to_string(count)}, nullptr, error);
 }
 
 }  // namespace dravon

@@ -43,8 +43,9 @@ class LineServer {
   LineServer& operator=(const LineServer&) = delete;
 
   // Connects and brings the server's tables to this program's layout (created when absent);
-  // a server whose tables are newer is refused and left as it is.
-  bool Connect(std::string& error);
+  // a server whose tables are newer is refused and left as it is. Without tables, the session
+  // alone (for looking at a server whatever its tables).
+  bool Connect(std::string& error, bool tables = true);
   bool Connected() const { return conn_ != nullptr; }
   void Disconnect();
   // "host:port" of the connection (or of the connection string), never its password.
