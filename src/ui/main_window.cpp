@@ -44,6 +44,7 @@
 #include "operations/firmware_upgrade.h"
 #include "operations/receive.h"
 #include "persistence/log_files.h"
+#include "persistence/production_record.h"
 #include "persistence/project_file.h"
 #include "ui/gauge_bar.h"
 #include "ui/hex_table_model.h"
@@ -150,6 +151,10 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
     statusPanels_[i]->setFixedWidth(widths[i]);
     status->addWidget(statusPanels_[i]);
   }
+  // The line server's state, at the right end; hidden while the station works alone.
+  auto* linePanel = new QLabel(status);
+  status->addPermanentWidget(linePanel);
+  Bind("LineServerPanel", Kind::Label, linePanel);
   setStatusBar(status);
 
   // Timer1: time-outs and time-based progress every 10 ms; Timer2: searching for programmers
@@ -170,6 +175,7 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  if (line_ && station_.serialSource == line_->serials.get()) station_.serialSource = nullptr;
   // Widgets going away still signal (a spin box loses its focus); nothing may reach this
   // half-destroyed window then.
   for (QObject* child : findChildren<QObject*>())
@@ -544,7 +550,10 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (started_) return;
   started_ = true;
-  Run([this] { FormShow(station_, programDir_); });
+  Run([this] {
+    FormShow(station_, programDir_);
+    line_ = StartLineLink(station_, RecordPathIn(programDir_));
+  });
   timer1_->start(10);
   if (station_.app.timer2Enabled) timer2_->start(50);
 }
@@ -568,6 +577,10 @@ void MainWindow::OnTimer1() {
     moved = moved || g.value != before[k].value || g.colour != before[k].colour;
   }
   // Repaints ride on every fourth tick: 25 a second is smooth, and costs no wake-ups of its own.
+  if (line_ && ++lineTicks_ >= 5) {
+    lineTicks_ = 0;
+    moved = LineLinkTimer(station_, *line_) || moved;
+  }
   repaintDue_ = repaintDue_ || moved;
   if (repaintDue_ && ++ticksSincePaint_ >= kTicksPerRepaint) Repaint();
 }
@@ -586,6 +599,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closing_ = true;
     FormClose(station_);
+    if (line_) StopLineLink(station_, *line_);
   }
   event->accept();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/line_link.h"
 #include "core/station.h"
 
 class QAbstractButton;
@@ -92,6 +93,9 @@ class MainWindow final : public QMainWindow {
   std::string programDir_;
   QTimer* timer1_ = nullptr;
   QTimer* timer2_ = nullptr;
+  // The line server, when DravonLine.conf names one; its state is looked at every fifth tick.
+  std::unique_ptr<LineLink> line_;
+  int lineTicks_ = 0;
   static constexpr int kTicksPerRepaint = 4;
   bool repaintDue_ = false;
   int ticksSincePaint_ = 0;
