@@ -19,6 +19,7 @@
 #include "bench_line.h"
 #include "core/main_window_model.h"
 #include "operations/commands.h"
+#include "persistence/production_record.h"
 
 extern char** environ;
 
@@ -130,6 +131,15 @@ int main(int argc, char** argv) {
               ok ? "all 10 programmed" : "NOT all programmed");
   dravon::bench::PrintWireRun(bytes, seconds);
   std::printf("program CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
+  // The window opened the record in the program's folder at start-up: one row per chip.
+  if (auto* record = dynamic_cast<dravon::ProductionRecord*>(station->record.sink.get())) {
+    std::vector<dravon::RecordRow> rows;
+    std::string error;
+    record->Query({}, rows, error);
+    std::printf("production record %s: %zu rows\n", record->Path().c_str(), rows.size());
+  } else {
+    std::printf("production record: none\n");
+  }
   fs::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "core/hex_views.h"
 #include "core/info_list.h"
 #include "core/platform.h"
+#include "core/production.h"
 #include "core/serial_source.h"
 #include "core/window_model.h"
 #include "texts/texts.h"
@@ -114,6 +115,11 @@ struct Channel {
   std::array<uint8_t, 4> snBytes{};
   uint16_t snMainCrc = 0;
   uint16_t snMainSum = 0;
+  // Who answered the search on this port, and the chip attempt its running chain makes
+  // (operation None when none runs): what the production record keeps of each chip.
+  std::string programmer;
+  std::string firmware;
+  ChipAttempt attempt;
   // The outgoing packet is built here (header at 0, payload at 8); the unstuffed reply is
   // written back into it, so a reply replaces the command that caused it.
   std::array<uint8_t, kPacketSize> packet{};
@@ -290,6 +296,16 @@ struct LogConfig {
   std::string customerFile = "QuelarxX.log";
 };
 
+// The production record the station writes to, when start-up could open one.
+struct RecordState {
+  std::unique_ptr<ProductionSink> sink;
+  std::string path;
+  // A write failed: said once, and not again until a write has succeeded.
+  uint8_t failing = 0;
+  // What every channel's attempt of the running command shares: operation, chip, image.
+  ChipAttempt job;
+};
+
 // The outside world one station is bound to.
 struct Platform {
   Host& host;
@@ -330,6 +346,7 @@ struct Station {
 
   LogConfig logConfig;
   FixedSnModel fixedSn;
+  RecordState record;
   // Serial numbers leased from the line server, when the line is configured for them; else the
   // panel's own numbers are given.
   SerialSource* serialSource = nullptr;

@@ -35,14 +35,19 @@ uint8_t CheckAppIdentity(const Station& s, const uint8_t* packet, size_t length,
   const size_t n = std::strlen(kApplicationIdentity);
   if (text.compare(0, n, kApplicationIdentity) != 0) return kAppMismatch;
   identity = text.substr(0, 127);
-  size_t v = identity.find(" V");
-  if (v == std::string::npos) return 0;
-  std::string version = identity.substr(v + 1);
-  version = version.substr(0, std::min(version.find_first_of(" ,"), size_t{8}));
+  const std::string version = FirmwareVersionOf(identity);
+  if (version.empty()) return 0;
   const std::string& file = s.firmware.version;
   std::string fileVersion = file.substr(0, std::min(version.size(), file.size()));
   fileVersion = fileVersion.c_str();  // the file's version ends at its first NUL
   return version.compare(0, version.size(), fileVersion) < 0 ? 3 : 0;
+}
+
+std::string FirmwareVersionOf(const std::string& identity) {
+  const size_t v = identity.find(" V");
+  if (v == std::string::npos) return "";
+  const std::string version = identity.substr(v + 1);
+  return version.substr(0, std::min(version.find_first_of(" ,"), size_t{8}));
 }
 
 uint8_t CheckBootIdentity(const uint8_t* packet, size_t length) {

@@ -17,6 +17,8 @@ inline constexpr char kBootIdentity[] = "DravonQ40XXX-XX";
 // identity reply, any other value no match. The identity text is returned in identity.
 uint8_t CheckAppIdentity(const Station& station, const uint8_t* packet, size_t length,
                          std::string& identity);
+// The firmware version in an application identity ("V1.06"), "" when it names none.
+std::string FirmwareVersionOf(const std::string& identity);
 // 0 a match, 15 not an identity reply, 31 no match.
 uint8_t CheckBootIdentity(const uint8_t* packet, size_t length);
 

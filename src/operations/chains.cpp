@@ -419,8 +419,9 @@ void FinishMainProgram(Station& s, int k) {
 
 void FinishDownload(Station& s, int k) {
   ++s.app.downloadsDone;
-  Success(s, k);
+  // Said first, so that it is the download's result in the production record.
   ChannelLine(s, s.texts.downloadDone, k);
+  Success(s, k);
   // The download itself is complete; a start that cannot be sent is said, not counted as failed.
   if (!s.app.unattended && !SendStartOffline(s, k)) CommandNotSent(s, k);
 }
@@ -582,9 +583,8 @@ size_t BytesStillComing(const Station& s, int k) {
   // Stuffed data holds no delimiter, so the first one found is where the reply starts (or
   // earlier, which only shortens the answer).
   const auto* opening =
-      c.rxCount == 0
-          ? nullptr
-          : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
+      c.rxCount == 0 ? nullptr
+                     : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
   const size_t received =
       opening ? static_cast<size_t>(c.rxBuffer.data() + c.rxCount - opening) : 0;
   size_t payload = 0;

@@ -6,6 +6,7 @@
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "link/commands.h"
+#include "operations/attempts.h"
 #include "operations/chains.h"
 #include "operations/chip_serials.h"
 #include "operations/discovery.h"
@@ -67,6 +68,7 @@ struct FanOut {
   bool optionLine;  // the family's option line before the channels start
   AutoFlag autoSequence;
   Serials serials;
+  ChipOperation operation;  // what the production record calls it
   std::function<void(Station&, int)> start;
 };
 
@@ -82,6 +84,7 @@ void Run(Station& s, const FanOut& f) {
   if (f.optionLine) {
     if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowOptionBeforeStart(s);
   }
+  BeginJob(s, f.operation);
   int found = 0;
   int started = 0;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
@@ -94,6 +97,7 @@ void Run(Station& s, const FanOut& f) {
     c.rxCount = 0;
     if (f.autoSequence != AutoFlag::Keep) c.autoSequence = f.autoSequence == AutoFlag::Set;
     if (!online && f.serials == Serials::OnLine) c.snActive = 0;
+    BeginAttempt(s, k);
     LaunchOnChannel(s, k, f.start);
   }
   // A click that starts nothing says why.
@@ -103,56 +107,68 @@ void Run(Station& s, const FanOut& f) {
   }
 }
 
+// A read of channel 0's chip, kept in the production record like any other attempt.
+void LaunchRead(Station& s, const std::function<void(Station&, int)>& start) {
+  BeginJob(s, ChipOperation::Read);
+  BeginAttempt(s, 0);
+  LaunchOnChannel(s, 0, start);
+}
+
 void Read(Station& s, bool switchPage, void (*start)(Station&, int)) {
   if (switchPage) ShowChipSettingPage(s);
   if (!ChipGuard(s)) return;
   if (!GatherJobOptions(s)) return;
   if (!ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
-  LaunchOnChannel(s, 0, start);
+  LaunchRead(s, start);
 }
 
 }  // namespace
 
 void AutoSpdBtnClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, true, AutoFlag::Set, Serials::OnLine, StartAutoProgram});
+  Run(s, {true, true, true, AutoFlag::Set, Serials::OnLine, ChipOperation::Auto, StartAutoProgram});
 }
 
 void SpdBtnDownLoadClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, true, AutoFlag::Keep, Serials::OffLine, StartJobDownload});
+  Run(s, {true, true, true, AutoFlag::Keep, Serials::OffLine, ChipOperation::Download,
+          StartJobDownload});
 }
 
 void SpdBtnBlankChkClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, StartBlankCheck});
+  Run(s,
+      {false, true, false, AutoFlag::Clear, Serials::None, ChipOperation::Blank, StartBlankCheck});
 }
 
 void SpdBtnEraseClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear, Serials::None,
+  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, ChipOperation::Erase,
           [](Station& st, int k) { StartErase(st, k, st.texts.eraseAnnouncement); }});
 }
 
 void SpdBtnProgClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, false, AutoFlag::Clear, Serials::OnLine, StartProgramMain});
+  Run(s, {true, true, false, AutoFlag::Clear, Serials::OnLine, ChipOperation::Program,
+          StartProgramMain});
 }
 
 // A verify checks each chip against what its channel last programmed, its serial number too.
 void SpdBtnVerifyClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, true, false, AutoFlag::Clear, Serials::None, StartVerify});
+  Run(s, {true, true, false, AutoFlag::Clear, Serials::None, ChipOperation::Verify, StartVerify});
 }
 
 void SpdBtnWrtOPBClick(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, StartWriteOption});
+  Run(s, {false, true, false, AutoFlag::Clear, Serials::None, ChipOperation::Options,
+          StartWriteOption});
 }
 
 void WriteEepDataMemory1Click(Station& s) {
   ShowChipSettingPage(s);
-  Run(s, {true, false, false, AutoFlag::Clear, Serials::None, StartProgramEep});
+  Run(s, {true, false, false, AutoFlag::Clear, Serials::None, ChipOperation::Program,
+          StartProgramEep});
 }
 
 void ReadChipMemory1Click(Station& s) {
@@ -176,7 +192,7 @@ void ReadSpcAddressClick(Station& s) {
   if (!RunSetAddressDialog(s)) return;  // cancelled: nothing is read
   // The dialog is modal: another command may have taken channel 0 meanwhile.
   if (!ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
-  LaunchOnChannel(s, 0, [](Station& st, int k) {
+  LaunchRead(s, [](Station& st, int k) {
     st.channels[k].state = ChannelState::ReadAddress;
     ArmChannel(st, k, 500, st.chip.mainSize, ProgressMode::Tick);
     st.channels[k].gauge.value = 250;
@@ -187,7 +203,7 @@ void ReadSpcAddressClick(Station& s) {
 void ReadMG32xxChipID1Click(Station& s) {
   ShowChipSettingPage(s);
   if (!ChipGuard(s) || !ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
-  LaunchOnChannel(s, 0, [](Station& st, int k) {
+  LaunchRead(s, [](Station& st, int k) {
     st.channels[k].state = ChannelState::ReadChipInfo;
     AddInfoLine(st, st.texts.readChipInfoLine);
     ArmChannel(st, k, 500, st.chip.mainSize, ProgressMode::Tick);
@@ -202,6 +218,7 @@ void StartOfflineProgrm1Click(Station& s) {
     return;
   }
   AddInfoLine(s, s.texts.startOffline);
+  BeginJob(s, ChipOperation::OfflineStart);
   s.window["ComboBoxCOM"].items.clear();
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
@@ -220,7 +237,10 @@ void StartOfflineProgrm1Click(Station& s) {
       c.port->SetName(list[i]);
       std::string error;
       // The start goes out 30 ms after its port opened, one port after the other (Timer1).
-      if (c.port->Open(error)) c.offlineDelay = static_cast<uint8_t>(3 * (i + 1));
+      if (c.port->Open(error)) {
+        c.offlineDelay = static_cast<uint8_t>(3 * (i + 1));
+        BeginAttempt(s, static_cast<int>(i));
+      }
     }
     if (i + 1 >= s.app.channelCount) break;
   }

@@ -12,6 +12,7 @@
 #include "core/main_window_model.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
+#include "operations/attempts.h"
 #include "operations/firmware_upgrade.h"
 #include "operations/receive.h"
 #include "operations/results.h"
@@ -181,9 +182,12 @@ void SearchTick(Station& s) {
         CommandNotSent(s, k);
       }
     }
-    if (c.offlineDelay > 0 && --c.offlineDelay == 0 && c.port && c.port->IsOpen() &&
-        !SendStartOffline(s, k)) {
-      CommandNotSent(s, k);
+    if (c.offlineDelay > 0 && --c.offlineDelay == 0) {
+      const bool open = c.port && c.port->IsOpen();
+      const bool sent = open && SendStartOffline(s, k);
+      if (open && !sent) CommandNotSent(s, k);
+      // The off-line start ends here for the record: the chips come in the status reports.
+      EndAttempt(s, k, !sent, std::nullopt, sent ? std::string_view(s.texts.startOffline) : "");
     }
     if (c.searchTicks > 0 && --c.searchTicks == 0 && !c.found) {
       ChannelLine(s, Format(s.texts.noAnswerOnPort, {c.port ? c.port->Name() : std::string()}), k);
@@ -210,6 +214,8 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     c.state = ChannelState::Idle;
     c.timeoutTicks = 500;
     s.window["InfoPanel"].caption = identity;
+    c.programmer = identity;
+    c.firmware = FirmwareVersionOf(identity);
     ChannelLine(s, Format(s.texts.findDevice, {identity}), k);
     if (r == 3) UpgradeUnlessFailed(s, k);
     return;
@@ -227,7 +233,9 @@ void PortLost(Station& s, int k) {
   Channel& c = s.channels[k];
   const std::string name = c.port ? c.port->Name() : std::string();
   // The operator learns which programmer went away and what to do; its step ends at once.
-  ChannelLine(s, Format(s.texts.portLost, {name}), k);
+  const std::string lost = Format(s.texts.portLost, {name});
+  ChannelLine(s, lost, k);
+  EndAttempt(s, k, true, std::nullopt, lost);
   ChannelLine(s, Format(s.texts.checkCableHint, {name}), k);
   CloseChannelPort(c);
   c.found = 0;

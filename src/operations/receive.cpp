@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "link/packet_codec.h"
+#include "operations/attempts.h"
 #include "operations/chains.h"
 #include "operations/discovery.h"
 #include "operations/firmware_upgrade.h"
@@ -29,7 +30,6 @@ void Dispatch(Station& s, int k, size_t frameLength) {
   if (UnstuffFrame(c, frameLength, length) != kResultOk) {
     // While waiting for the identity every broken frame is one more left-over.
     if (c.state == ChannelState::Resync) return;
-    FinishChannel(s, k, true);
     ReportResult(s, kResultPacketError, k);
     LoseSync(s, k);
     return;
@@ -53,6 +53,7 @@ void Timer1Tick(Station& s) {
     if (c.timeoutTicks > 0) --c.timeoutTicks;
     if (c.timeoutTicks == 0) {
       ChannelLine(s, s.texts.commandTimeOut, k);
+      EndAttempt(s, k, true, std::nullopt, s.texts.commandTimeOut);
       ChannelLine(s, Format(s.texts.checkCableHint, {c.port ? c.port->Name() : std::string()}), k);
       FinishChannel(s, k, true);
       // The programmer may still answer the command that timed out.

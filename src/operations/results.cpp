@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
+#include "operations/attempts.h"
 
 namespace dravon {
 namespace {
@@ -81,6 +82,7 @@ void ReportEnd(Station& station, int channel, bool failed, ChannelState was) {
 void FinishChannel(Station& station, int channel, bool failed) {
   const ChannelState was = station.channels[channel].state;
   EndChannel(station.channels[channel], failed);
+  EndAttempt(station, channel, failed, std::nullopt, {});
   ReportEnd(station, channel, failed, was);
 }
 
@@ -150,10 +152,11 @@ void ReportResult(Station& station, uint8_t code, int channel) {
   const bool failed = code != kResultOk && code != kResultSuccess;
   const ChannelState was = station.channels[channel].state;
   EndChannel(station.channels[channel], failed);
-  ChannelLine(
-      station,
-      failed ? ErrorMessage(station.texts, code) : std::string(station.texts.operationSuccess),
-      channel);
+  const std::string text =
+      failed ? ErrorMessage(station.texts, code) : std::string(station.texts.operationSuccess);
+  // The chip's row is kept before the operator is told.
+  EndAttempt(station, channel, failed, code, text);
+  ChannelLine(station, text, channel);
   ReportEnd(station, channel, failed, was);
 }
 
@@ -220,6 +223,7 @@ void HandleStatusReport(Station& station, int channel) {
         g.colour = GaugeColour::Red;
         line += Format(t.completedFailed, {result});
       }
+      RecordOfflineReport(station, channel, result, result == kResultSuccess, line);
       ChannelLine(station, line, channel);
       ChannelLine(station, Format(t.okNgCounts, {c.okCount, c.ngCount}), channel);
       g.value = g.maximum;

@@ -98,6 +98,24 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t& value, std::string& error) 
   return rc == SQLITE_ROW;
 }
 
+// The single text a statement such as a pragma returns.
+bool QueryText(sqlite3* db, const char* sql, std::string& value, std::string& error) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    return false;
+  }
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(st, 0);
+    value = text ? reinterpret_cast<const char*>(text) : "";
+  } else {
+    error = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_ROW;
+}
+
 std::string HostName() {
 #ifdef _WIN32
   const char* name = std::getenv("COMPUTERNAME");
@@ -369,10 +387,18 @@ std::unique_ptr<ProductionRecord> ProductionRecord::Open(const std::string& path
   sqlite3_extended_result_codes(db, 1);
   if (!CheckSchema(db, write, path, error)) return nullptr;
   // WAL with FULL: a row is on the disk, log synced, when its commit returns.
-  if (write && (!Exec(db, "PRAGMA journal_mode = WAL", error) ||
-                !Exec(db, "PRAGMA synchronous = FULL", error))) {
-    error = "cannot set up " + path + ": " + error;
-    return nullptr;
+  if (write) {
+    // A folder where the log beside the file cannot be made leaves the old journal mode.
+    std::string modeText;
+    if (!QueryText(db, "PRAGMA journal_mode = WAL", modeText, error) ||
+        !Exec(db, "PRAGMA synchronous = FULL", error)) {
+      error = "cannot set up " + path + ": " + error;
+      return nullptr;
+    }
+    if (modeText != "wal") {
+      error = "cannot set up " + path + ": its write-ahead log cannot be made beside it";
+      return nullptr;
+    }
   }
   if (!record->Prepare(error)) return nullptr;
   return record;
@@ -706,6 +732,36 @@ std::string OfflineJsonLine(const OfflineRow& r) {
       .Raw("ng_count", std::to_string(r.ngCount))
       .Text("message", r.message)
       .Done();
+}
+
+namespace {
+
+bool Put(std::FILE* out, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+}  // namespace
+
+bool ExportRecord(ProductionRecord& record, const RecordFilter& filter, ExportFormat format,
+                  bool offline, std::FILE* out, std::string& error) {
+  const bool csv = format == ExportFormat::Csv;
+  bool ok = true;
+  if (offline) {
+    std::vector<OfflineRow> rows;
+    if (!record.QueryOffline(filter, rows, error)) return false;
+    if (csv) ok = Put(out, OfflineCsvHeader());
+    for (const OfflineRow& r : rows)
+      ok = ok && Put(out, csv ? OfflineCsvLine(r) : OfflineJsonLine(r));
+  } else {
+    std::vector<RecordRow> rows;
+    if (!record.Query(filter, rows, error)) return false;
+    if (csv) ok = Put(out, CsvHeader());
+    for (const RecordRow& r : rows)
+      ok = ok && Put(out, csv ? CsvLine(r) : JsonLine(r));
+  }
+  ok = std::fflush(out) == 0 && ok;
+  if (!ok) error = "the output could not be written";
+  return ok;
 }
 
 }  // namespace dravon

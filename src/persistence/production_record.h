@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,5 +134,12 @@ std::string JsonLine(const RecordRow& row);
 std::string OfflineCsvHeader();
 std::string OfflineCsvLine(const OfflineRow& row);
 std::string OfflineJsonLine(const OfflineRow& row);
+
+enum class ExportFormat { Csv, Json };
+// Writes the rows the filter lets through (the chip attempts, or with offline the off-line
+// reports) to out in the format, the CSV with its header line. False, with the reason, when
+// the record cannot be read or out cannot be written.
+bool ExportRecord(ProductionRecord& record, const RecordFilter& filter, ExportFormat format,
+                  bool offline, std::FILE* out, std::string& error);
 
 }  // namespace dravon

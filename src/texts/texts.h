@@ -142,8 +142,8 @@ struct Texts {
   const char* noDeviceConnected;
 
   // A link that tells which port failed and what to do
-  const char* checkCableHint;  // %s = port
-  const char* noAnswerOnPort;  // %s = port
+  const char* checkCableHint;   // %s = port
+  const char* noAnswerOnPort;   // %s = port
   const char* portListedTwice;  // %s = port
   const char* noProgrammerPort;
   const char* firmwareFileBad;  // %s = path
@@ -251,6 +251,11 @@ struct Texts {
   const char* readIncomplete;
   // The log journal
   // The production record
+  const char* recordKeptIn;           // %s = path of the record file
+  const char* recordNotInProgramDir;  // %s = the system's reason
+  const char* recordUnavailable;      // %s = the system's reason
+  const char* recordWriteFailed;      // %s = the system's reason
+  const char* recordWritingAgain;
   // The channels at a glance
   // The command line
   // The line's server

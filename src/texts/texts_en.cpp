@@ -209,7 +209,8 @@ const Texts kEnglishTexts{
     .portListedTwice = "Port %s is listed twice in ConfigDqg.ini; it is used once!",
     .noProgrammerPort = "No programmer port is listed or found; the download was not started!",
     .firmwareFileBad = "The programmer firmware file %s is damaged; no programmer is upgraded!",
-    .upgradeNotAcknowledged = "The programmer did not acknowledge the firmware block; the upgrade failed!",
+    .upgradeNotAcknowledged =
+        "The programmer did not acknowledge the firmware block; the upgrade failed!",
     .upgradeFailedStop = "A programmer firmware upgrade failed; the download was not started!",
     .upgradeRetryHint = "The last firmware upgrade failed: press Connect Dev. to try it again.",
 
@@ -307,6 +308,14 @@ const Texts kEnglishTexts{
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
     // The log journal
     // The production record
+    .recordKeptIn = "The production record is kept in %s.",
+    .recordNotInProgramDir = "The production record cannot be kept in the program's folder: %s",
+    .recordUnavailable =
+        "The production record cannot be opened (%s); programming goes on without it!",
+    .recordWriteFailed =
+        "A chip's result could not be written to the production record (%s); programming goes "
+        "on!",
+    .recordWritingAgain = "The production record is written again.",
     // The channels at a glance
     // The command line
     // The line's server

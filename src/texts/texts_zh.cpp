@@ -299,6 +299,11 @@ const Texts kChineseTexts{
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
     // The production record
+    .recordKeptIn = "生产记录保存在%s。",
+    .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
+    .recordUnavailable = "无法打开生产记录（%s），编程继续进行，但不作记录！",
+    .recordWriteFailed = "芯片结果无法写入生产记录（%s），编程继续进行！",
+    .recordWritingAgain = "生产记录已恢复写入。",
     // The channels at a glance
     // The command line
     // The line's server

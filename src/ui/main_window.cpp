@@ -32,6 +32,7 @@
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
+#include "app/production_record_setup.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
 #include "chips/catalogue.h"
@@ -44,7 +45,6 @@
 #include "operations/firmware_upgrade.h"
 #include "operations/receive.h"
 #include "persistence/log_files.h"
-#include "persistence/production_record.h"
 #include "persistence/project_file.h"
 #include "ui/gauge_bar.h"
 #include "ui/hex_table_model.h"
@@ -552,7 +552,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   started_ = true;
   Run([this] {
     FormShow(station_, programDir_);
-    line_ = StartLineLink(station_, RecordPathIn(programDir_));
+    OpenProductionRecord(station_);
+    line_ = StartLineLink(station_, station_.record.path);
   });
   timer1_->start(10);
   if (station_.app.timer2Enabled) timer2_->start(50);

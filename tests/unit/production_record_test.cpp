@@ -1,6 +1,13 @@
 #include "persistence/production_record.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "support/temp_dir.h"
 
@@ -8,6 +15,41 @@ namespace dravon {
 namespace {
 
 using test::TempDir;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::unique_ptr<ProductionRecord> OpenIn(
+    const TempDir& dir, std::string& error,
+    ProductionRecord::Mode mode = ProductionRecord::Mode::Write) {
+  return ProductionRecord::Open(dir.File(kRecordFileName), mode, error);
+}
+
+// Local times in a fixed zone, an hour ahead of UTC all year.
+class FixedZone {
+ public:
+  FixedZone() {
+    const char* tz = std::getenv("TZ");
+    had_ = tz != nullptr;
+    if (had_) saved_ = tz;
+    setenv("TZ", "XXX-1", 1);
+    tzset();
+  }
+  ~FixedZone() {
+    if (had_) {
+      setenv("TZ", saved_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
 
 // An attempt with every column set to something that tells it from the others.
 ChipAttempt FullAttempt() {
@@ -36,6 +78,7 @@ ChipAttempt FullAttempt() {
 }
 
 TEST(ProductionRecord, EveryColumnComesBack) {
+  FixedZone zone;
   TempDir dir;
   std::string error;
   auto record =
@@ -53,6 +96,7 @@ TEST(ProductionRecord, EveryColumnComesBack) {
   EXPECT_EQ(r.uid.size(), 36u);
   EXPECT_EQ(r.atUs, a.endedUs);
   EXPECT_EQ(r.timeUtc, "2025-12-12T16:00:01.234Z");
+  EXPECT_EQ(r.timeLocal, "2025-12-12T17:00:01.234+01:00");
   EXPECT_EQ(r.station, "line-7");
   EXPECT_EQ(r.channel, 10);
   EXPECT_EQ(r.port, a.port);
@@ -70,6 +114,290 @@ TEST(ProductionRecord, EveryColumnComesBack) {
   EXPECT_EQ(r.message, a.message);
   EXPECT_EQ(r.durationMs, 1234);
   EXPECT_EQ(r.project, a.project);
+
+  // What an attempt does not have stays empty, not 0: no image, no number, no code.
+  ChipAttempt bare;
+  bare.operation = ChipOperation::Erase;
+  bare.passed = true;
+  ASSERT_TRUE(record->AddAttempt(bare, error)) << error;
+  rows.clear();
+  ASSERT_TRUE(record->Query({}, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].id, 2);
+  EXPECT_NE(rows[1].uid, rows[0].uid);
+  EXPECT_EQ(rows[1].operation, "erase");
+  EXPECT_FALSE(rows[1].acc32);
+  EXPECT_FALSE(rows[1].crc32);
+  EXPECT_FALSE(rows[1].serial);
+  EXPECT_FALSE(rows[1].code);
+  EXPECT_TRUE(rows[1].passed);
+
+  OfflineReport o;
+  o.atUs = a.endedUs;
+  o.channel = 3;
+  o.port = "/dev/ttyUSB3";
+  o.programmer = a.programmer;
+  o.firmware = a.firmware;
+  o.code = 0x31;
+  o.passed = false;
+  o.okCount = 41;
+  o.ngCount = 2;
+  o.message = "Programming Completed : Failed!";
+  ASSERT_TRUE(record->AddOfflineReport(o, error)) << error;
+  std::vector<OfflineRow> reports;
+  ASSERT_TRUE(record->QueryOffline({}, reports, error)) << error;
+  ASSERT_EQ(reports.size(), 1u);
+  const OfflineRow& q = reports[0];
+  EXPECT_EQ(q.id, 1);
+  EXPECT_EQ(q.uid.size(), 36u);
+  EXPECT_EQ(q.timeLocal, "2025-12-12T17:00:01.234+01:00");
+  EXPECT_EQ(q.station, "line-7");
+  EXPECT_EQ(q.channel, 4);
+  EXPECT_EQ(q.port, o.port);
+  EXPECT_EQ(q.programmer, o.programmer);
+  EXPECT_EQ(q.firmware, o.firmware);
+  EXPECT_EQ(q.code, 0x31);
+  EXPECT_FALSE(q.passed);
+  EXPECT_EQ(q.okCount, 41);
+  EXPECT_EQ(q.ngCount, 2);
+  EXPECT_EQ(q.message, o.message);
+}
+
+// Ids go on ascending across program runs; the file is in WAL mode with FULL synchronous writes.
+TEST(ProductionRecord, IdsAscendAcrossRunsInWalMode) {
+  TempDir dir;
+  std::string error;
+  for (int run = 0; run < 2; ++run) {
+    auto record = OpenIn(dir, error);
+    ASSERT_TRUE(record) << error;
+    ASSERT_TRUE(record->AddAttempt(FullAttempt(), error)) << error;
+  }
+  auto record = OpenIn(dir, error, ProductionRecord::Mode::Read);
+  ASSERT_TRUE(record) << error;
+  std::vector<RecordRow> rows;
+  ASSERT_TRUE(record->Query({}, rows, error));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_LT(rows[0].id, rows[1].id);
+  EXPECT_FALSE(record->AddAttempt(FullAttempt(), error));  // read-only stays read-only
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.File(kRecordFileName).c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+RecordFilter Filter(std::optional<int64_t> fromUs, std::optional<int64_t> toUs,
+                    std::optional<int> channel, std::optional<bool> passed,
+                    std::optional<uint32_t> serial) {
+  RecordFilter f;
+  f.fromUs = fromUs;
+  f.toUs = toUs;
+  f.channel = channel;
+  f.passed = passed;
+  f.serial = serial;
+  return f;
+}
+
+// Rows with the values each filter looks at, and which of them each filter lets through.
+TEST(ProductionRecord, Filters) {
+  TempDir dir;
+  std::string error;
+  auto record = OpenIn(dir, error);
+  ASSERT_TRUE(record) << error;
+  struct Row {
+    int64_t atUs;
+    int channel;  // 0..9
+    bool passed;
+    std::optional<uint32_t> serial;
+  };
+  const Row rows[] = {
+      {1000, 0, true, 0x1234},        // id 1
+      {2000, 1, false, 0x1235},       // id 2
+      {3000, 1, true, std::nullopt},  // id 3
+      {4000, 9, false, 0x1234},       // id 4: the same number again (another run)
+  };
+  for (const Row& r : rows) {
+    ChipAttempt a = FullAttempt();
+    a.endedUs = r.atUs;
+    a.startedUs = r.atUs;
+    a.channel = r.channel;
+    a.passed = r.passed;
+    a.hasSerial = r.serial.has_value();
+    a.serial = r.serial.value_or(0);
+    ASSERT_TRUE(record->AddAttempt(a, error)) << error;
+  }
+  struct Case {
+    const char* name;
+    RecordFilter filter;
+    std::vector<int64_t> ids;
+  };
+  const Case cases[] = {
+      {"all", Filter({}, {}, {}, {}, {}), {1, 2, 3, 4}},
+      {"from, inclusive", Filter(2000, {}, {}, {}, {}), {2, 3, 4}},
+      {"to, inclusive", Filter({}, 2000, {}, {}, {}), {1, 2}},
+      {"between", Filter(1500, 3500, {}, {}, {}), {2, 3}},
+      {"empty span", Filter(3500, 1500, {}, {}, {}), {}},
+      {"channel 2", Filter({}, {}, 2, {}, {}), {2, 3}},
+      {"channel 10", Filter({}, {}, 10, {}, {}), {4}},
+      {"pass", Filter({}, {}, {}, true, {}), {1, 3}},
+      {"fail", Filter({}, {}, {}, false, {}), {2, 4}},
+      {"serial", Filter({}, {}, {}, {}, 0x1234), {1, 4}},
+      {"serial never given", Filter({}, {}, {}, {}, 0x9999), {}},
+      {"all at once", Filter(1000, 4000, 10, false, 0x1234), {4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecordRow> got;
+    ASSERT_TRUE(record->Query(c.filter, got, error)) << error;
+    std::vector<int64_t> ids;
+    for (const RecordRow& r : got)
+      ids.push_back(r.id);
+    EXPECT_EQ(ids, c.ids) << c.name;
+  }
+}
+
+// Text from outside (file names, identities, messages) reaches the exports intact: CSV fields
+// quoted as RFC 4180 says, JSON strings escaped, and nothing of it read as SQL.
+TEST(ProductionRecord, HostileTextInTheExports) {
+  TempDir dir;
+  std::string error;
+  auto record = OpenIn(dir, error);
+  ASSERT_TRUE(record) << error;
+  record->SetStationName("st,1");
+  ChipAttempt a = FullAttempt();
+  a.image = "a \"quoted\", file.hex";
+  a.message = "line one\r\nline two\t\x01\\end";
+  a.programmer = "'); DROP TABLE chip_attempt; --";
+  a.project = "\xe9\xa1\xb9\xe7\x9b\xae.pmw";  // UTF-8 passes as it is
+  ASSERT_TRUE(record->AddAttempt(a, error)) << error;
+  std::vector<RecordRow> rows;
+  ASSERT_TRUE(record->Query({}, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 1u);
+  const RecordRow& r = rows[0];
+  EXPECT_EQ(r.programmer, a.programmer);
+  EXPECT_EQ(r.message, a.message);
+
+  const std::string csv = CsvLine(r);
+  EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+  EXPECT_NE(csv.find(",\"st,1\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",\"a \"\"quoted\"\", file.hex\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",\"line one\r\nline two\t\x01\\end\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",'); DROP TABLE chip_attempt; --,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",0x00001234,fail,139,"), std::string::npos) << csv;
+  // As many fields as the header names, counting only commas outside quotes.
+  auto fields = [](const std::string& line) {
+    int n = 1;
+    bool quoted = false;
+    for (char ch : line) {
+      if (ch == '"') quoted = !quoted;
+      n += ch == ',' && !quoted;
+    }
+    return n;
+  };
+  EXPECT_EQ(fields(csv), fields(CsvHeader()));
+
+  const std::string json = JsonLine(r);
+  EXPECT_EQ(json.back(), '\n');
+  EXPECT_EQ(json.find('\n'), json.size() - 1);  // one line per row
+  EXPECT_NE(json.find(R"("image":"a \"quoted\", file.hex")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("message":"line one\r\nline two\t\u0001\\end")"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"project\":\"\xe9\xa1\xb9\xe7\x9b\xae.pmw\""), std::string::npos);
+  EXPECT_NE(json.find(R"("serial":"0x00001234")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("result_code":139)"), std::string::npos) << json;
+  RecordRow noCode = r;
+  noCode.code.reset();
+  EXPECT_NE(JsonLine(noCode).find(R"("result_code":null)"), std::string::npos);
+}
+
+// What is at the record's path and is not a record of this layout is refused and left exactly
+// as it was: another program's database, a newer layout, a file that is no database at all.
+TEST(ProductionRecord, ForeignOrNewerFilesAreLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* sql;  // run on a fresh SQLite file; nullptr: the text below is the file
+    const char* text;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"another program's", "CREATE TABLE parts(id INTEGER); INSERT INTO parts VALUES (7);",
+       nullptr, "is not a production record"},
+      {"another application id", "PRAGMA application_id = 1234; PRAGMA user_version = 1;", nullptr,
+       "is not a production record"},
+      {"newer layout",
+       "PRAGMA application_id = 1146246738; PRAGMA user_version = 2; CREATE TABLE x(a);", nullptr,
+       "written by a newer program"},
+      {"text file", nullptr, "id,serial\n1,0x1234\n", "is not a production record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File(kRecordFileName);
+    if (c.sql) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    } else {
+      test::WriteFile(path, c.text);
+    }
+    const std::string before = ReadBytes(path);
+    for (auto mode : {ProductionRecord::Mode::Write, ProductionRecord::Mode::Read}) {
+      std::string error;
+      EXPECT_FALSE(ProductionRecord::Open(path, mode, error));
+      EXPECT_NE(error.find(c.said), std::string::npos) << error;
+      EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  }
+}
+
+// Reading never makes a record where there was none.
+TEST(ProductionRecord, ReadingAMissingRecord) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(OpenIn(dir, error, ProductionRecord::Mode::Read));
+  EXPECT_NE(error.find("no such file"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir.File(kRecordFileName)));
+}
+
+TEST(ProductionRecord, LocalTimesFromTheCommandLine) {
+  FixedZone zone;
+  // 2026-12-12T00:00:00+01:00
+  const int64_t midnight = (1'765'497'600LL + 365LL * 86400 - 3600) * 1'000'000;
+  struct Case {
+    const char* text;
+    bool endOfDay;
+    std::optional<int64_t> us;
+  };
+  const Case cases[] = {
+      {"2026-12-12", false, midnight},
+      {"2026-12-12", true, midnight + 86'400'000'000LL - 1},
+      {"2026-12-12T08:30", false, midnight + 30'600'000'000LL},
+      {"2026-12-12 08:30", false, midnight + 30'600'000'000LL},
+      {"2026-12-12T08:30", true, midnight + 30'660'000'000LL - 1},
+      {"2026-12-12T08:30:15", false, midnight + 30'615'000'000LL},
+      {"2026-12-12T08:30:15", true, midnight + 30'616'000'000LL - 1},
+      {"2026-02-30", false, std::nullopt},
+      {"2026-13-01", false, std::nullopt},
+      {"2026-12-12T24:00", false, std::nullopt},
+      {"2026-12-12T08", false, std::nullopt},
+      {"2026-12-12T08:30:15Z", false, std::nullopt},
+      {"12/12/2026", false, std::nullopt},
+      {"2026-1-2", false, std::nullopt},
+      {"", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    int64_t us = 0;
+    const bool ok = ParseLocalTime(c.text, c.endOfDay, us);
+    EXPECT_EQ(ok, c.us.has_value()) << c.text;
+    if (ok && c.us) {
+      EXPECT_EQ(us, *c.us) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The cost of keeping one chip's row in the production record: the commit that returns once the
+// row would survive a power cut (WAL, synchronous FULL), beside the same insert at NORMAL, which
+// may lose the last rows on a power cut. Run it on the disk the program's folder is on:
+//   record_bench [FOLDER] [--benchmark_repetitions=N ...]
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "images/digests.h"
+#include "persistence/production_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+fs::path g_folder;
+
+dravon::ChipAttempt Attempt() {
+  dravon::ChipAttempt a;
+  a.operation = dravon::ChipOperation::Auto;
+  a.startedUs = 1'765'555'200'000'000;
+  a.endedUs = a.startedUs + 2'500'000;
+  a.channel = 3;
+  a.port = "/dev/ttyUSB3";
+  a.programmer = "DravonQ40LAP V1.06";
+  a.firmware = "V1.06";
+  a.chip = "ML630Q464";
+  a.hasImage = true;
+  a.image = "firmware.hex";
+  a.acc32 = 0x01234567;
+  a.crc32 = 0x89ABCDEF;
+  a.sha256 = std::string(64, 'c');
+  a.hasSerial = true;
+  a.passed = true;
+  a.message = "Chip programming Successed!";
+  return a;
+}
+
+fs::path FreshFile(const char* name) {
+  const fs::path path = g_folder / name;
+  for (const char* end : {"", "-wal", "-shm"})
+    fs::remove(path.string() + end);
+  return path;
+}
+
+// One row through the record's own code: a UUID, the times, the bound insert, the commit.
+void BM_RecordRowFull(benchmark::State& state) {
+  const fs::path path = FreshFile("record-bench-full.db");
+  std::string error;
+  auto record =
+      dravon::ProductionRecord::Open(path.string(), dravon::ProductionRecord::Mode::Write, error);
+  if (!record) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  dravon::ChipAttempt a = Attempt();
+  for (auto _ : state) {
+    ++a.serial;
+    if (!record->AddAttempt(a, error)) state.SkipWithError(error.c_str());
+  }
+}
+BENCHMARK(BM_RecordRowFull)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The same file opened again by hand at synchronous NORMAL: what durability costs.
+void BM_RecordRowNormal(benchmark::State& state) {
+  const fs::path path = FreshFile("record-bench-normal.db");
+  std::string error;
+  // Made with the record's layout, then written through a connection of its own.
+  if (!dravon::ProductionRecord::Open(path.string(), dravon::ProductionRecord::Mode::Write,
+                                      error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  sqlite3* db = nullptr;
+  sqlite3_open(path.string().c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO chip_attempt (uid, at_us, time_utc, time_local, station, "
+                     "channel, port, programmer, firmware, operation, chip, image, image_acc32, "
+                     "image_crc32, image_sha256, serial, result_code, passed, message, "
+                     "duration_ms, project) VALUES (?,1,'t','t','s',4,'p','q','f','auto','c','i',"
+                     "1,2,'h',?,NULL,1,'m',2500,'')",
+                     -1, &st, nullptr);
+  int64_t n = 0;
+  for (auto _ : state) {
+    const std::string uid = "uid-" + std::to_string(++n);
+    sqlite3_bind_text(st, 1, uid.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, n);
+    if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RecordRowNormal)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The image digests a command computes once before its channels start: 512 KiB of main flash.
+void BM_ImageDigest512K(benchmark::State& state) {
+  std::vector<uint8_t> image(512 * 1024);
+  for (size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<uint8_t>(i * 13 + 1);
+  const std::span<const uint8_t> pieces[] = {image};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(dravon::DigestOf(pieces));
+}
+BENCHMARK(BM_ImageDigest512K)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  g_folder = argc > 1 ? fs::path(argv[1]) : fs::current_path();
+  std::printf("record files in %s\n", g_folder.string().c_str());
+  benchmark::RunSpecifiedBenchmarks();
+  for (const char* name : {"record-bench-full.db", "record-bench-normal.db"}) {
+    for (const char* end : {"", "-wal", "-shm"})
+      fs::remove((g_folder / name).string() + end);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

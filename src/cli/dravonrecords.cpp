@@ -1,0 +1,161 @@
+// dravonrecords: prints the production record as CSV or JSON lines, filtered by time, channel,
+// result or serial number. Run in the program's folder it finds the record by itself.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "persistence/production_record.h"
+
+#ifndef DRAVON_VERSION
+#define DRAVON_VERSION "0"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dravon;
+
+constexpr int kExitRead = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] =
+    "Usage: dravonrecords [options]\n"
+    "Prints the production record (DravonRecord.db): one line per chip attempt.\n"
+    "\n"
+    "  --db FILE          the record to read (default: DravonRecord.db in the current\n"
+    "                     folder, else in this program's folder)\n"
+    "  --csv              CSV with a header line (the default)\n"
+    "  --json             one JSON object per line\n"
+    "  --from WHEN        rows at or after WHEN: a local date 2026-12-12 or date-time\n"
+    "                     2026-12-12T08:00[:00]\n"
+    "  --to WHEN          rows at or before WHEN (a date alone means its whole day)\n"
+    "  --channel N        channel 1..10\n"
+    "  --result R         pass or fail\n"
+    "  --serial N         serial number, decimal or 0x hex\n"
+    "  --offline          the programmers' off-line status reports instead of chip attempts\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n"
+    "\n"
+    "Exit status: 0 done, 1 the record cannot be read, 2 bad usage.\n";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "dravonrecords: %s\nTry 'dravonrecords --help'.\n", message.c_str());
+  return kExitUsage;
+}
+
+// A whole number in decimal or 0x hex, no sign, nothing after it, at most max.
+std::optional<uint64_t> ParseNumber(const std::string& text, uint64_t max) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return std::nullopt;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = text.c_str() + (hex ? 2 : 0);
+  if (*digits == '\0' || *digits == '-' || *digits == '+' || *digits == ' ') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
+  if (errno != 0 || *end != '\0' || value > max) return std::nullopt;
+  return value;
+}
+
+// The folder this program's file is in, "" when the system does not say.
+fs::path ProgramFolder(const char* argv0) {
+  std::error_code e;
+#ifdef __linux__
+  fs::path self = fs::read_symlink("/proc/self/exe", e);
+  if (!e) return self.parent_path();
+#endif
+  fs::path given = fs::absolute(argv0, e);
+  return e ? fs::path() : given.parent_path();
+}
+
+// The record beside the operator first, then beside the program.
+std::string FindRecord(const char* argv0) {
+  std::error_code e;
+  const fs::path here = fs::current_path(e) / kRecordFileName;
+  if (!e && fs::exists(here, e)) return here.string();
+  const fs::path folder = ProgramFolder(argv0);
+  if (!folder.empty() && fs::exists(folder / kRecordFileName, e)) {
+    return (folder / kRecordFileName).string();
+  }
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string db;
+  ExportFormat format = ExportFormat::Csv;
+  bool offline = false;
+  RecordFilter filter;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("dravonrecords %s\n", DRAVON_VERSION);
+      return 0;
+    } else if (arg == "--json") {
+      format = ExportFormat::Json;
+    } else if (arg == "--csv") {
+      format = ExportFormat::Csv;
+    } else if (arg == "--offline") {
+      offline = true;
+    } else if (arg == "--db") {
+      if (!value(db) || db.empty()) return Usage("--db needs a file name");
+    } else if (arg == "--from" || arg == "--to") {
+      int64_t us = 0;
+      if (!value(v)) return Usage(std::string(arg) + " needs a date or date-time");
+      if (!ParseLocalTime(v, arg == "--to", us)) {
+        return Usage("not an ISO 8601 date or date-time: '" + v + "'");
+      }
+      (arg == "--from" ? filter.fromUs : filter.toUs) = us;
+    } else if (arg == "--channel") {
+      if (!value(v)) return Usage("--channel needs a number 1..10");
+      const auto n = ParseNumber(v, 10);
+      if (!n || *n < 1) return Usage("not a channel 1..10: '" + v + "'");
+      filter.channel = static_cast<int>(*n);
+    } else if (arg == "--result") {
+      if (!value(v) || (v != "pass" && v != "fail")) return Usage("--result takes pass or fail");
+      filter.passed = v == "pass";
+    } else if (arg == "--serial") {
+      if (!value(v)) return Usage("--serial needs a number");
+      const auto n = ParseNumber(v, 0xFFFFFFFFu);
+      if (!n) return Usage("not a serial number (decimal or 0x hex, 32 bits): '" + v + "'");
+      filter.serial = static_cast<uint32_t>(*n);
+    } else {
+      return Usage("unknown argument '" + std::string(arg) + "'");
+    }
+  }
+  if (offline && filter.serial) return Usage("--serial does not apply to --offline reports");
+
+  if (db.empty()) db = FindRecord(argv[0]);
+  if (db.empty()) {
+    std::fprintf(stderr,
+                 "dravonrecords: no %s in the current folder or beside this program; name one "
+                 "with --db\n",
+                 kRecordFileName);
+    return kExitRead;
+  }
+  std::string error;
+  auto record = ProductionRecord::Open(db, ProductionRecord::Mode::Read, error);
+  if (!record) {
+    std::fprintf(stderr, "dravonrecords: %s\n", error.c_str());
+    return kExitRead;
+  }
+  if (!ExportRecord(*record, filter, format, offline, stdout, error)) {
+    std::fprintf(stderr, "dravonrecords: %s\n", error.c_str());
+    return kExitRead;
+  }
+  return 0;
+}

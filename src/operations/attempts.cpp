@@ -1,0 +1,116 @@
+#include "operations/attempts.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+
+#include "core/format.h"
+#include "core/info_list.h"
+#include "images/digests.h"
+
+namespace dravon {
+namespace {
+
+bool UsesImage(ChipOperation operation) {
+  return operation == ChipOperation::Auto || operation == ChipOperation::Program ||
+         operation == ChipOperation::Verify || operation == ChipOperation::Download;
+}
+
+// The text of the channel's most recent line: "> <time> C<n> : <text>".
+std::string LastChannelText(const Station& s, int channel) {
+  const std::string tag = " C" + std::to_string(channel + 1) + " : ";
+  const auto& lines = s.info.Lines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (it->compare(0, 2, "> ") != 0) continue;
+    const size_t at = it->find(tag);
+    if (at != std::string::npos) return it->substr(at + tag.size());
+  }
+  return "";
+}
+
+// A failed write is said once; the next good one says the record is written again.
+void Written(Station& s, bool ok, const std::string& error) {
+  RecordState& r = s.record;
+  if (ok && r.failing) {
+    r.failing = 0;
+    AddInfoLine(s, s.texts.recordWritingAgain);
+  } else if (!ok && !r.failing) {
+    r.failing = 1;
+    AddInfoLine(s, Format(s.texts.recordWriteFailed, {error}));
+  }
+}
+
+}  // namespace
+
+void BeginJob(Station& s, ChipOperation operation) {
+  if (!s.record.sink) return;
+  ChipAttempt& job = s.record.job;
+  job = ChipAttempt{};
+  job.operation = operation;
+  job.chip = s.chip.chipName;
+  job.project = s.app.projectPath;
+  if (!UsesImage(operation) || !s.app.fileLoaded) return;
+  // The bytes a chip of this job is given: the used main range, then the data flash when the
+  // job programs it.
+  const size_t mainSize = std::min<size_t>(s.chip.mainUsedSize, s.mainImage.bytes.size());
+  const size_t eepSize = s.job.programEep ? std::min<size_t>(s.chip.eepSize, s.eepImage.size()) : 0;
+  const std::array<std::span<const uint8_t>, 2> pieces{
+      std::span<const uint8_t>(s.mainImage.bytes.data(), mainSize),
+      std::span<const uint8_t>(s.eepImage.data(), eepSize)};
+  const ImageDigest digest = DigestOf(pieces);
+  job.hasImage = true;
+  job.image = s.mainImage.fileName;
+  job.acc32 = s.sums.fileAcc32;
+  job.crc32 = digest.crc32;
+  job.sha256 = digest.sha256;
+}
+
+void BeginAttempt(Station& s, int k) {
+  if (!s.record.sink) return;
+  Channel& c = s.channels[k];
+  c.attempt = s.record.job;
+  c.attempt.channel = k;
+  c.attempt.port = c.port ? c.port->Name() : std::string();
+  c.attempt.programmer = c.programmer;
+  c.attempt.firmware = c.firmware;
+  c.attempt.hasSerial = c.snActive != 0;
+  c.attempt.serial = c.serialNumber;
+  c.attempt.startedUs = s.record.sink->NowUs();
+}
+
+void EndAttempt(Station& s, int k, bool failed, std::optional<uint8_t> code,
+                std::string_view message) {
+  ChipAttempt& a = s.channels[k].attempt;
+  if (a.operation == ChipOperation::None || !s.record.sink) return;
+  a.endedUs = s.record.sink->NowUs();
+  a.passed = !failed;
+  a.hasCode = code.has_value();
+  a.code = code.value_or(0);
+  a.message = message.empty() ? LastChannelText(s, k) : std::string(message);
+  std::string error;
+  const bool ok = s.record.sink->AddAttempt(a, error);
+  a.operation = ChipOperation::None;
+  Written(s, ok, error);
+}
+
+void RecordOfflineReport(Station& s, int k, uint8_t code, bool passed, std::string_view message) {
+  if (!s.record.sink) return;
+  const Channel& c = s.channels[k];
+  OfflineReport r;
+  r.atUs = s.record.sink->NowUs();
+  r.channel = k;
+  r.port = c.port ? c.port->Name() : std::string();
+  r.programmer = c.programmer;
+  r.firmware = c.firmware;
+  r.code = code;
+  r.passed = passed;
+  r.okCount = c.okCount;
+  r.ngCount = c.ngCount;
+  r.message = std::string(message);
+  std::string error;
+  const bool ok = s.record.sink->AddOfflineReport(r, error);
+  Written(s, ok, error);
+}
+
+}  // namespace dravon

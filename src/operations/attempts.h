@@ -1,0 +1,27 @@
+// The chip attempts the production record keeps: opened when a command starts a channel's
+// chain, completed and handed to the station's record sink when the channel ends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/station.h"
+
+namespace dravon {
+
+// A command is about to start its channels: what their attempts share (operation, chip,
+// image and its digests, project). The image digests are computed here, once per command.
+void BeginJob(Station& station, ChipOperation operation);
+// The channel takes part in the command: its attempt opens, with its serial number if given.
+void BeginAttempt(Station& station, int channel);
+// The channel's chain ended: its attempt is written to the record before the call returns. code
+// is the programmer's result code when one ended it; message the text that tells the result,
+// or empty for the channel's last line. A channel with no open attempt writes nothing.
+void EndAttempt(Station& station, int channel, bool failed, std::optional<uint8_t> code,
+                std::string_view message);
+// A programmer reported an off-line chip done.
+void RecordOfflineReport(Station& station, int channel, uint8_t code, bool passed,
+                         std::string_view message);
+
+}  // namespace dravon

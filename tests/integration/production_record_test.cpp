@@ -1,0 +1,307 @@
+// The production record behind real chains on simulated units: one row per chip, written when
+// its channel ends, with the result the operator was shown.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "app/production_record_setup.h"
+#include "chips/families.h"
+#include "core/format.h"
+#include "link/result_codes.h"
+#include "operations/commands.h"
+#include "operations/results.h"
+#include "persistence/production_record.h"
+#include "support/sim_bench.h"
+
+namespace dravon {
+namespace {
+
+using sim::Fault;
+using sim::UnitOptions;
+using test::SimBench;
+
+// A bench with n found units, ML630Q464 chosen and 20 KiB of pattern loaded, and a record in
+// the bench's folder.
+struct RecordedJob {
+  explicit RecordedJob(int units, UnitOptions options = {})
+      : b(std::vector<UnitOptions>(units, options)) {
+    b.Search();
+    Station& s = b.station();
+    s.app.programDir = DRAVON_PROGRAM_DIR;
+    s.app.chipSelected = 1;
+    s.chip.chipName = "ML630Q464";
+    SetupLapis(s, "ML630Q464", 0);
+    s.chip.vendor = kVendorLapis;
+    for (size_t i = 0; i < 20 * 1024; ++i)
+      s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+    s.mainImage.fileName = "pattern.hex";
+    s.sums.fileAcc32 = 0x00123456;
+    s.chip.mainUsedSize = 20 * 1024 + 256;
+    s.app.fileLoaded = 1;
+    s.app.projectPath = "/line/job.pmw";
+    std::string error;
+    auto record =
+        ProductionRecord::Open(b.dir.File(kRecordFileName), ProductionRecord::Mode::Write, error);
+    EXPECT_TRUE(record) << error;
+    s.record.sink = std::move(record);
+    b.host.boxes.clear();
+  }
+  bool Run(double maxMs = 60000) {
+    return b.RunUntil(
+        [this] {
+          return std::none_of(b->channels.begin(), b->channels.end(),
+                              [](const Channel& c) { return c.busy; });
+        },
+        maxMs);
+  }
+  std::vector<RecordRow> Rows(const RecordFilter& filter = {}) {
+    std::vector<RecordRow> rows;
+    std::string error;
+    EXPECT_TRUE(Record().Query(filter, rows, error)) << error;
+    return rows;
+  }
+  ProductionRecord& Record() { return static_cast<ProductionRecord&>(*b->record.sink); }
+  void OnlineSerials(const std::string& first) {
+    Station& s = b.station();
+    s.window["CheckBoxSN"].checked = true;
+    s.window["ChkBoxPCSN"].checked = true;
+    s.window["SNOrderChk"].checked = true;
+    s.window["SNEdit1"].text = first;
+    s.window["GainEdit"].text = std::string("1");
+    s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + 0x7000});
+  }
+
+  SimBench b;
+};
+
+RecordFilter Only(std::optional<int> channel, std::optional<bool> passed = {},
+                  std::optional<uint32_t> serial = {}) {
+  RecordFilter f;
+  f.channel = channel;
+  f.passed = passed;
+  f.serial = serial;
+  return f;
+}
+
+uint32_t ZlibCrc(const std::vector<uint8_t>& bytes, size_t n) {
+  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(n)));
+}
+
+// Auto on three channels with serial numbers, the second chip failing its verify: three rows,
+// each with its own number, the failed one with the verify error's code and the very text the
+// list showed, the others with their success line; all with the job's image and digests.
+TEST(ProductionRecordRun, AutoWithAVerifyFault) {
+  UnitOptions o;
+  o.differenceAt = 0x10;
+  RecordedJob j(3, o);
+  Station& s = j.b.station();
+  j.b.unit(1).SetFault(Fault::VerifyDifference, true);
+  j.b.host.answers = {false};  // Abort at the mismatch box
+  j.OnlineSerials("0x500");
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+
+  const auto rows = j.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  // The programmed range grew to hold the number: the digest covers what the chips were given.
+  const uint32_t crc = ZlibCrc(s.mainImage.bytes, s.chip.mainUsedSize);
+  for (int k = 0; k < 3; ++k) {
+    const RecordRow* r = nullptr;
+    for (const RecordRow& row : rows) {
+      if (row.channel == k + 1) r = &row;
+    }
+    ASSERT_NE(r, nullptr) << k;
+    EXPECT_EQ(r->operation, "auto");
+    EXPECT_EQ(r->port, "sim" + std::to_string(k));
+    EXPECT_EQ(r->programmer.rfind("DravonQ40LAP", 0), 0u) << r->programmer;
+    EXPECT_EQ(r->firmware, "V1.06");
+    EXPECT_EQ(r->chip, "ML630Q464");
+    EXPECT_EQ(r->image, "pattern.hex");
+    EXPECT_EQ(r->acc32, 0x00123456u);
+    EXPECT_EQ(r->crc32, crc);
+    EXPECT_EQ(r->sha256.size(), 64u);
+    EXPECT_EQ(r->serial, 0x500u + k);
+    EXPECT_EQ(r->project, "/line/job.pmw");
+    if (k == 1) {
+      EXPECT_FALSE(r->passed);
+      EXPECT_EQ(r->code, kResultVerifyError);
+      EXPECT_EQ(r->message, "Chip Data Verify error!");
+    } else {
+      EXPECT_TRUE(r->passed);
+      EXPECT_EQ(r->message, "Chip programming Successed!");
+    }
+  }
+  // Filters reach the engine's rows: the failed chip by its number, and by its result.
+  ASSERT_EQ(j.Rows(Only({}, {}, 0x501)).size(), 1u);
+  EXPECT_EQ(j.Rows(Only({}, false))[0].serial, 0x501u);
+}
+
+// Ends that come from the PC's side keep the line that told the operator why, not a hint that
+// followed it: a time-out, a reply broken in its framing, a reply with a wrong check.
+TEST(ProductionRecordRun, EndsSeenByThePc) {
+  struct Case {
+    Fault fault;
+    std::optional<int> code;
+    const char* message;  // nullptr: the code's own message
+  };
+  for (const Case& c : {Case{Fault::NoReply, std::nullopt, "Command Executed Time Out!"},
+                        Case{Fault::BadEscape, kResultPacketError, nullptr},
+                        Case{Fault::WrongCrc, kResultCrcError, nullptr}}) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    RecordedJob j(2);
+    Station& s = j.b.station();
+    j.b.unit(0).SetFault(c.fault, true);
+    SpdBtnBlankChkClick(s);
+    ASSERT_TRUE(j.Run());
+    const auto rows = j.Rows(Only(1));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].passed);
+    EXPECT_EQ(rows[0].operation, "blank");
+    EXPECT_EQ(rows[0].code, c.code);
+    EXPECT_EQ(rows[0].message, c.message ? std::string(c.message)
+                                         : ErrorMessage(s.texts, static_cast<uint8_t>(*c.code)));
+    // A blank check uses no image.
+    EXPECT_EQ(rows[0].image, "");
+    EXPECT_FALSE(rows[0].crc32);
+    EXPECT_EQ(j.Rows(Only(2)).size(), 1u);
+  }
+}
+
+// The download is a chip attempt of its own; the off-line chips come in the programmers'
+// reports, each with the counts it said.
+TEST(ProductionRecordRun, DownloadAndOfflineReports) {
+  UnitOptions o;
+  o.offlineChips = 3;
+  o.offlineFailEvery = 2;
+  RecordedJob j(2, o);
+  Station& s = j.b.station();
+  SpdBtnDownLoadClick(s);
+  ASSERT_TRUE(j.Run());
+  j.b.Step(3000);
+  const auto rows = j.Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const RecordRow& r : rows) {
+    EXPECT_EQ(r.operation, "download");
+    EXPECT_TRUE(r.passed);
+    EXPECT_EQ(r.message, "Data Donwload Success!");
+  }
+  std::vector<OfflineRow> reports;
+  std::string error;
+  ASSERT_TRUE(j.Record().QueryOffline(Only(2), reports, error)) << error;
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_TRUE(reports[0].passed);
+  EXPECT_FALSE(reports[1].passed);
+  EXPECT_EQ(reports[2].okCount, 2);
+  EXPECT_EQ(reports[2].ngCount, 1);
+  EXPECT_EQ(reports[1].port, "sim1");
+  EXPECT_EQ(reports[1].firmware, "V1.06");
+  EXPECT_NE(reports[1].message.find("Completed : Failed"), std::string::npos) << reports[1].message;
+}
+
+// A sink that fails while told to: what the operator sees of a record that cannot be written.
+class FailingSink final : public ProductionSink {
+ public:
+  int64_t NowUs() override { return 0; }
+  bool AddAttempt(const ChipAttempt&, std::string& error) override {
+    ++attempts;
+    error = "disk I/O error";
+    return !failing;
+  }
+  bool AddOfflineReport(const OfflineReport&, std::string& error) override {
+    error = "disk I/O error";
+    return !failing;
+  }
+  bool failing = true;
+  int attempts = 0;
+};
+
+// Writes that fail are said once per run of failures, and the chips are programmed all the same.
+TEST(ProductionRecordRun, FailedWritesAreSaidOnceAndProgrammingGoesOn) {
+  RecordedJob j(3);
+  Station& s = j.b.station();
+  auto sink = std::make_unique<FailingSink>();
+  FailingSink& failing = *sink;
+  s.record.sink = std::move(sink);
+  auto count = [&s](const std::string& text) {
+    return std::count_if(s.info.Lines().begin(), s.info.Lines().end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  const std::string said = Format(s.texts.recordWriteFailed, {"disk I/O error"});
+  for (int run = 0; run < 2; ++run) {
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run());
+  }
+  EXPECT_EQ(failing.attempts, 6);
+  EXPECT_EQ(count("Chip programming Successed!"), 6);
+  EXPECT_EQ(count(said), 1);
+  failing.failing = false;
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(count(s.texts.recordWritingAgain), 1);
+  failing.failing = true;
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(count(said), 2);  // a new run of failures is said again
+  EXPECT_EQ(count("Chip programming Successed!"), 12);
+}
+
+// No usable folder for the record at start-up: the list says so (and so the log), and the
+// chips are programmed without it.
+TEST(ProductionRecordRun, NoFolderForTheRecord) {
+  RecordedJob j(2);
+  Station& s = j.b.station();
+  s.record.sink.reset();
+  // Folders below a plain file can be made by nobody, not even root.
+  const std::string blocker = j.b.dir.File("plain-file");
+  test::WriteFile(blocker, "x");
+  s.app.programDir = blocker + "/prog/";
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  setenv("HOME", (blocker + "/home").c_str(), 1);
+  OpenProductionRecord(s);
+  setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_FALSE(s.record.sink);
+  const auto& lines = s.info.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("cannot be kept in the program's folder"),
+            std::string::npos)
+      << lines[lines.size() - 2];
+  EXPECT_NE(lines.back().find("programming goes on without it"), std::string::npos) << lines.back();
+  s.app.programDir = DRAVON_PROGRAM_DIR;
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("Chip programming Successed!") != std::string::npos;
+                          }),
+            2);
+}
+
+// The program's folder first; the system log folder when the program's folder refuses.
+TEST(ProductionRecordRun, OpenedAtStartWhereItCanBe) {
+  RecordedJob j(1);
+  Station& s = j.b.station();
+  s.record.sink.reset();
+  s.app.programDir = j.b.dir.path().string() + "/";
+  OpenProductionRecord(s);
+  ASSERT_TRUE(s.record.sink);
+  EXPECT_EQ(s.record.path, j.b.dir.File(kRecordFileName));
+  EXPECT_NE(s.info.Lines().back().find("The production record is kept in " + s.record.path),
+            std::string::npos);
+
+  s.record.sink.reset();
+  const std::string blocker = j.b.dir.File("plain-file");
+  test::WriteFile(blocker, "x");
+  s.app.programDir = blocker + "/";
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  setenv("HOME", j.b.dir.path().c_str(), 1);
+  OpenProductionRecord(s);
+  setenv("HOME", savedHome.c_str(), 1);
+  ASSERT_TRUE(s.record.sink);
+  EXPECT_EQ(s.record.path, (j.b.dir.path() / "QuelarxLogS" / kRecordFileName).string());
+}
+
+}  // namespace
+}  // namespace dravon
