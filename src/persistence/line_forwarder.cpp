@@ -164,6 +164,7 @@ void LineForwarder::Run() {
         if (SteadyMs() >= nextConnect) {
           if (server_->Connect(error)) {
             retryMs = options_.retryMs;
+            Publish([](LineStatus& st) { st.connected = true; });
           } else {
             ok = false;
             nextConnect = SteadyMs() + retryMs;

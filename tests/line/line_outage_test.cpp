@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -45,8 +46,12 @@ struct LineStation {
     s.window["GainEdit"].text = "1";
     s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + 0x100});
     bench.host.boxes.clear();
+    // The record as start-up installs it: the channels' ends write their rows into it.
     recordPath = folder + "/" + kRecordFileName;
-    record = OpenRecord(recordPath, name);
+    auto opened = OpenRecord(recordPath, name);
+    record = opened.get();
+    s.record.path = recordPath;
+    s.record.sink = std::move(opened);
     LineConfig config;
     config.server = conninfo;
     config.serverSerials = true;
@@ -62,12 +67,10 @@ struct LineStation {
                         [](const Channel& c) { return c.busy; });
   }
 
-  // One click of Auto; false when the station refused to start for want of numbers. Each
-  // chip's row is written as the channel's end writes it.
+  // One click of Auto; false when the station refused to start for want of numbers.
   bool Run() {
     Station& s = bench.station();
     const size_t boxes = bench.host.boxes.size();
-    const size_t lines = s.info.Lines().size();
     AutoSpdBtnClick(s);
     if (bench.host.boxes.size() > boxes) {
       refusals.push_back(bench.host.boxes.back().text);
@@ -75,20 +78,8 @@ struct LineStation {
     }
     EXPECT_TRUE(bench.RunUntil([this] { return Idle(); }, 60000));
     for (int k = 0; k < kUnits; ++k) {
-      const Channel& c = s.channels[k];
-      EXPECT_TRUE(c.snActive);
-      const std::string passed = Format(s.texts.snPassed, {c.serialNumber});
-      bool ok = false;
-      for (size_t i = lines; i < s.info.Lines().size(); ++i)
-        ok = ok || s.info.Lines()[i].find(passed) != std::string::npos;
-      ChipAttempt a = LineAttempt(k);
-      a.channel = k;
-      a.serial = c.serialNumber;
-      a.passed = ok;
-      a.message = ok ? "Chip programming Successed!" : "failed";
-      std::string error;
-      EXPECT_TRUE(record->AddAttempt(a, error)) << error;
-      given.push_back(c.serialNumber);
+      EXPECT_TRUE(s.channels[k].snActive);
+      given.push_back(s.channels[k].serialNumber);
     }
     return true;
   }
@@ -98,7 +89,7 @@ struct LineStation {
   std::string name;
   SimBench bench;
   std::string recordPath;
-  std::unique_ptr<ProductionRecord> record;
+  ProductionRecord* record = nullptr;
   std::unique_ptr<LineLink> link;
   std::vector<uint32_t> given;
   std::vector<std::string> refusals;
@@ -179,6 +170,7 @@ TEST(LineOutage, ThreeStationsLoseTheServerAndEveryRecordArrivesOnceWithNoNumber
       EXPECT_EQ(server[i][1], std::to_string(local[i].id));
       EXPECT_EQ(server[i][2], std::to_string(*local[i].serial));
     }
+    EXPECT_EQ(local.size(), st->given.size());
     chips += st->given.size();
     for (uint32_t n : st->given)
       EXPECT_TRUE(numbers.insert(n).second) << n << " given twice";
@@ -210,15 +202,17 @@ TEST(LineOutage, AServerKilledBetweenCommitAndAcknowledgementGetsNoRowTwice) {
     ASSERT_TRUE(record->AddAttempt(LineAttempt(i), error));
   LineForwarderOptions o = FastOptions(conninfo, dir.File(kRecordFileName), "st-K");
   o.batchRows = 10;
-  int batches = 0;
-  o.afterServerCommit = [&batches] {
+  std::atomic<int> batches = 0;
+  std::atomic<bool> killed = false;
+  o.afterServerCommit = [&] {
     if (++batches != 2) return true;
     ServerAction("kill");
+    killed = true;
     return false;
   };
   LineForwarder f(o);
   f.Start();
-  ASSERT_TRUE(WaitFor([&] { return batches >= 2 && !f.Status().connected; }));
+  ASSERT_TRUE(WaitFor([&] { return killed && !f.Status().lastError.empty(); }));
   EXPECT_EQ(f.Status().waiting, 20);
   ServerAction("restart");
   ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;

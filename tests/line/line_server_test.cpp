@@ -8,11 +8,14 @@
 #include <set>
 #include <thread>
 
+#include <sys/wait.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "line/line_test_support.h"
+#include "persistence/line_config.h"
 #include "persistence/line_local.h"
 #include "persistence/line_serials.h"
 #include "support/temp_dir.h"
@@ -308,6 +311,68 @@ TEST_F(Forwarding, LineSerialNumbersAreNeverGivenTwiceAcrossACrashOrAClose) {
   ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; }));
   take(serials, 10);
   f.Stop();
+}
+
+// Runs a command line; its standard output and exit status.
+std::pair<std::string, int> RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {"", -1};
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(Forwarding, DravonrecordsShowsTheWholeLineFromTheServer) {
+  Add(0, 20);
+  const std::string other = dir_.File("other.db");
+  auto second = OpenRecord(other, "st-B");
+  std::string error;
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(second->AddAttempt(LineAttempt(i), error)) << error;
+  for (const auto& [path, name] :
+       {std::pair{dir_.File(kRecordFileName), "st-A"}, std::pair{other, "st-B"}}) {
+    LineForwarder f(FastOptions(conninfo_, path, name));
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  }
+  // The server named by DravonLine.conf in the folder it is run in.
+  WriteFile(dir_.File(kLineConfigFileName), "# the line\nserver=" + conninfo_ + "\n");
+  const std::string run = "cd '" + dir_.path().string() + "' && " DRAVONRECORDS " --server";
+
+  auto [summary, status] = RunCommand(run + " --summary");
+  EXPECT_EQ(status, 0);
+  // LineAttempt(i) is on channel i % 10 + 1 and fails when i % 7 == 3 (3, 10, 17).
+  EXPECT_NE(summary.find("station,channel,passed,failed,yield_percent\r\n"), std::string::npos);
+  EXPECT_NE(summary.find("st-A,4,1,1,50.0\r\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("st-A,1,1,1,50.0\r\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("st-A,2,2,0,100.0\r\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("st-B,4,0,1,0.0\r\n"), std::string::npos) << summary;
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1 + 10 + 5);
+
+  auto [json, jsonStatus] = RunCommand(run + " --json --station st-B --result fail");
+  EXPECT_EQ(jsonStatus, 0);
+  EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 1) << json;
+  EXPECT_NE(json.find("\"station\":\"st-B\""), std::string::npos) << json;
+  EXPECT_NE(json.find("Verify Error! $1 ; DROP TABLE x; --"), std::string::npos) << json;
+
+  // The rows as the local record exports them, the station's own ids included.
+  auto [csv, csvStatus] = RunCommand(run + " --serial 0x3F7");  // 1015 = LineAttempt(15)
+  EXPECT_EQ(csvStatus, 0);
+  std::vector<RecordRow> local;
+  RecordFilter one;
+  one.serial = 1015;
+  ASSERT_TRUE(record_->Query(one, local, error)) << error;
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(csv, CsvHeader() + CsvLine(local[0]));
+
+  auto [none, downStatus] =
+      RunCommand(DRAVONRECORDS " --server 'host=127.0.0.1 port=1 connect_timeout=2' 2>/dev/null");
+  EXPECT_EQ(downStatus, 1);
+  EXPECT_EQ(none, "");
 }
 
 }  // namespace
