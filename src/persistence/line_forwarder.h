@@ -20,7 +20,7 @@ namespace dravon {
 struct LineForwarderOptions {
   std::string conninfo;
   std::string recordPath;  // the local production record (SQLite)
-  std::string station;     // the name leases carry
+  std::string station;     // the name the server's rows and leases carry
   // Line serial numbers: the product leased for (empty: none), the block size, and the
   // numbering of a product the server has never seen.
   std::string product;
