@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/production_record_setup.h"
 #include "bench_line.h"
 #include "core/main_window_model.h"
 #include "operations/commands.h"
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
     });
   }
   window.show();
+  // The record on, as the program opens it once its window is up.
+  dravon::OpenProductionRecord(*station);
+  window.StartLine();
   auto runUntil = [&](int ms, const std::function<bool()>& done) {
     QEventLoop loop;
     waiting = &loop;
@@ -143,8 +147,8 @@ int main(int argc, char** argv) {
               ok ? "all 10 programmed" : "NOT all programmed");
   dravon::bench::PrintWireRun(bytes, seconds);
   std::printf("program CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
-  // The window opened the record in the program's folder at start-up: one row per chip.
-  if (auto* record = dynamic_cast<dravon::ProductionRecord*>(station->record.sink.get())) {
+  // One row per chip in the program's folder.
+  if (dravon::ProductionRecord* record = dravon::StationRecord(*station)) {
     std::vector<dravon::RecordRow> rows;
     std::string error;
     record->Query({}, rows, error);

@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-utils fonts-noto-cjk
   srecord
   postgresql libpq-dev
+  dpkg-dev qt6-translations-l10n
   libsqlite3-dev zlib1g-dev libssl-dev
 )
 

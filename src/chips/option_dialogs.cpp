@@ -30,9 +30,11 @@ std::string Ac78WdtPanel(int item) {
 void Ac78FormShow(Station& s, Ac78OptionModel& m) {
   const uint8_t* o = s.optionImage.data();
   m.caption = s.texts.ac78OptionCaption;
-  m.ropItems = {"RDP1=5A / RDP2=FF : L0级--------未读保护",
-                "RD1P=00 / RDP2=FF : L1级--------读保护（可逆）"};
-  m.wdtItems = {"WDT 关闭", "WDT 开启", ""};
+  const Texts& t = s.texts;
+  for (size_t i = 0; i < m.labels.size(); ++i)
+    m.labels[i] = t.ac78LabelCaptions[i];
+  m.ropItems = {t.ac78RopItems[0], t.ac78RopItems[1]};
+  m.wdtItems = {t.ac78WdtItems[0], t.ac78WdtItems[1], ""};
   m.rop = GetU16(o) == 0xFFAC ? 0 : 1;
   m.wdt = GetU16(o + 4) == 0xFFFF ? 0 : 1;
   for (size_t i = 0; i < 6; ++i) {
@@ -77,6 +79,8 @@ void Ac78OkClick(Station& s, const Ac78OptionModel& m) {
 void AucuFormShow(Station& s, AucuConfigModel& m) {
   const uint8_t* o = s.optionImage.data();
   m.caption = s.texts.aucuConfigCaption;
+  for (size_t i = 0; i < m.boxCaptions.size(); ++i)
+    m.boxCaptions[i] = s.texts.aucuBoxCaptions[i];
   m.lifeCycle = Cleared(o[0], 0);
   m.uart0 = Cleared(o[16], 0);
   m.uart1 = Cleared(o[16], 1);

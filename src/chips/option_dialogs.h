@@ -16,6 +16,7 @@ namespace dravon {
 struct Ac78OptionModel final : DialogModel {
   std::string_view DialogName() const override { return "TAC78xOptBForm"; }
   std::string caption;
+  std::array<std::string, 8> labels;  // Label1..Label8
   std::vector<std::string> ropItems;
   int rop = 0;  // ComBoxROP
   std::vector<std::string> wdtItems;
@@ -34,6 +35,8 @@ void Ac78OkClick(Station& station, const Ac78OptionModel& model);
 struct AucuConfigModel final : DialogModel {
   std::string_view DialogName() const override { return "TAUCUxCfgForm"; }
   std::string caption;
+  // The check boxes' captions, in the order of the fields below.
+  std::array<std::string, 7> boxCaptions;
   bool lifeCycle = false;   // ChkBoxLFC
   bool uart0 = false;       // ChkBoxDnURT0
   bool uart1 = false;       // ChkBoxDnURT1

@@ -12,6 +12,7 @@
 #include "images/checksums.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
+#include "operations/attempts.h"
 #include "operations/firmware_upgrade.h"
 #include "operations/results.h"
 
@@ -37,8 +38,9 @@ bool StatusAccepted(Station& s, int k, uint8_t code) {
   return false;
 }
 
-// Ends the channel as failed with a line of its own.
+// Ends the channel as failed with a line of its own, kept in the production record first.
 void Fail(Station& s, int k, std::string_view text) {
+  EndAttempt(s, k, true, std::nullopt, text);
   ChannelLine(s, text, k);
   FinishChannel(s, k, true);
 }
@@ -79,7 +81,9 @@ void Success(Station& s, int k) {
   FinishChannel(s, k, false);
 }
 
+// The chip's row in the production record is kept before the operator is told.
 void ChipProgrammed(Station& s, int k) {
+  EndAttempt(s, k, false, std::nullopt, s.texts.chipProgrammingSuccess);
   ChannelLine(s, s.texts.chipProgrammingSuccess, k);
   Success(s, k);
 }
@@ -419,7 +423,8 @@ void FinishMainProgram(Station& s, int k) {
 
 void FinishDownload(Station& s, int k) {
   ++s.app.downloadsDone;
-  // Said first, so that it is the download's result in the production record.
+  // The row in the production record is kept before the operator is told.
+  EndAttempt(s, k, false, std::nullopt, s.texts.downloadDone);
   ChannelLine(s, s.texts.downloadDone, k);
   Success(s, k);
   // The download itself is complete; a start that cannot be sent is said, not counted as failed.
@@ -583,8 +588,9 @@ size_t BytesStillComing(const Station& s, int k) {
   // Stuffed data holds no delimiter, so the first one found is where the reply starts (or
   // earlier, which only shortens the answer).
   const auto* opening =
-      c.rxCount == 0 ? nullptr
-                     : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
+      c.rxCount == 0
+          ? nullptr
+          : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
   const size_t received =
       opening ? static_cast<size_t>(c.rxBuffer.data() + c.rxCount - opening) : 0;
   size_t payload = 0;

@@ -234,8 +234,8 @@ void PortLost(Station& s, int k) {
   const std::string name = c.port ? c.port->Name() : std::string();
   // The operator learns which programmer went away and what to do; its step ends at once.
   const std::string lost = Format(s.texts.portLost, {name});
-  ChannelLine(s, lost, k);
   EndAttempt(s, k, true, std::nullopt, lost);
+  ChannelLine(s, lost, k);
   ChannelLine(s, Format(s.texts.checkCableHint, {name}), k);
   CloseChannelPort(c);
   c.found = 0;

@@ -52,8 +52,8 @@ void Timer1Tick(Station& s) {
     if (c.tickProgress && c.gauge.value < c.gauge.maximum) ++c.gauge.value;
     if (c.timeoutTicks > 0) --c.timeoutTicks;
     if (c.timeoutTicks == 0) {
-      ChannelLine(s, s.texts.commandTimeOut, k);
       EndAttempt(s, k, true, std::nullopt, s.texts.commandTimeOut);
+      ChannelLine(s, s.texts.commandTimeOut, k);
       ChannelLine(s, Format(s.texts.checkCableHint, {c.port ? c.port->Name() : std::string()}), k);
       FinishChannel(s, k, true);
       // The programmer may still answer the command that timed out.

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/file_io.h"
+#include "core/station.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -206,6 +207,7 @@ std::string WhereClause(const RecordFilter& f, bool withSerial) {
   if (f.channel) add("channel = ?");
   if (f.passed) add("passed = ?");
   if (withSerial && f.serial) add("serial = ?");
+  if (f.afterId) add("id > ?");
   return where;
 }
 
@@ -216,6 +218,7 @@ void BindFilter(sqlite3_stmt* st, const RecordFilter& f, bool withSerial) {
   if (f.channel) sqlite3_bind_int(st, i++, *f.channel);
   if (f.passed) sqlite3_bind_int(st, i++, *f.passed ? 1 : 0);
   if (withSerial && f.serial) sqlite3_bind_int64(st, i++, *f.serial);
+  if (f.afterId) sqlite3_bind_int64(st, i++, *f.afterId);
 }
 
 // Checks the layout of an opened file; creates it in a file that holds nothing yet.
@@ -562,6 +565,10 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
   if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
   sqlite3_finalize(st);
   return rc == SQLITE_DONE;
+}
+
+ProductionRecord* StationRecord(Station& station) {
+  return dynamic_cast<ProductionRecord*>(station.record.sink.get());
 }
 
 std::string RecordPathIn(const std::string& folder) {

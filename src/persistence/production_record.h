@@ -75,6 +75,7 @@ struct RecordFilter {
   std::optional<int> channel;     // 1..10
   std::optional<bool> passed;
   std::optional<uint32_t> serial;  // chip attempts only
+  std::optional<int64_t> afterId;  // rows added after the one with this id (a view's refresh)
 };
 
 class ProductionRecord final : public ProductionSink {
@@ -115,6 +116,10 @@ class ProductionRecord final : public ProductionSink {
   sqlite3_stmt* insertAttempt_ = nullptr;
   sqlite3_stmt* insertOffline_ = nullptr;
 };
+
+struct Station;
+// The record the station writes to, null when start-up could not open one.
+ProductionRecord* StationRecord(Station& station);
 
 // The record's path in a folder (programDir ends with a separator or not).
 std::string RecordPathIn(const std::string& folder);

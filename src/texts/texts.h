@@ -269,6 +269,12 @@ struct Texts {
   const char* lineNotConnected;
   const char* lineLeasePending;
   const char* lineSerialsShort;  // %d = numbers left, %s = product, %d = chips, %s = why
+  // The option-byte dialogs in the edition's language
+  const char* ac78LabelCaptions[8];  // Label1..Label8
+  const char* ac78RopItems[2];
+  const char* ac78WdtItems[2];
+  // ChkBoxLFC, ChkBoxDnURT0..2, ChkBoxDnJTAG, ChkBoxDnBOT, ChkBoxDnRGN1
+  const char* aucuBoxCaptions[7];
   // The operator's desk
 };
 

@@ -329,6 +329,17 @@ const Texts kEnglishTexts{
     .lineNotConnected = "the line server cannot be reached",
     .lineLeasePending = "a new block is being leased from the line server",
     .lineSerialsShort = "Only %d line serial numbers of product %s are at hand for %d chips, and no more can be had now (%s). The run is not started; no number is made up.",
+    // The option-byte dialogs in the edition's language
+    .ac78LabelCaptions = {"Read protection:  ", "WDT enable:  ", "Page write protection (0-15):   ",
+                          "Page write protection (16-31):   ", "Page write protection (32-47):   ",
+                          "Page write protection (48-63):   ", "User data 0:   ",
+                          "User data 1:   "},
+    .ac78RopItems = {"RDP1=5A / RDP2=FF : Level 0--------not protected",
+                     "RD1P=00 / RDP2=FF : Level 1--------read protection (reversible)"},
+    .ac78WdtItems = {"WDT off", "WDT on"},
+    .aucuBoxCaptions = {"Enable life-cycle permission management", "Disable UART0", "Disable UART1",
+                        "Disable UART2", "Disable FUNC JTAG", "Disable UART0 BOOT",
+                        "Lock Info_rgn1"},
     // The operator's desk
 };
 

@@ -317,6 +317,15 @@ const Texts kChineseTexts{
     .lineNotConnected = "无法连接产线服务器",
     .lineLeasePending = "正在向产线服务器申请新的序列号段",
     .lineSerialsShort = "仅剩%d个产品%s的产线序列号，不足%d个芯片使用，且现在无法获得更多（%s）。本次运行未启动，不会自行编造序列号。",
+    // The option-byte dialogs in the edition's language
+    .ac78LabelCaptions = {"读保护：  ", "WDT使能：  ", "页写保护设置（0-15）：   ",
+                          "页写保护设置（16-31）：   ", "页写保护设置（32-47）：   ",
+                          "页写保护设置（48-63）：   ", "用户数据0：   ", "用户数据1：   "},
+    .ac78RopItems = {"RDP1=5A / RDP2=FF : L0级--------未读保护",
+                     "RD1P=00 / RDP2=FF : L1级--------读保护（可逆）"},
+    .ac78WdtItems = {"WDT 关闭", "WDT 开启"},
+    .aucuBoxCaptions = {"启用生命周期权限管理", "禁用UART0", "禁用UART1", "禁用UART2",
+                        "禁用FUNC JTAG", "禁用UART0 BOOT", "锁定Info_rgn1"},
     // The operator's desk
 };
 

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -30,6 +31,11 @@
 
 namespace dravon::ui {
 namespace {
+
+// The caption Qt gives a standard button, in the language of the loaded Qt translation.
+QString StandardCaption(const char* english) {
+  return QCoreApplication::translate("QPlatformTheme", english);
+}
 
 // The About box's picture: a programmer unit with its socket, drawn here.
 QPixmap AboutPicture() {
@@ -194,8 +200,8 @@ bool RunAc78OptionDialog(DialogModel& base, QWidget* parent) {
   dialog.setWindowTitle(ToQt(model.caption));
   dialog.setFixedSize(569, 412);
   auto* grid = new QGridLayout(&dialog);
-  auto addLabel = [&dialog](const char* name, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), &dialog);
+  auto addLabel = [&dialog](const char* name, const std::string& text) {
+    auto* label = new QLabel(ToQt(text), &dialog);
     label->setObjectName(QString::fromLatin1(name));
     return label;
   };
@@ -220,30 +226,25 @@ bool RunAc78OptionDialog(DialogModel& base, QWidget* parent) {
   wdtPanel->setStyleSheet(QStringLiteral("border: 1px solid #a0a0a0; padding: 2px;"));
   QObject::connect(wdt, &QComboBox::currentIndexChanged, &dialog,
                    [wdtPanel](int i) { wdtPanel->setText(ToQt(Ac78WdtPanel(i))); });
-  grid->addWidget(addLabel("Label1", "读保护：  "), 0, 0);
+  grid->addWidget(addLabel("Label1", model.labels[0]), 0, 0);
   grid->addWidget(rop, 0, 1);
   grid->addWidget(ropPanel, 0, 2);
-  grid->addWidget(addLabel("Label2", "WDT使能：  "), 1, 0);
+  grid->addWidget(addLabel("Label2", model.labels[1]), 1, 0);
   grid->addWidget(wdt, 1, 1);
   grid->addWidget(wdtPanel, 1, 2);
-  const char* labels[6][2] = {{"Label3", "页写保护设置（0-15）：   "},
-                              {"Label4", "页写保护设置（16-31）：   "},
-                              {"Label5", "页写保护设置（32-47）：   "},
-                              {"Label6", "页写保护设置（48-63）：   "},
-                              {"Label7", "用户数据0：   "},
-                              {"Label8", "用户数据1：   "}};
+  const char* labelNames[6] = {"Label3", "Label4", "Label5", "Label6", "Label7", "Label8"};
   const char* editNames[6] = {"EditERP0", "EditERP1",  "EditERP2",
                               "EditERP3", "EditUSER0", "EditUser1"};
   std::array<QLineEdit*, 6> edits{};
   for (int i = 0; i < 6; ++i) {
-    grid->addWidget(addLabel(labels[i][0], labels[i][1]), 2 + i, 0);
+    grid->addWidget(addLabel(labelNames[i], model.labels[2 + i]), 2 + i, 0);
     edits[i] = new QLineEdit(ToQt(model.edits[i]), &dialog);
     edits[i]->setObjectName(QString::fromLatin1(editNames[i]));
     grid->addWidget(edits[i], 2 + i, 1);
   }
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+  auto* cancel = new QPushButton(StandardCaption("Cancel"), &dialog);
   cancel->setObjectName(QStringLiteral("BitBtnNG"));
-  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+  auto* ok = new QPushButton(StandardCaption("OK"), &dialog);
   ok->setObjectName(QStringLiteral("BitBtnOK"));
   grid->addWidget(cancel, 8, 1, Qt::AlignRight);
   grid->addWidget(ok, 8, 2);
@@ -266,33 +267,36 @@ bool RunAucuConfigDialog(DialogModel& base, QWidget* parent) {
   auto* grid = new QGridLayout(&dialog);
   struct Box {
     const char* name;
-    const char* caption;
     bool* value;
     bool enabled;
   };
   const Box boxes[] = {
-      {"ChkBoxLFC", "启用生命周期权限管理", &model.lifeCycle, true},
-      {"ChkBoxDnURT0", "禁用UART0", &model.uart0, true},
-      {"ChkBoxDnURT1", "禁用UART1", &model.uart1, true},
-      {"ChkBoxDnURT2", "禁用UART2", &model.uart2, true},
-      {"ChkBoxDnJTAG", "禁用FUNC JTAG", &model.jtag, false},
-      {"ChkBoxDnBOT", "禁用UART0 BOOT", &model.boot, true},
-      {"ChkBoxDnRGN1", "锁定Info_rgn1", &model.infoRegion, false},
+      {"ChkBoxLFC", &model.lifeCycle, true},      {"ChkBoxDnURT0", &model.uart0, true},
+      {"ChkBoxDnURT1", &model.uart1, true},       {"ChkBoxDnURT2", &model.uart2, true},
+      {"ChkBoxDnJTAG", &model.jtag, false},       {"ChkBoxDnBOT", &model.boot, true},
+      {"ChkBoxDnRGN1", &model.infoRegion, false},
   };
   std::vector<std::pair<QCheckBox*, bool*>> checks;
-  int row = 0;
-  for (const Box& b : boxes) {
-    auto* check = new QCheckBox(QString::fromUtf8(b.caption), &dialog);
+  // Two boxes a row; the first, with the longest caption, has its row to itself.
+  int cell = 0;
+  for (size_t i = 0; i < std::size(boxes); ++i) {
+    const Box& b = boxes[i];
+    auto* check = new QCheckBox(ToQt(model.boxCaptions[i]), &dialog);
     check->setObjectName(QString::fromLatin1(b.name));
     check->setChecked(*b.value);
     check->setEnabled(b.enabled);
-    grid->addWidget(check, row / 2, row % 2);
+    if (i == 0) {
+      grid->addWidget(check, 0, 0, 1, 2);
+      cell = 2;
+    } else {
+      grid->addWidget(check, cell / 2, cell % 2);
+      ++cell;
+    }
     checks.emplace_back(check, b.value);
-    ++row;
   }
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+  auto* cancel = new QPushButton(StandardCaption("Cancel"), &dialog);
   cancel->setObjectName(QStringLiteral("BitBtn1"));
-  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+  auto* ok = new QPushButton(StandardCaption("OK"), &dialog);
   ok->setObjectName(QStringLiteral("BitBtn2"));
   grid->addWidget(cancel, 4, 0, Qt::AlignRight);
   grid->addWidget(ok, 4, 1);
@@ -350,9 +354,9 @@ bool RunFixedSnDialog(DialogModel& base, QWidget* parent) {
       data->setCursorPosition(at);
     }
   });
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+  auto* cancel = new QPushButton(StandardCaption("Cancel"), &dialog);
   cancel->setObjectName(QStringLiteral("BitBtnCancel"));
-  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+  auto* ok = new QPushButton(StandardCaption("OK"), &dialog);
   ok->setObjectName(QStringLiteral("BitBtnOK"));
   grid->addWidget(addressLabel, 0, 0);
   grid->addWidget(address, 0, 1);

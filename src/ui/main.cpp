@@ -1,11 +1,15 @@
 // dravonprog: the PC control program of the DravonQ40LAP flash programmers.
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <array>
 #include <cstdio>
 
 #include "app/lifecycle.h"
+#include "app/production_record_setup.h"
 #include "core/info_list.h"
 #include "core/platform.h"
 #include "core/station.h"
@@ -15,6 +19,7 @@
 #include "ui/qt_host.h"
 #include "ui/qt_ports.h"
 #include "ui/qt_serial_port.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -53,6 +58,10 @@ void ScheduleQuit(dravon::Station& station) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+#ifdef DRAVON_EDITION_CHINESE
+  // Qt's own texts (standard buttons, file dialogs, context menus) in Chinese too.
+  dravon::ui::UseQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
+#endif
   // No display name: a window system would append it to every window's caption.
   QApplication::setApplicationName(QString::fromUtf8(kEdition.applicationTitle));
 
@@ -104,6 +113,10 @@ int main(int argc, char** argv) {
   }
   screen.SetBoxTitle(QString::fromUtf8(kEdition.applicationTitle));
   window.show();
+  // Once start-up has said its greeting and knows the program's folder, before any command.
+  dravon::OpenProductionRecord(*station);
+  window.StartLine();
+  window.ScheduleRepaint();
   ScheduleScreenshot(window);
   ScheduleQuit(*station);
   // Asked to end from outside (a session ending, a script), the log is still written.

@@ -32,7 +32,6 @@
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
-#include "app/production_record_setup.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
 #include "chips/catalogue.h"
@@ -550,13 +549,14 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (started_) return;
   started_ = true;
-  Run([this] {
-    FormShow(station_, programDir_);
-    OpenProductionRecord(station_);
-    line_ = StartLineLink(station_, station_.record.path);
-  });
+  Run([this] { FormShow(station_, programDir_); });
   timer1_->start(10);
   if (station_.app.timer2Enabled) timer2_->start(50);
+}
+
+void MainWindow::StartLine() {
+  if (line_) return;
+  Run([this] { line_ = StartLineLink(station_, station_.record.path); });
 }
 
 void MainWindow::ScheduleRepaint() {

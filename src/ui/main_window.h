@@ -44,6 +44,8 @@ class MainWindow final : public QMainWindow {
   void Run(const std::function<void()>& handler);
   // A repaint with the next 40 ms tick, for events that come often (received bytes).
   void ScheduleRepaint();
+  // The station's place on the line (DravonLine.conf), once its production record is open.
+  void StartLine();
 
  protected:
   void showEvent(QShowEvent* event) override;

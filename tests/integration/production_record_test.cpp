@@ -61,7 +61,7 @@ struct RecordedJob {
     EXPECT_TRUE(Record().Query(filter, rows, error)) << error;
     return rows;
   }
-  ProductionRecord& Record() { return static_cast<ProductionRecord&>(*b->record.sink); }
+  ProductionRecord& Record() { return *StationRecord(b.station()); }
   void OnlineSerials(const std::string& first) {
     Station& s = b.station();
     s.window["CheckBoxSN"].checked = true;
@@ -199,6 +199,45 @@ TEST(ProductionRecordRun, DownloadAndOfflineReports) {
   EXPECT_NE(reports[1].message.find("Completed : Failed"), std::string::npos) << reports[1].message;
 }
 
+// Each command names its chain; those that program, verify or download the image carry it.
+TEST(ProductionRecordRun, EachCommandNamesItsOperation) {
+  struct Case {
+    void (*click)(Station&);
+    const char* operation;
+    bool image;
+  };
+  const Case cases[] = {
+      {AutoSpdBtnClick, "auto", true},
+      {SpdBtnProgClick, "program", true},
+      {SpdBtnVerifyClick, "verify", true},
+      {SpdBtnEraseClick, "erase", false},
+      {SpdBtnBlankChkClick, "blank", false},
+      {ReadChipMemory1Click, "read", false},
+      {ReadChipCheckSum1Click, "read", false},
+      {SpdBtnDownLoadClick, "download", true},
+      {StartOfflineProgrm1Click, "off-line start", false},
+      {SpdBtnWrtOPBClick, "options", false},
+      {WriteEepDataMemory1Click, "program", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    RecordedJob j(1);
+    j.b.host.answers = {false};  // a verify of a blank chip stops at its first mismatch
+    // The off-line start lists the ports again from the folder dravonsim's list is in.
+    j.b->app.programDir = j.b.dir.path().string() + "/";
+    c.click(j.b.station());
+    ASSERT_TRUE(j.Run());
+    j.b.Step(200);  // the off-line start goes out on the timer
+    const auto rows = j.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].operation, c.operation);
+    EXPECT_EQ(rows[0].channel, 1);
+    EXPECT_EQ(rows[0].image, c.image ? "pattern.hex" : "");
+    EXPECT_EQ(rows[0].sha256.size(), c.image ? 64u : 0u);
+    EXPECT_FALSE(rows[0].message.empty());
+  }
+}
+
 // A sink that fails while told to: what the operator sees of a record that cannot be written.
 class FailingSink final : public ProductionSink {
  public:
@@ -215,6 +254,53 @@ class FailingSink final : public ProductionSink {
   bool failing = true;
   int attempts = 0;
 };
+
+// Looks at what the operator has been told at the moment each row is kept.
+class WatchingSink final : public ProductionSink {
+ public:
+  explicit WatchingSink(const Station& s) : s_(s) {}
+  int64_t NowUs() override { return 0; }
+  bool AddAttempt(const ChipAttempt& a, std::string&) override {
+    const std::string told = " C" + std::to_string(a.channel + 1) + " : " + a.message;
+    for (const std::string& line : s_.info.Lines()) {
+      if (line.size() >= told.size() &&
+          line.compare(line.size() - told.size(), told.size(), told) == 0) {
+        toldFirst.push_back(a.message);
+      }
+    }
+    messages.push_back(a.message);
+    return true;
+  }
+  bool AddOfflineReport(const OfflineReport&, std::string&) override { return true; }
+  std::vector<std::string> messages;
+  std::vector<std::string> toldFirst;
+
+ private:
+  const Station& s_;
+};
+
+// A chip's row is kept before its result line reaches the list (and so the screen, and any
+// journal of the list): a passed chip, a failed verify, a time-out.
+TEST(ProductionRecordRun, RowBeforeTheResultLine) {
+  UnitOptions o;
+  o.differenceAt = 0x10;
+  RecordedJob j(3, o);
+  Station& s = j.b.station();
+  auto sink = std::make_unique<WatchingSink>(s);
+  WatchingSink& watching = *sink;
+  s.record.sink = std::move(sink);
+  j.b.unit(1).SetFault(Fault::VerifyDifference, true);
+  j.b.unit(2).SetFault(Fault::NoReply, true);
+  j.b.host.answers = {false};
+  j.OnlineSerials("0x10");
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  std::sort(watching.messages.begin(), watching.messages.end());
+  EXPECT_EQ(watching.messages,
+            (std::vector<std::string>{"Chip Data Verify error!", "Chip programming Successed!",
+                                      "Command Executed Time Out!"}));
+  EXPECT_TRUE(watching.toldFirst.empty()) << watching.toldFirst[0];
+}
 
 // Writes that fail are said once per run of failures, and the chips are programmed all the same.
 TEST(ProductionRecordRun, FailedWritesAreSaidOnceAndProgrammingGoesOn) {

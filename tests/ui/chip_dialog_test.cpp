@@ -21,6 +21,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
+#include "ui/qt_translations.h"
 
 namespace dravon::ui {
 namespace {
@@ -121,6 +122,95 @@ TEST_F(RealDialogs, AucuDialogKeepsJtagAndInfoRegionDisabled) {
   BtnOptionCfgClick(*station);
   EXPECT_EQ(station->optionImage[16], 0xFD);
 }
+
+// Every caption a dialog shows: labels, check boxes, buttons and drop-down items.
+QStringList Captions(QWidget* dialog) {
+  QStringList texts;
+  for (auto* l : dialog->findChildren<QLabel*>())
+    texts << l->text();
+  for (auto* b : dialog->findChildren<QAbstractButton*>())
+    texts << b->text();
+  for (auto* c : dialog->findChildren<QComboBox*>())
+    for (int i = 0; i < c->count(); ++i)
+      texts << c->itemText(i);
+  return texts;
+}
+
+bool HasChinese(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
+  return false;
+}
+
+// Each edition shows the option dialogs in its own language, Qt's standard buttons included.
+struct EditionCase {
+  const char* name;
+  const Texts& texts;
+  QLocale locale;
+  const char* readProtection;  // Label1 of the AutoChip wizard
+  const char* lifeCycle;       // ChkBoxLFC of the AUCUiC dialog
+  const char* cancel;          // the wizard's Cancel button
+};
+
+class EditionDialogs : public ::testing::TestWithParam<EditionCase> {
+ protected:
+  EditionDialogs()
+      : station(MakeStation(Platform{host, clock, random, ports, {}}, GetParam().texts)),
+        window(*station, DRAVON_PROGRAM_DIR) {
+    UseQtTranslations(GetParam().locale);
+    RegisterDialogs(host);
+    host.SetParent(&window);
+    window.show();
+    QApplication::processEvents();
+  }
+  ~EditionDialogs() override { UseQtTranslations(QLocale(QLocale::English)); }
+
+  QtHost host;
+  test::FixedClock clock;
+  test::CountingRandom random;
+  test::FakePortEnumerator ports;
+  std::unique_ptr<Station> station;
+  MainWindow window;
+};
+
+TEST_P(EditionDialogs, OptionDialogsSpeakTheEditionsLanguage) {
+  const EditionCase& edition = GetParam();
+  const bool english = &edition.texts == &kEnglishTexts;
+  auto check = [&](QWidget* d, const char* name, const char* expected) {
+    auto* w = d->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(w, nullptr) << name;
+    QString text = qobject_cast<QLabel*>(w) ? static_cast<QLabel*>(w)->text()
+                                            : static_cast<QAbstractButton*>(w)->text();
+    EXPECT_EQ(text, QString::fromUtf8(expected)) << name;
+    if (english) {
+      for (const QString& caption : Captions(d))
+        EXPECT_FALSE(HasChinese(caption)) << caption.toStdString();
+    }
+  };
+  station->chip.vendor = 0;
+  WhenDialogShows([&](QWidget* d) {
+    check(d, "Label1", edition.readProtection);
+    check(d, "BitBtnNG", edition.cancel);
+    d->findChild<QPushButton*>("BitBtnNG")->click();
+  });
+  BtnOptionCfgClick(*station);
+  station->chip.vendor = 3;
+  WhenDialogShows([&](QWidget* d) {
+    check(d, "ChkBoxLFC", edition.lifeCycle);
+    d->findChild<QPushButton*>("BitBtn1")->click();
+  });
+  BtnOptionCfgClick(*station);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothEditions, EditionDialogs,
+    ::testing::Values(EditionCase{"English", kEnglishTexts, QLocale(QLocale::English),
+                                  "Read protection:  ", "Enable life-cycle permission management",
+                                  "Cancel"},
+                      EditionCase{"Chinese", kChineseTexts,
+                                  QLocale(QLocale::Chinese, QLocale::China), "读保护：  ",
+                                  "启用生命周期权限管理", "取消"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dravon::ui

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/production_record_setup.h"
 #include "persistence/production_record.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
@@ -83,6 +84,9 @@ class RecordedLine : public ::testing::Test {
       ports[k].Attach(station.get(), k, [this] { window->ScheduleRepaint(); });
     }
     window->show();
+    // As the program does once its window is up.
+    OpenProductionRecord(*station);
+    ASSERT_TRUE(StationRecord(*station));
     ASSERT_TRUE(RunFor(5000, [this] { return station->app.devicesFound == 4; }));
   }
   void TearDown() override {

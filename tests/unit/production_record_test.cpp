@@ -201,6 +201,12 @@ RecordFilter Filter(std::optional<int64_t> fromUs, std::optional<int64_t> toUs,
   return f;
 }
 
+RecordFilter After(int64_t id) {
+  RecordFilter f;
+  f.afterId = id;
+  return f;
+}
+
 // Rows with the values each filter looks at, and which of them each filter lets through.
 TEST(ProductionRecord, Filters) {
   TempDir dir;
@@ -246,6 +252,8 @@ TEST(ProductionRecord, Filters) {
       {"fail", Filter({}, {}, {}, false, {}), {2, 4}},
       {"serial", Filter({}, {}, {}, {}, 0x1234), {1, 4}},
       {"serial never given", Filter({}, {}, {}, {}, 0x9999), {}},
+      {"after a row", After(2), {3, 4}},
+      {"after the last row", After(4), {}},
       {"all at once", Filter(1000, 4000, 10, false, 0x1234), {4}},
   };
   for (const Case& c : cases) {
