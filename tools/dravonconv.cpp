@@ -1,7 +1,7 @@
 // dravonconv IN OUT: converts between Intel HEX, Motorola S-record and raw binary files, the
-// format of each chosen by its extension (.hex; .s19 .s28 .s37 .mot .srec; .bin). HEX and
-// S-record input becomes one block from the lowest to the highest address with gaps filled
-// with 0xFF; binary input starts at address 0.
+// format of each chosen by its extension (.hex; .s19 .s28 .s37 .mot .srec; .bin); an ELF file
+// (.elf .axf) is read as input too. HEX, S-record and ELF input becomes one block from the
+// lowest to the highest address with gaps filled with 0xFF; binary input starts at address 0.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 
 #include "core/file_io.h"
 #include "core/platform.h"
+#include "images/elf_reader.h"
 #include "images/object_readers.h"
 #include "images/object_writers.h"
 #include "texts/texts.h"
@@ -74,7 +75,7 @@ class PagedPlacer final : public RecordPlacer {
   uint64_t high_ = 0;
 };
 
-enum class Kind { Hex, SRecord, Binary, Unknown };
+enum class Kind { Hex, SRecord, Binary, Elf, Unknown };
 
 Kind KindOf(const std::string& path) {
   std::string ext = UpperExtension(path);
@@ -83,6 +84,7 @@ Kind KindOf(const std::string& path) {
     return Kind::SRecord;
   }
   if (ext == ".BIN") return Kind::Binary;
+  if (IsElfExtension(ext)) return Kind::Elf;
   return Kind::Unknown;
 }
 
@@ -95,7 +97,9 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: dravonconv IN OUT  (.hex, .s19/.s28/.s37/.mot/.srec, .bin)\n");
+    std::fprintf(stderr,
+                 "usage: dravonconv IN OUT  (.hex, .s19/.s28/.s37/.mot/.srec, .bin; "
+                 ".elf/.axf as IN only)\n");
     return 2;
   }
   const std::string in = argv[1];
@@ -103,6 +107,7 @@ int main(int argc, char** argv) {
   const Kind from = KindOf(in);
   const Kind to = KindOf(out);
   if (from == Kind::Unknown || to == Kind::Unknown) return Fail("unknown file extension");
+  if (to == Kind::Elf) return Fail(out + ": ELF files are read, not written");
 
   std::string error;
   if (from == Kind::Binary) {
@@ -127,9 +132,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dravonconv: %s\n", text.c_str());
   });
   PagedPlacer placer;
-  TextFileResult r = from == Kind::Hex ? ReadHexFile(host, kEnglishTexts, in, placer)
-                                       : ReadSRecordFile(host, kEnglishTexts, in, placer);
-  if (!r.opened || r.aborted) return 1;
+  if (from == Kind::Elf) {
+    ElfFileResult r = ReadElfFile(in, placer);
+    if (!r.opened) return Fail(in + ": " + r.error);
+    if (r.read.fault != ElfFault::None) return Fail(ElfFaultText(kEnglishTexts, in, r.read));
+  } else {
+    TextFileResult r = from == Kind::Hex ? ReadHexFile(host, kEnglishTexts, in, placer)
+                                         : ReadSRecordFile(host, kEnglishTexts, in, placer);
+    if (!r.opened || r.aborted) return 1;
+  }
   if (placer.empty()) return Fail(in + ": no data records");
   if (to == Kind::Binary) {
     SafeFileWriter file(out);

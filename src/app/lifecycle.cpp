@@ -29,6 +29,12 @@ void SpdBtnExitClick(Station& s) {
   s.host.CloseMainWindow();
 }
 
+void StartLogJournal(Station& s) {
+  // Opened first, so that the lines telling of recovered logs are in this run's journal too.
+  OpenLogJournal(s);
+  RecoverLogJournals(s);
+}
+
 void FormClose(Station& s) {
   CloseAllPorts(s);
   WriteLogAtExit(s);

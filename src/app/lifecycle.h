@@ -1,4 +1,4 @@
-// Leaving the program: ports closed, then the log written.
+// The run's journal, and leaving the program: ports closed, then the log written.
 #pragma once
 
 #include "core/station.h"
@@ -13,5 +13,8 @@ bool FormCloseQuery(Station& station);
 // The window is closing: every open port closed, then the log written.
 void FormClose(Station& station);
 void CloseAllPorts(Station& station);
+// Once the start-up has read the log configuration: this run's journal opened, then the logs of
+// runs that did not close made from the journals they left.
+void StartLogJournal(Station& station);
 
 }  // namespace dravon

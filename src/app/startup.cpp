@@ -8,6 +8,7 @@
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "link/firmware_file.h"
+#include "operations/attempts.h"
 #include "operations/chains.h"
 #include "operations/discovery.h"
 #include "operations/firmware_upgrade.h"
@@ -49,8 +50,11 @@ void StartProjectDownload(Station& s) {
     }
     return;
   }
+  // Each programmer's download is an attempt of the production record, as from the tool bar.
+  BeginJob(s, ChipOperation::Download);
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     s.channels[k].rxCount = 0;
+    BeginAttempt(s, k);
     StartJobDownload(s, k);
   }
 }
@@ -150,6 +154,7 @@ void Timer2Timer(Station& s) {
 }
 
 void Timer1Automation(Station& s) {
+  SyncLogJournal(s);
   AppState& app = s.app;
   if (!app.unattended || app.downloadReported || app.exitConfirmed) return;
   if (!app.projectStarted) {

@@ -15,8 +15,9 @@ void FormShow(Station& station, const std::string& programDir);
 // once every listed port has answered, and a new search once firmware upgrades have finished.
 void Timer2Timer(Station& station);
 
-// After each Timer1 tick: in unattended mode, "Download Success" into ResDW.Txt and the window
-// closed once every found programmer has its job; a run that cannot get there is closed too.
+// After each Timer1 tick: the journal's lines made durable now and then; in unattended mode,
+// "Download Success" into ResDW.Txt and the window closed once every found programmer has its job;
+// a run that cannot get there is closed too.
 void Timer1Automation(Station& station);
 
 // Unattended runs give up waiting for the programmers after this many Timer1 ticks (30 s).

@@ -1,27 +1,54 @@
 // The information list: the running report of everything the program does, and at exit the log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dravon {
 
+// Told of every change of the list as it happens, so that the lines reach disk at once. A sink
+// may add a line of its own (a failure report), once it is done with the line it was handed.
+class InfoSink {
+ public:
+  virtual ~InfoSink() = default;
+  virtual void LineAdded(const std::string& line) = 0;
+  virtual void Cleared() = 0;
+};
+
+// The list keeps the most recent lines in memory; a shift's whole report lives in its sink.
+inline constexpr size_t kKeptInfoLines = 20000;
+// Old lines leave in batches of this many, so that adding a line stays cheap at the limit.
+inline constexpr size_t kInfoTrimBatch = 4096;
+
 class InfoList {
  public:
-  void Append(std::string line) { lines_.push_back(std::move(line)); }
-  void Clear() {
-    lines_.clear();
-    ++clearCount_;
-  }
+  void Append(std::string line);
+  void Clear();
+  // The most recent lines since the last Clear: at least the last kKeptInfoLines of them, never
+  // more than kKeptInfoLines + kInfoTrimBatch.
   const std::vector<std::string>& Lines() const { return lines_; }
+  // Lines ever added, also those no longer kept: a view that appends incrementally compares it
+  // with what it has shown.
+  uint64_t AddedCount() const { return addedCount_; }
   // Grows on every Clear, so a view that appends incrementally knows when to start over.
   uint64_t ClearCount() const { return clearCount_; }
+  // Lines added since the last Clear, also those no longer kept.
+  uint64_t CountSinceClear() const { return sinceClear_; }
+
+  // From now on the sink is told of every change; none detaches it.
+  void SetSink(std::unique_ptr<InfoSink> sink);
+  InfoSink* Sink() const { return sink_.get(); }
 
  private:
   std::vector<std::string> lines_;
+  uint64_t addedCount_ = 0;
   uint64_t clearCount_ = 0;
+  uint64_t sinceClear_ = 0;
+  std::unique_ptr<InfoSink> sink_;
 };
 
 struct Station;

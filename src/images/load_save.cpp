@@ -27,7 +27,8 @@ bool ChipGuard(Station& s) {
 
 std::optional<std::string> AskObjectFile(Station& s) {
   FileDialogRequest request;
-  request.filter = kOpenFilter;
+  // The ELF pair goes last, so the filters before it keep their places.
+  request.filter = std::string(kOpenFilter) + "|" + s.texts.elfFileFilter;
   request.defaultExtension = "BIN";
   request.filterIndex = 4;
   auto choice = s.host.OpenFileDialog(request);

@@ -13,6 +13,7 @@
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "images/checksums.h"
+#include "images/elf_reader.h"
 
 namespace dravon {
 namespace {
@@ -463,7 +464,8 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   const bool hex = ext == ".HEX";
   const bool srec = ext == ".S19" || ext == ".S37" || ext == ".MOT";
   const bool bin = ext == ".BIN";
-  if ((hex || srec || bin) && !CheckObjectFile(s, path)) return false;
+  const bool elf = IsElfExtension(ext);
+  if ((hex || srec || bin || elf) && !CheckObjectFile(s, path)) return false;
 
   KeepForUndo(s);
   if (kind == LoadKind::Replace) {
@@ -494,6 +496,24 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
     landed = placer.placed();
     aborted = r.aborted;
     ReportUnshown(s, r.unshownLineErrors, placer.outOfChipUnshown());
+  } else if (elf) {
+    ElfFileResult r = ReadElfFile(path, placer);
+    if (!r.opened) {
+      fail(nullptr);
+      s.host.ShowMessage(BoxKind::Error, Format(t.fileOpenError, {path, r.error}));
+      return false;
+    }
+    // A damaged file has placed nothing; one of another kind is told as a wrong extension is.
+    if (r.read.fault != ElfFault::None) {
+      fail(nullptr);
+      Report(s, ElfFaultText(t, path, r.read));
+      return false;
+    }
+    s.mainImage.fileStart = r.read.start;
+    s.mainImage.fileEnd = r.read.end;
+    s.sums.fileAcc32 = r.read.sum;
+    landed = placer.placed();
+    ReportUnshown(s, 0, placer.outOfChipUnshown());
   } else if (bin) {
     const ChipProfile& c = s.chip;
     RunBinOffsetDialog(s, c.mainBase);

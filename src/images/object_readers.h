@@ -95,7 +95,8 @@ BinaryFileResult ReadBinaryFile(const std::string& path, uint8_t* destination, s
 // A folder, a file that cannot be opened and an empty file are refused with a box saying so.
 bool CheckObjectFile(Station& station, const std::string& path);
 
-// The main load (object file into the images). Replace clears the images and takes the file's
+// The main load (object file into the images), the reader chosen by the extension: .HEX;
+// .S19, .S37, .MOT; .BIN; .ELF, .AXF (elf_reader.h). Replace clears the images and takes the file's
 // name first. A load that is aborted or puts no byte into the chip leaves the images and the
 // facts of the last load as they were, with no object file loaded. True when data was loaded.
 enum class LoadKind : uint8_t { Replace, Add };

@@ -588,9 +588,8 @@ size_t BytesStillComing(const Station& s, int k) {
   // Stuffed data holds no delimiter, so the first one found is where the reply starts (or
   // earlier, which only shortens the answer).
   const auto* opening =
-      c.rxCount == 0
-          ? nullptr
-          : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
+      c.rxCount == 0 ? nullptr
+                     : static_cast<const uint8_t*>(std::memchr(c.rxBuffer.data(), 0xC0, c.rxCount));
   const size_t received =
       opening ? static_cast<size_t>(c.rxBuffer.data() + c.rxCount - opening) : 0;
   size_t payload = 0;

@@ -1,5 +1,6 @@
 #include "persistence/log_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/file_io.h"
 
 #include "core/format.h"
+#include "persistence/log_journal.h"
 
 namespace dravon {
 namespace {
@@ -17,14 +19,141 @@ namespace {
 namespace fs = std::filesystem;
 
 bool WriteLines(const fs::path& path, const std::vector<std::string>& lines, bool append,
-                const char* header) {
+                const std::vector<std::string>& before) {
   std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   if (!out) return false;
-  if (header) out << header << "\r\n";
+  for (const std::string& line : before)
+    out << line << "\r\n";
   for (const std::string& line : lines)
     out << line << "\r\n";
   out.flush();
   return static_cast<bool>(out);
+}
+
+std::string ErrnoReason() {
+  return errno != 0 ? std::strerror(errno) : "Input/output error";
+}
+
+fs::path CustomerLogPath(const Station& s) {
+  fs::path path = Utf8Path(s.logConfig.customerFile);
+  if (path.is_relative()) path = Utf8Path(s.app.programDir) / path;
+  return path;
+}
+
+constexpr char kSystemJournalPrefix[] = "Quelox_run_";
+
+// Where this configuration keeps journals: the folder and how their names begin.
+struct JournalPlace {
+  fs::path folder;
+  std::string prefix;
+  bool operator==(const JournalPlace&) const = default;
+};
+
+JournalPlace PlaceOf(const Station& s) {
+  if (s.logConfig.creationMode == 1 && !s.logConfig.customerFile.empty()) {
+    const fs::path file = CustomerLogPath(s);
+    return {file.parent_path(), file.filename().string() + "."};
+  }
+  return {Utf8Path(SystemLogFolder(s)), kSystemJournalPrefix};
+}
+
+LogJournal* JournalOf(Station& s) {
+  return dynamic_cast<LogJournal*>(s.info.Sink());
+}
+
+std::unique_ptr<LogJournal> NewJournal(Station& s, const JournalPlace& place) {
+  Station* station = &s;
+  auto journal = std::make_unique<LogJournal>(
+      s.clock, [station](const std::string& path, const std::string& reason) {
+        AddInfoLine(*station, Format(station->texts.journalNotWritten, {path, reason}));
+      });
+  std::error_code ignored;
+  if (place.prefix == kSystemJournalPrefix) fs::create_directory(place.folder, ignored);
+  // Named by the start of the run; a second program started in the same second takes the next.
+  std::string stamp = s.clock.ShortDate() + "_" + s.clock.LongTime();
+  for (char& c : stamp) {
+    if (c == '-' || c == '/' || c == ':' || c == '\\' || c == ' ') c = '_';
+  }
+  std::string error;
+  std::string path;
+  for (int n = 1; n <= 100; ++n) {
+    const std::string suffix = n == 1 ? "" : "_" + std::to_string(n);
+    path = (place.folder / (place.prefix + stamp + suffix + kJournalExtension)).string();
+    if (journal->Open(path, error)) return journal;
+    if (errno != EEXIST) break;
+  }
+  AddInfoLine(s, Format(s.texts.journalNotOpened, {path, error}));
+  return nullptr;
+}
+
+// A recovered log never replaces one written earlier in the same second.
+fs::path UnusedPath(const fs::path& path) {
+  std::error_code e;
+  if (!fs::exists(path, e)) return path;
+  for (int n = 2;; ++n) {
+    fs::path next = path.parent_path() /
+                    (path.stem().string() + "_" + std::to_string(n) + path.extension().string());
+    if (!fs::exists(next, e)) return next;
+  }
+}
+
+enum class LogWrite { Written, TooShort, NoFile, Failed };
+
+// Writes one run's lines where the configuration says; path and reason tell what happened.
+LogWrite WriteLogFile(Station& s, const JournalContent& block, bool recovering, fs::path& path,
+                      std::string& reason) {
+  const std::vector<std::string>& lines = block.lines;
+  if (s.logConfig.creationMode == 0) {
+    const fs::path folder = Utf8Path(SystemLogFolder(s));
+    std::error_code ignored;
+    fs::create_directory(folder, ignored);
+    if (lines.size() <= 6) return LogWrite::TooShort;
+    path = folder / SystemLogFileName(s);
+    if (recovering) path = UnusedPath(path);
+    errno = 0;
+    if (WriteLines(path, lines, false, {})) return LogWrite::Written;
+    reason = ErrnoReason();
+    return LogWrite::Failed;
+  }
+  if (s.logConfig.customerFile.empty()) return LogWrite::NoFile;
+  path = CustomerLogPath(s);
+  std::vector<std::string> before;
+  const bool append = s.logConfig.customerMode == 2;
+  if (append) {
+    std::error_code error;
+    if (!fs::exists(path, error)) before.push_back(s.texts.logFileHeader);
+    // A file appended to run after run spans days, and the lines carry only the time.
+    const std::string started =
+        block.started.empty() ? s.clock.ShortDate() + " " + s.clock.LongTime() : block.started;
+    before.push_back(Format(s.texts.logBlockStarted, {started}));
+  }
+  errno = 0;
+  if (WriteLines(path, lines, append, before)) return LogWrite::Written;
+  reason = ErrnoReason();
+  return LogWrite::Failed;
+}
+
+void RecoverJournal(Station& s, const fs::path& journal) {
+  const std::string name = journal.string();
+  JournalContent content;
+  std::string error;
+  if (!ReadJournal(name, content, error)) {
+    AddInfoLine(s, Format(s.texts.journalNotRecovered, {name, error}));
+    return;
+  }
+  fs::path log;
+  const LogWrite result = WriteLogFile(s, content, true, log, error);
+  if (result == LogWrite::Failed || result == LogWrite::NoFile) {
+    if (result == LogWrite::NoFile) error = s.texts.logNameMissing;
+    AddInfoLine(s, Format(s.texts.journalNotRecovered, {name, error}));
+    return;
+  }
+  // Only now that its log is on disk may the journal go; a short run leaves no log at exit either.
+  std::error_code removed;
+  fs::remove(journal, removed);
+  if (result != LogWrite::Written) return;
+  AddInfoLine(s, Format(s.texts.journalRecovered, {log.string(), content.lines.size()}));
+  if (content.damaged > 0) AddInfoLine(s, Format(s.texts.journalDamaged, {name, content.damaged}));
 }
 
 }  // namespace
@@ -127,6 +256,7 @@ void ConfigLogFile1Click(Station& s) {
   s.logConfig.customerMode = m.customerMode;
   s.logConfig.customerFile = m.fileName;
   SaveLogConfig(s);
+  MoveLogJournal(s);
 }
 
 std::string SystemLogFolder(const Station& s) {
@@ -151,46 +281,99 @@ std::string SystemLogFileName(Station& s) {
 }
 
 void WriteLogAtExit(Station& s) {
-  if (!s.logConfig.enabled) return;
-  if (s.logConfig.creationMode == 0) {
-    WriteSystemLog(s);
-  } else {
-    WriteCustomerLog(s);
-  }
-}
-
-void WriteSystemLog(Station& s) {
-  const auto& lines = s.info.Lines();
-  fs::path folder = SystemLogFolder(s);
-  std::error_code ignored;
-  fs::create_directory(folder, ignored);
-  if (lines.size() <= 6) return;
-  if (!WriteLines(folder / SystemLogFileName(s), lines, false, nullptr)) {
-    s.host.ShowMessage(BoxKind::Error, s.texts.writeLogError);
-  }
-}
-
-void WriteCustomerLog(Station& s) {
-  const std::string& name = s.logConfig.customerFile;
-  if (name.empty()) return;
-  fs::path path = name;
-  if (path.is_relative()) path = fs::path(s.app.programDir) / path;
-  const auto& lines = s.info.Lines();
-  if (s.logConfig.customerMode == 2) {
-    std::error_code error;
-    bool exists = fs::exists(path, error);
-    errno = 0;
-    if (!WriteLines(path, lines, true, exists ? nullptr : s.texts.logFileHeader)) {
-      std::string reason = errno != 0 ? std::strerror(errno) : "Input/output error";
-      s.host.ShowMessage(BoxKind::Error, Format(s.texts.logNotWritten, {path.string(), reason}));
-    }
+  LogJournal* journal = JournalOf(s);
+  std::string error;
+  if (!s.logConfig.enabled) {
+    if (journal && journal->Remove(error)) s.info.SetSink(nullptr);
     return;
   }
-  errno = 0;
-  if (!WriteLines(path, lines, false, nullptr)) {
-    std::string reason = errno != 0 ? std::strerror(errno) : "Input/output error";
-    s.host.ShowMessage(BoxKind::Error, path.string() + ": " + reason);
+  // The journal holds every line since the last clear; the list only the most recent ones.
+  JournalContent block;
+  if (!journal || !journal->ReadBack(block, error)) {
+    block = JournalContent{};
+    block.lines = s.info.Lines();
   }
+  fs::path path;
+  std::string reason;
+  switch (WriteLogFile(s, block, false, path, reason)) {
+    case LogWrite::Failed:
+      // The journal stays: the next start makes the log from it.
+      if (s.logConfig.creationMode == 0) {
+        s.host.ShowMessage(BoxKind::Error, s.texts.writeLogError);
+      } else if (s.logConfig.customerMode == 2) {
+        s.host.ShowMessage(BoxKind::Error, Format(s.texts.logNotWritten, {path.string(), reason}));
+      } else {
+        s.host.ShowMessage(BoxKind::Error, path.string() + ": " + reason);
+      }
+      return;
+    case LogWrite::NoFile:
+      return;
+    case LogWrite::Written:
+    case LogWrite::TooShort:
+      break;
+  }
+  if (journal && journal->Remove(error)) s.info.SetSink(nullptr);
+}
+
+void OpenLogJournal(Station& s) {
+  if (JournalOf(s)) return;
+  std::unique_ptr<LogJournal> journal = NewJournal(s, PlaceOf(s));
+  if (!journal) return;
+  // The lines of the start-up so far, then every line as it comes.
+  const std::vector<std::string> earlier = s.info.Lines();
+  for (const std::string& line : earlier)
+    journal->LineAdded(line);
+  s.info.SetSink(std::move(journal));
+}
+
+void RecoverLogJournals(Station& s) {
+  if (!s.logConfig.enabled) return;
+  // Journals are looked for where either kind of log keeps them: the configuration may have
+  // changed since the run that left them.
+  std::vector<JournalPlace> places{{Utf8Path(SystemLogFolder(s)), kSystemJournalPrefix}};
+  if (!(PlaceOf(s) == places[0])) places.push_back(PlaceOf(s));
+  LogJournal* own = JournalOf(s);
+  std::vector<fs::path> found;
+  for (const JournalPlace& place : places) {
+    std::error_code e;
+    for (fs::directory_iterator it(place.folder, e), end; !e && it != end; it.increment(e)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() <= place.prefix.size() || name.rfind(place.prefix, 0) != 0) continue;
+      if (it->path().extension() != kJournalExtension) continue;
+      std::error_code kind;
+      if (!it->is_regular_file(kind)) continue;
+      if (own && it->path() == Utf8Path(own->Path())) continue;
+      found.push_back(it->path());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  for (const fs::path& journal : found) {
+    if (!JournalInUse(journal.string())) RecoverJournal(s, journal);
+  }
+}
+
+void MoveLogJournal(Station& s) {
+  LogJournal* old = JournalOf(s);
+  if (!old) return;
+  const JournalPlace place = PlaceOf(s);
+  const fs::path current = Utf8Path(old->Path());
+  if (current.parent_path() == place.folder &&
+      current.filename().string().rfind(place.prefix, 0) == 0) {
+    return;
+  }
+  JournalContent content;
+  std::string error;
+  if (!old->ReadBack(content, error)) return;
+  std::unique_ptr<LogJournal> journal = NewJournal(s, place);
+  if (!journal) return;
+  for (const std::string& line : content.lines)
+    journal->LineAdded(line);
+  old->Remove(error);
+  s.info.SetSink(std::move(journal));
+}
+
+void SyncLogJournal(Station& s) {
+  if (LogJournal* journal = JournalOf(s)) journal->SyncIfDue();
 }
 
 }  // namespace dravon

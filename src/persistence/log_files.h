@@ -41,12 +41,21 @@ void RadioGrpCreatClick(LogConfigModel& model);
 // "Config Log File": the dialog, then the configuration saved whichever way it was closed.
 void ConfigLogFile1Click(Station& station);
 
-// Writes the log the configuration asks for; called after the ports are closed.
+// Writes the log the configuration asks for, from the run's journal (the list alone holds only
+// the most recent lines), then removes the journal; a journal whose log could not be written
+// stays for the next start. Called after the ports are closed.
 void WriteLogAtExit(Station& station);
-// The automatically named log in the system log folder; nothing with 6 lines or fewer.
-void WriteSystemLog(Station& station);
-// The operator's own log file, created, overwritten or appended to.
-void WriteCustomerLog(Station& station);
+
+// Opens this run's journal where the configured log goes (the system log folder, or beside the
+// customer file), with the lines already in the list; a failure is a line in the list.
+void OpenLogJournal(Station& station);
+// Makes each journal left by a run that did not close into the log that run would have written,
+// and removes it only once that log is on disk. Journals of programs still running are left.
+void RecoverLogJournals(Station& station);
+// After the configuration changed: the journal moves to where the log now goes.
+void MoveLogJournal(Station& station);
+// Now and then the journal's written lines are made durable on the disk itself.
+void SyncLogJournal(Station& station);
 
 // "QuelarxLogS" at the drive root on Windows, in the home folder elsewhere.
 std::string SystemLogFolder(const Station& station);

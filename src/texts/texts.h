@@ -250,6 +250,12 @@ struct Texts {
   const char* noDataReply;
   const char* readIncomplete;
   // The log journal
+  const char* journalRecovered;     // %s = log file, %d = lines
+  const char* journalDamaged;       // %s = journal, %d = records left out
+  const char* journalNotRecovered;  // %s = journal, %s = reason
+  const char* journalNotWritten;    // %s = journal, %s = reason
+  const char* journalNotOpened;     // %s = journal, %s = reason
+  const char* logBlockStarted;      // %s = date and time
   // The production record
   const char* recordKeptIn;           // %s = path of the record file
   const char* recordNotInProgramDir;  // %s = the system's reason
@@ -276,6 +282,15 @@ struct Texts {
   // ChkBoxLFC, ChkBoxDnURT0..2, ChkBoxDnJTAG, ChkBoxDnBOT, ChkBoxDnRGN1
   const char* aucuBoxCaptions[7];
   // The operator's desk
+  // ELF object files (.elf, .axf); %s = the file in each message
+  const char* elfFileFilter;  // one filter pair added to the object-file dialog
+  const char* elfHeaderDamaged;
+  const char* elfHeaderTableOutside;  // %d = program headers
+  const char* elfSegmentOutside;      // %d = segment, %x = file offset, %d = bytes
+  const char* elfSegmentTooLong;      // %d = segment
+  const char* elfAddressOverflow;     // %d = segment, %0.8x = address
+  const char* elfSegmentsOverlap;     // %d, %d = segments, %0.8x = address
+  const char* elfNoLoadableSegment;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

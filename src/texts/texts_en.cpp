@@ -307,6 +307,14 @@ const Texts kEnglishTexts{
     .noDataReply = "The programmer answered without the data asked for!",
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
     // The log journal
+    .journalRecovered = "The log of a run that did not close was recovered into %s (%d lines).",
+    .journalDamaged = "%s: %d damaged journal lines were left out.",
+    .journalNotRecovered =
+        "The journal %s of a run that did not close could not become its log: %s. It is kept.",
+    .journalNotWritten = "The journal %s cannot be written: %s. Lines are kept until it can be.",
+    .journalNotOpened =
+        "The journal %s cannot be created: %s. The log will hold only the lines in this list.",
+    .logBlockStarted = "----- Log of %s -----",
     // The production record
     .recordKeptIn = "The production record is kept in %s.",
     .recordNotInProgramDir = "The production record cannot be kept in the program's folder: %s",
@@ -341,6 +349,28 @@ const Texts kEnglishTexts{
                         "Disable UART2", "Disable FUNC JTAG", "Disable UART0 BOOT",
                         "Lock Info_rgn1"},
     // The operator's desk
+    .elfFileFilter = "ELF Files (*.elf,*.axf)|*.elf;*.axf",
+    .elfHeaderDamaged =
+        "\"%s\" is not a readable ELF file: its header is cut short or damaged. Nothing is "
+        "loaded, the buffer is as it was before!",
+    .elfHeaderTableOutside =
+        "ELF file \"%s\" is damaged: its %d program headers run past the end of the file. "
+        "Nothing is loaded, the buffer is as it was before!",
+    .elfSegmentOutside =
+        "ELF file \"%s\" is damaged: segment %d (at file offset 0x%x, %d bytes) runs past the "
+        "end of the file. Nothing is loaded, the buffer is as it was before!",
+    .elfSegmentTooLong =
+        "ELF file \"%s\" is damaged: segment %d holds more bytes in the file than in memory. "
+        "Nothing is loaded, the buffer is as it was before!",
+    .elfAddressOverflow =
+        "ELF file \"%s\": segment %d at address 0x%0.8x runs past address 0xFFFFFFFF. Nothing "
+        "is loaded, the buffer is as it was before!",
+    .elfSegmentsOverlap =
+        "ELF file \"%s\": segments %d and %d overlap at address 0x%0.8x. Nothing is loaded, the "
+        "buffer is as it was before!",
+    .elfNoLoadableSegment =
+        "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
+        "it was before!",
 };
 
 }  // namespace dravon

@@ -298,6 +298,12 @@ const Texts kChineseTexts{
     .noDataReply = "编程器未返回所需数据！",
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
+    .journalRecovered = "未正常关闭的运行日志已恢复到%s（%d行）。",
+    .journalDamaged = "%s：已略去%d行损坏的日志记录。",
+    .journalNotRecovered = "未正常关闭的运行的日志记录%s未能转为日志文件：%s。该记录文件已保留。",
+    .journalNotWritten = "日志记录文件%s无法写入：%s。信息行将保留在内存中，直到可以写入。",
+    .journalNotOpened = "无法创建日志记录文件%s：%s。日志将只包含本列表中的信息行。",
+    .logBlockStarted = "----- 日志开始于%s -----",
     // The production record
     .recordKeptIn = "生产记录保存在%s。",
     .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
@@ -327,6 +333,28 @@ const Texts kChineseTexts{
     .aucuBoxCaptions = {"启用生命周期权限管理", "禁用UART0", "禁用UART1", "禁用UART2",
                         "禁用FUNC JTAG", "禁用UART0 BOOT", "锁定Info_rgn1"},
     // The operator's desk
+    .elfFileFilter = "ELF文件 (*.elf,*.axf)|*.elf;*.axf",
+    .elfHeaderDamaged =
+        "\"%s\" 不是可读取的ELF文件：文件头不完整或已损坏。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfHeaderTableOutside =
+        "ELF文件 \"%s\" 已损坏：其%d个程序头超出了文件末尾。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfSegmentOutside =
+        "ELF文件 \"%s\" 已损坏：段%d（文件偏移0x%x，%d字节）超出了文件末尾。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfSegmentTooLong =
+        "ELF文件 \"%s\" 已损坏：段%d在文件中的字节数大于其内存大小。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfAddressOverflow =
+        "ELF文件 \"%s\"：段%d（地址0x%0.8x）超出了地址0xFFFFFFFF。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfSegmentsOverlap =
+        "ELF文件 \"%s\"：段%d与段%d在地址0x%0.8x处重叠。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfNoLoadableSegment =
+        "ELF文件 \"%s\" 中没有含数据的可加载段："
+        "没有加载任何数据，缓冲区保持加载前的内容！",
 };
 
 }  // namespace dravon

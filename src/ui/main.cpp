@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
   }
   screen.SetBoxTitle(QString::fromUtf8(kEdition.applicationTitle));
   window.show();
+  // The start-up has read the log configuration: from here on every line reaches the journal.
+  dravon::StartLogJournal(*station);
   // Once start-up has said its greeting and knows the program's folder, before any command.
   dravon::OpenProductionRecord(*station);
   window.StartLine();

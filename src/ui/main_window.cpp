@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
@@ -410,6 +411,9 @@ void MainWindow::BuildChipSettingPage(QWidget* page) {
   infoMemo_->setReadOnly(true);
   infoMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   infoMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A shift adds hundreds of thousands of lines: the view keeps the newest, the journal all.
+  infoMemo_->setMaximumBlockCount(static_cast<int>(kKeptInfoLines));
+  echoInfo_ = qEnvironmentVariableIsSet("DRAVONPROG_ECHO_INFO");
   infoMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(infoMemo_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { infoMenu_->exec(infoMemo_->mapToGlobal(at)); });
@@ -566,13 +570,13 @@ void MainWindow::ScheduleRepaint() {
 void MainWindow::OnTimer1() {
   // Only what the tick changed is worth a repaint: a busy channel waiting for its reply does
   // not move its bar.
-  const size_t lines = station_.info.Lines().size();
+  const uint64_t lines = station_.info.AddedCount();
   std::array<Gauge, kChannelCount> before;
   for (int k = 0; k < kChannelCount; ++k)
     before[k] = station_.channels[k].gauge;
   Timer1Tick(station_);
   Timer1Automation(station_);
-  bool moved = lines != station_.info.Lines().size();
+  bool moved = lines != station_.info.AddedCount();
   for (int k = 0; k < kChannelCount; ++k) {
     const Gauge& g = station_.channels[k].gauge;
     moved = moved || g.value != before[k].value || g.colour != before[k].colour;
@@ -796,13 +800,29 @@ void MainWindow::RepaintInfoList() {
   if (info.ClearCount() != shownClears_) {
     infoMemo_->clear();
     shownClears_ = info.ClearCount();
-    shownLines_ = 0;
+    shownLines_ = info.AddedCount() - info.CountSinceClear();
   }
+  const uint64_t added = info.AddedCount();
+  if (shownLines_ == added) return;
+  // Only what the view keeps is worth drawing; the journal holds the rest.
   const auto& lines = info.Lines();
-  if (shownLines_ == lines.size()) return;
-  for (; shownLines_ < lines.size(); ++shownLines_) {
-    infoMemo_->appendPlainText(dravon::ui::ToQt(lines[shownLines_]));
+  const size_t fresh =
+      static_cast<size_t>(std::min<uint64_t>({added - shownLines_, lines.size(), kKeptInfoLines}));
+  QString text;
+  for (size_t i = lines.size() - fresh; i < lines.size(); ++i) {
+    if (i != lines.size() - fresh) text += QLatin1Char('\n');
+    text += dravon::ui::ToQt(lines[i]);
   }
+  // One append for the batch: the document lays out and trims its oldest blocks once.
+  infoMemo_->appendPlainText(text);
+  if (echoInfo_) {
+    for (size_t i = lines.size() - fresh; i < lines.size(); ++i) {
+      std::fwrite(lines[i].data(), 1, lines[i].size(), stdout);
+      std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+  }
+  shownLines_ = added;
   // The newest line is the one the operator needs to see.
   infoMemo_->verticalScrollBar()->setValue(infoMemo_->verticalScrollBar()->maximum());
 }

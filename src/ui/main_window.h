@@ -114,7 +114,11 @@ class MainWindow final : public QMainWindow {
   std::array<QLabel*, 3> statusPanels_{};
   HexTableModel* mainModel_ = nullptr;
   HexTableModel* eepModel_ = nullptr;
-  size_t shownLines_ = 0;
+  // Lines of the list ever added that the view has been given.
+  uint64_t shownLines_ = 0;
+  // DRAVONPROG_ECHO_INFO: each line shown is also written to standard output, for tests that
+  // compare what the operator saw with what reached the journal.
+  bool echoInfo_ = false;
   uint64_t shownClears_ = 0;
 };
 

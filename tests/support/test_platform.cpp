@@ -91,7 +91,8 @@ TestStation::TestStation(const Texts& texts)
     : station(MakeStation(Platform{host, clock, random, ports, {}}, texts)) {
   // A control name the window does not have stops the test at once, also in release builds.
   station->window.checkNames = true;
-  FormShow(*station, "/opt/dravonprog");
+  // A folder no installation uses, so the machine's own installation never leaks in.
+  FormShow(*station, "/nonexistent/dravonprog");
   // Start-up's own box (no firmware file in that folder) is tested on its own.
   host.boxes.clear();
 }

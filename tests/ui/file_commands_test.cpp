@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "images/object_readers.h"
+#include "support/elf_files.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
@@ -116,6 +117,50 @@ TEST(FileCommands, LoadHexThenSaveInEveryFormat) {
   EXPECT_EQ(second.findChild<QLabel*>("StatusPanel0")->text(),
             window.findChild<QLabel*>("StatusPanel0")->text());
   host.SetParent(&window);
+}
+
+// The Chinese window offers ELF files under their own filter in the real file dialog, after the
+// filters it always had, and loads one chosen there.
+TEST(FileCommands, LoadElfThroughItsFilter) {
+  test::TempDir dir;
+  QtHost host;
+  RegisterDialogs(host);
+  test::FixedClock clock;
+  test::CountingRandom random;
+  test::FakePortEnumerator ports;
+  auto station = MakeStation(Platform{host, clock, random, ports, {}}, kChineseTexts);
+  MainWindow window(*station, DRAVON_PROGRAM_DIR);
+  host.SetParent(&window);
+  window.show();
+  QApplication::processEvents();
+  WhenDialogShows<QDialog>([](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>("ListBoxCP");
+    list->setCurrentRow(list->row(list->findItems("ML62Q15x4", Qt::MatchExactly).first()));
+    d->findChild<QPushButton*>("BitBtnOK")->click();
+  });
+  window.findChild<QAbstractButton*>("DevButton")->click();
+
+  const std::string elf = dir.File("app.elf");
+  test::WriteFile(
+      elf, test::AsText(test::MakeElf(test::kElfLayouts[1],
+                                      {{0x100, {0xA1, 0xA2, 0xA3}}, {0x1F0000, {0xE1, 0xE2}}})));
+  QStringList filters;
+  QString chosen;
+  WhenDialogShows<QFileDialog>([&](QFileDialog* dialog) {
+    filters = dialog->nameFilters();
+    dialog->selectNameFilter(filters.last());
+    chosen = dialog->selectedNameFilter();
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(elf));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  window.findChild<QAbstractButton*>("SpdBtnOpen")->click();
+  ASSERT_EQ(filters.size(), 6);
+  EXPECT_EQ(filters[4], "All Hex/Binary Files (*.Hex,*.S1*,*.Bin) (*.Hex *.S1* *.Bin)");
+  EXPECT_EQ(chosen, QString::fromUtf8("ELF文件 (*.elf,*.axf) (*.elf *.axf)"));
+  EXPECT_EQ(station->app.fileLoaded, 1);
+  EXPECT_EQ(station->mainImage.bytes[0x102], 0xA3);
+  EXPECT_EQ(station->eepImage[1], 0xE2);
+  EXPECT_EQ(window.findChild<QLabel*>("StatusPanel2")->text().toStdString(), elf);
 }
 
 }  // namespace

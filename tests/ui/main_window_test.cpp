@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "core/info_list.h"
@@ -289,6 +291,38 @@ TEST_P(MainWindowTest, RepaintFollowsTheEngine) {
   AddInfoLine(*station, "after");
   window.Repaint();
   EXPECT_EQ(Memo()->toPlainText(), "> 14:03:22 after");
+}
+
+TEST_P(MainWindowTest, AShiftOfLinesKeepsTheNewestInView) {
+  // A few repaints' worth, then more at once than the list keeps: the view holds the newest
+  // lines the list holds, empty separator lines included, and copying still works.
+  const auto text = [](int i) { return i % 7 == 3 ? std::string() : "line " + std::to_string(i); };
+  const int total = static_cast<int>(kKeptInfoLines + kInfoTrimBatch) + 10;
+  int added = 0;
+  for (; added < 50; ++added)
+    AddPlainLine(*station, text(added));
+  window.Repaint();
+  for (; added < total; ++added)
+    AddPlainLine(*station, text(added));
+  window.Repaint();
+  QPlainTextEdit* memo = Memo();
+  ASSERT_EQ(memo->blockCount(), static_cast<int>(kKeptInfoLines));
+  const QTextDocument* doc = memo->document();
+  EXPECT_EQ(doc->firstBlock().text().toStdString(), text(total - static_cast<int>(kKeptInfoLines)));
+  EXPECT_EQ(doc->lastBlock().text().toStdString(), text(total - 1));
+  EXPECT_EQ(doc->findBlockByNumber(100).text().toStdString(),
+            text(total - static_cast<int>(kKeptInfoLines) + 100));
+  memo->moveCursor(QTextCursor::End);
+  memo->moveCursor(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+  Find<QAction>("CopytoCli1")->trigger();
+  EXPECT_EQ(host.clipboard, text(total - 1));
+
+  host.answers = {true};
+  Find<QAction>("ClearInformation1")->trigger();
+  window.Repaint();
+  AddInfoLine(*station, "after");
+  window.Repaint();
+  EXPECT_EQ(memo->toPlainText(), "> 14:03:22 after");
 }
 
 TEST_P(MainWindowTest, CopyWithoutSelectionLeavesTheClipboard) {

@@ -151,9 +151,11 @@ TEST_F(CloseTest, CustomerLogModes) {
   AddPlainLine(*station, "first run");
   station->logConfig.customerMode = 2;
   WriteLogAtExit(*station);
-  EXPECT_EQ(ReadAll(dir.path() / "run.log"), "Velmor Log File!\r\nfirst run\r\n");
+  // A file appended to over days: each run's block begins with its date.
+  const std::string block = "----- Log of 2026-12-11 14:03:22 -----\r\nfirst run\r\n";
+  EXPECT_EQ(ReadAll(dir.path() / "run.log"), "Velmor Log File!\r\n" + block);
   WriteLogAtExit(*station);
-  EXPECT_EQ(ReadAll(dir.path() / "run.log"), "Velmor Log File!\r\nfirst run\r\nfirst run\r\n");
+  EXPECT_EQ(ReadAll(dir.path() / "run.log"), "Velmor Log File!\r\n" + block + block);
   station->logConfig.customerMode = 1;
   WriteLogAtExit(*station);
   EXPECT_EQ(ReadAll(dir.path() / "run.log"), "first run\r\n");

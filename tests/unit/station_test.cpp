@@ -18,7 +18,7 @@ bool AllBytes(const std::vector<uint8_t>& v, uint8_t value) {
 
 TEST(Station, StartUpDefaults) {
   TestStation s;
-  EXPECT_EQ(s->app.programDir, "/opt/dravonprog/");
+  EXPECT_EQ(s->app.programDir, "/nonexistent/dravonprog/");
   EXPECT_EQ(s->chip.mainSize, 0u);
   EXPECT_EQ(s->chip.eepSize, 0u);
   EXPECT_EQ(s->chip.sectorSize, 0u);
@@ -56,7 +56,7 @@ TEST(Station, StartUpDefaults) {
   EXPECT_EQ(s->info.Lines(),
             (std::vector<std::string>{
                 "> 14:03:22 Hello DravonQuev-MAR User! ------ ",
-                "> 14:03:22 File \"/opt/dravonprog/DravonLAPS.FWR\" not found, Please confirm!"}));
+                "> 14:03:22 File \"/nonexistent/dravonprog/DravonLAPS.FWR\" not found, Please confirm!"}));
   EXPECT_EQ(s->app.firmwareValid, 0);
   EXPECT_EQ(s->app.connectPending, 1);
   EXPECT_EQ(s->app.channelCount, 0);  // no port of a programmer's adapter on this machine

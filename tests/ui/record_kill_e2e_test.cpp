@@ -1,0 +1,160 @@
+// The real program killed at random moments while ten paced units take their job and program
+// chips on their own: every chip whose result line reached the journal of the list has its row
+// in the production record, so what the operator saw is never more than what was recorded.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "operations/job_options.h"
+#include "persistence/log_journal.h"
+#include "persistence/production_record.h"
+#include "persistence/project_file.h"
+#include "support/temp_dir.h"
+#include "support/test_platform.h"
+
+namespace dravon {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<fs::path> Journals(const fs::path& folder) {
+  std::set<fs::path> found;
+  std::error_code e;
+  for (const auto& entry : fs::directory_iterator(folder, e)) {
+    if (entry.path().extension() == kJournalExtension) found.insert(entry.path());
+  }
+  return found;
+}
+
+// Per channel (0..9): how many download results and off-line chip results the lines hold.
+struct Results {
+  std::array<int, kChannelCount> downloads{};
+  std::array<int, kChannelCount> chips{};
+};
+
+Results ResultLines(const std::vector<std::string>& lines) {
+  Results r;
+  const std::string download = kEnglishTexts.downloadDone;
+  const std::string chip = kEnglishTexts.programmingCompleted;
+  for (const std::string& line : lines) {
+    for (int k = 0; k < kChannelCount; ++k) {
+      const std::string tag = " C" + std::to_string(k + 1) + " : ";
+      const size_t at = line.find(tag);
+      if (at == std::string::npos) continue;
+      const std::string text = line.substr(at + tag.size());
+      r.downloads[k] += text == download;
+      r.chips[k] += text.rfind(chip, 0) == 0;
+    }
+  }
+  return r;
+}
+
+TEST(RecordKillEndToEnd, EveryChipShownInTheJournalHasItsRow) {
+  test::TempDir dir;
+  const fs::path prog = dir.path() / "prog";
+  const fs::path home = dir.path() / "home";
+  const fs::path logs = home / "QuelarxLogS";
+  fs::create_directories(prog);
+  fs::create_directories(home);
+  fs::copy(DRAVONPROG, prog / "dravonprog");
+  fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", prog / "VelmorDRVs");
+  fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", prog / "DravonLAPS.FWR");
+  const fs::path job = prog / "job.pmw";
+  {
+    test::TestStation t;
+    test::SetUpMl630Job(*t, 4 * 1024, 3);
+    ASSERT_TRUE(GatherJobOptions(*t));
+    ASSERT_TRUE(WriteProjectFile(*t, job.string(), t->chip.familyCode));
+  }
+  // Ten units that take the job and then program chips on their own for as long as it runs.
+  QProcess sim;
+  sim.start(QString::fromUtf8(DRAVONSIM), {"--units", "10", "--pace", "--offline-chips", "1000000",
+                                           "--dir", QString::fromStdString(prog.string())});
+  ASSERT_TRUE(sim.waitForStarted());
+  for (int i = 0; i < 100 && !fs::exists(prog / "ConfigDqg.ini"); ++i)
+    sim.waitForReadyRead(50);
+  ASSERT_TRUE(fs::exists(prog / "ConfigDqg.ini"));
+
+  const unsigned seed = static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFF);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> moment(300, 4000);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", QString::fromStdString(home.string()));
+
+  const std::string recordPath = (prog / kRecordFileName).string();
+  int64_t lastAttempt = 0, lastReport = 0;
+  int killedWithRows = 0, chipsSeen = 0;
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::set<fs::path> before = Journals(logs);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString((prog / "dravonprog").string()),
+            {QString::fromStdString(job.string())});
+    ASSERT_TRUE(p.waitForStarted());
+    p.waitForFinished(moment(random));
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(20000));
+
+    std::vector<fs::path> fresh;
+    for (const fs::path& j : Journals(logs)) {
+      if (!before.count(j)) fresh.push_back(j);
+    }
+    ASSERT_EQ(fresh.size(), 1u);
+    JournalContent content;
+    std::string error;
+    ASSERT_TRUE(ReadJournal(fresh[0].string(), content, error)) << error;
+    const Results shown = ResultLines(content.lines);
+
+    // What this run recorded: the rows after the last run's.
+    Results kept;
+    auto record = ProductionRecord::Open(recordPath, ProductionRecord::Mode::Read, error);
+    ASSERT_TRUE(record) << error;
+    RecordFilter after;
+    after.afterId = lastAttempt;
+    std::vector<RecordRow> attempts;
+    ASSERT_TRUE(record->Query(after, attempts, error)) << error;
+    for (const RecordRow& r : attempts) {
+      lastAttempt = r.id;
+      if (r.operation == "download" && r.passed) ++kept.downloads[r.channel - 1];
+    }
+    after.afterId = lastReport;
+    std::vector<OfflineRow> reports;
+    ASSERT_TRUE(record->QueryOffline(after, reports, error)) << error;
+    for (const OfflineRow& r : reports) {
+      lastReport = r.id;
+      ++kept.chips[r.channel - 1];
+    }
+    record.reset();
+
+    // A row is kept before its line is shown, so a kill between the two leaves at most one row
+    // more than lines on a channel, never a line without its row.
+    for (int k = 0; k < kChannelCount; ++k) {
+      SCOPED_TRACE("channel " + std::to_string(k + 1));
+      EXPECT_GE(kept.downloads[k], shown.downloads[k]);
+      EXPECT_LE(kept.downloads[k], shown.downloads[k] + 1);
+      EXPECT_GE(kept.chips[k], shown.chips[k]);
+      EXPECT_LE(kept.chips[k], shown.chips[k] + 1);
+      chipsSeen += shown.chips[k];
+    }
+    killedWithRows += !attempts.empty() || !reports.empty();
+  }
+  std::printf("seed %u: %d of 20 killed runs had rows, %d off-line chips shown and recorded\n",
+              seed, killedWithRows, chipsSeen);
+  sim.terminate();
+  sim.waitForFinished(3000);
+}
+
+}  // namespace
+}  // namespace dravon
