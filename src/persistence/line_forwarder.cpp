@@ -76,7 +76,8 @@ bool LineForwarder::Forward(LineLocal& local, bool offlineTable, std::string& er
     if (rows.empty()) return true;
     // The line knows a station by the name it is configured with (the host name by default).
     if (!options_.station.empty()) {
-      for (PgRow& row : rows) row[1] = options_.station;
+      for (PgRow& row : rows)
+        row[1] = options_.station;
     }
     // The whole batch in one server transaction: it arrives all at once or not at all.
     if (!server_->Begin(error)) return false;
