@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@
 #include "bench_line.h"
 #include "core/main_window_model.h"
 #include "operations/commands.h"
+#include "persistence/line_config.h"
+#include "persistence/line_server.h"
 #include "persistence/production_record.h"
 
 extern char** environ;
@@ -59,6 +62,15 @@ int main(int argc, char** argv) {
   while (!fs::exists(dir / "ConfigDqg.ini") && wait.elapsed() < 5000)
     app.processEvents();
 
+  // DRAVON_BENCH_LINE_SERVER=<conninfo>: the window forwards its records to that line server.
+  const std::string lineServer = qEnvironmentVariable("DRAVON_BENCH_LINE_SERVER").toStdString();
+  const std::string lineStation = "auto-wire-bench-" + std::to_string(getpid());
+  if (!lineServer.empty()) {
+    std::FILE* conf = std::fopen((dir / dravon::kLineConfigFileName).string().c_str(), "w");
+    if (!conf) return 1;
+    std::fprintf(conf, "server=%s\nstation=%s\n", lineServer.c_str(), lineStation.c_str());
+    std::fclose(conf);
+  }
   dravon::bench::WindowOnPorts line(dir);
   auto& ports = line.ports;
   auto& station = line.station;
@@ -80,6 +92,7 @@ int main(int argc, char** argv) {
   window.show();
   // The record on, as the program opens it once its window is up.
   dravon::OpenProductionRecord(*station);
+  window.StartLine();
   auto runUntil = [&](int ms, const std::function<bool()>& done) {
     QEventLoop loop;
     waiting = &loop;
@@ -142,6 +155,24 @@ int main(int argc, char** argv) {
     std::printf("production record %s: %zu rows\n", record->Path().c_str(), rows.size());
   } else {
     std::printf("production record: none\n");
+  }
+  if (!lineServer.empty()) {
+    // Outside the timed run: the rows' arrival at the server.
+    dravon::LineServer server(lineServer);
+    std::string error;
+    std::vector<dravon::PgRow> rows;
+    long long arrived = -1;
+    if (server.Connect(error)) {
+      runUntil(10000, [&] {
+        rows.clear();
+        server.Exec("SELECT count(*) FROM dravon_chip_records WHERE station = $1", {lineStation},
+                    &rows, error);
+        arrived = rows.empty() || !rows[0][0] ? -1 : std::stoll(*rows[0][0]);
+        return arrived >= 10;
+      });
+    }
+    std::printf("line server: %lld rows of this run arrived%s%s\n", arrived,
+                error.empty() ? "" : ": ", error.c_str());
   }
   fs::remove_all(dir);
   return ok ? 0 : 1;

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "persistence/line_config.h"
+#include "persistence/line_query.h"
+#include "persistence/line_server.h"
 #include "persistence/production_record.h"
 
 #ifndef DRAVON_VERSION
@@ -38,6 +41,11 @@ constexpr char kUsage[] =
     "  --result R         pass or fail\n"
     "  --serial N         serial number, decimal or 0x hex\n"
     "  --offline          the programmers' off-line status reports instead of chip attempts\n"
+    "  --summary          chips passed and failed and the yield per station and channel\n"
+    "  --server [CONN]    read the whole line from the line server: CONN is a libpq\n"
+    "                     connection string; without it, server= of DravonLine.conf in\n"
+    "                     the current folder, else in this program's folder\n"
+    "  --station NAME     with --server: one station's rows only\n"
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
@@ -84,12 +92,74 @@ std::string FindRecord(const char* argv0) {
   return "";
 }
 
+// server= of DravonLine.conf beside the operator, then beside the program.
+std::string ConfiguredServer(const char* argv0, std::string& problem) {
+  std::error_code e;
+  for (const fs::path& folder : {fs::current_path(e), ProgramFolder(argv0)}) {
+    if (folder.empty() || !fs::exists(folder / kLineConfigFileName, e)) continue;
+    std::vector<std::string> problems;
+    const LineConfig config = ReadLineConfig(folder.string(), problems);
+    if (!config.server.empty()) return config.server;
+    problem = (folder / kLineConfigFileName).string() + " names no server";
+    if (!problems.empty()) problem += " (" + problems.front() + ")";
+    return "";
+  }
+  problem = "no DravonLine.conf in the current folder or beside this program; give --server CONN";
+  return "";
+}
+
+bool Print(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+// The line server's rows, the same lines as the local record's.
+int ExportServer(const std::string& conninfo, const LineFilter& filter, ExportFormat format,
+                 bool offline, bool summary) {
+  LineServer server(conninfo);
+  std::string error;
+  if (!server.Connect(error)) {
+    std::fprintf(stderr, "dravonrecords: %s\n", error.c_str());
+    return kExitRead;
+  }
+  const bool csv = format == ExportFormat::Csv;
+  bool ok = true;
+  if (summary) {
+    std::vector<YieldRow> rows;
+    if (!QueryLineYield(server, filter, rows, error)) ok = false;
+    if (ok && csv) ok = Print(YieldCsvHeader());
+    for (const YieldRow& r : rows)
+      ok = ok && Print(csv ? YieldCsvLine(r) : YieldJsonLine(r));
+  } else if (offline) {
+    std::vector<OfflineRow> rows;
+    if (!QueryLineOffline(server, filter, rows, error)) ok = false;
+    if (ok && csv) ok = Print(OfflineCsvHeader());
+    for (const OfflineRow& r : rows)
+      ok = ok && Print(csv ? OfflineCsvLine(r) : OfflineJsonLine(r));
+  } else {
+    std::vector<RecordRow> rows;
+    if (!QueryLineRows(server, filter, rows, error)) ok = false;
+    if (ok && csv) ok = Print(CsvHeader());
+    for (const RecordRow& r : rows)
+      ok = ok && Print(csv ? CsvLine(r) : JsonLine(r));
+  }
+  if (!ok || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "dravonrecords: %s\n",
+                 error.empty() ? "the output could not be written" : error.c_str());
+    return kExitRead;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string db;
   ExportFormat format = ExportFormat::Csv;
   bool offline = false;
+  bool summary = false;
+  bool fromServer = false;
+  std::string conninfo;
+  std::string station;
   RecordFilter filter;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -111,6 +181,14 @@ int main(int argc, char** argv) {
       format = ExportFormat::Csv;
     } else if (arg == "--offline") {
       offline = true;
+    } else if (arg == "--summary") {
+      summary = true;
+    } else if (arg == "--server") {
+      fromServer = true;
+      // The connection string is optional: the next argument unless it is an option.
+      if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) conninfo = argv[++i];
+    } else if (arg == "--station") {
+      if (!value(station) || station.empty()) return Usage("--station needs a name");
     } else if (arg == "--db") {
       if (!value(db) || db.empty()) return Usage("--db needs a file name");
     } else if (arg == "--from" || arg == "--to") {
@@ -138,6 +216,20 @@ int main(int argc, char** argv) {
     }
   }
   if (offline && filter.serial) return Usage("--serial does not apply to --offline reports");
+  if (offline && summary) return Usage("--summary counts chip attempts, not --offline reports");
+  if (!station.empty() && !fromServer) return Usage("--station applies to --server");
+  if (fromServer) {
+    if (!db.empty()) return Usage("--db and --server name two different records");
+    if (conninfo.empty()) {
+      std::string problem;
+      conninfo = ConfiguredServer(argv[0], problem);
+      if (conninfo.empty()) {
+        std::fprintf(stderr, "dravonrecords: %s\n", problem.c_str());
+        return kExitRead;
+      }
+    }
+    return ExportServer(conninfo, {filter, station}, format, offline, summary);
+  }
 
   if (db.empty()) db = FindRecord(argv[0]);
   if (db.empty()) {
@@ -152,6 +244,19 @@ int main(int argc, char** argv) {
   if (!record) {
     std::fprintf(stderr, "dravonrecords: %s\n", error.c_str());
     return kExitRead;
+  }
+  if (summary) {
+    std::vector<RecordRow> rows;
+    const bool csv = format == ExportFormat::Csv;
+    bool ok = record->Query(filter, rows, error) && (!csv || Print(YieldCsvHeader()));
+    for (const YieldRow& r : YieldOf(rows))
+      ok = ok && Print(csv ? YieldCsvLine(r) : YieldJsonLine(r));
+    if (!ok || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "dravonrecords: %s\n",
+                   error.empty() ? "the output could not be written" : error.c_str());
+      return kExitRead;
+    }
+    return 0;
   }
   if (!ExportRecord(*record, filter, format, offline, stdout, error)) {
     std::fprintf(stderr, "dravonrecords: %s\n", error.c_str());

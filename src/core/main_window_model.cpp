@@ -88,6 +88,8 @@ constexpr ControlDefault kPlainControls[] = {
     {"ClearInformation1", true, true},
     {"CopytoCli1", true, true},
     {"LoadFileOTP", true, true},
+    // The line server's state in the status bar; shown only when a server is configured.
+    {"LineServerPanel", false, true},
 };
 
 struct CheckDefault {

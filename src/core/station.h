@@ -14,6 +14,7 @@
 #include "core/info_list.h"
 #include "core/platform.h"
 #include "core/production.h"
+#include "core/serial_source.h"
 #include "core/window_model.h"
 #include "texts/texts.h"
 
@@ -383,6 +384,9 @@ struct Station {
   LogConfig logConfig;
   FixedSnModel fixedSn;
   RecordState record;
+  // Serial numbers leased from the line server, when the line is configured for them; else the
+  // panel's own numbers are given.
+  SerialSource* serialSource = nullptr;
 
   InfoList info;
   WindowModel window;

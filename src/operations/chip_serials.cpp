@@ -33,6 +33,17 @@ bool PrepareSerialNumbers(Station& s) {
     s.host.ShowMessage(BoxKind::Information, s.texts.snGainZero);
     return false;
   }
+  // Line numbers for every chip the click will start are set aside now, or none starts.
+  if (s.serialSource) {
+    int starting = 0;
+    for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k)
+      starting += s.channels[k].found && !s.channels[k].busy;
+    std::string error;
+    if (starting > 0 && !s.serialSource->Reserve(starting, error)) {
+      s.host.ShowMessage(BoxKind::Warning, error);
+      return false;
+    }
+  }
   // A number past the data would be neither programmed nor verified.
   const uint64_t end = first - c.mainBase + n;
   if (end > c.mainUsedSize) {
@@ -46,10 +57,12 @@ bool PrepareSerialNumbers(Station& s) {
   return true;
 }
 
-void GiveSerialNumber(Station& s, int k) {
+bool GiveSerialNumber(Station& s, int k) {
   Channel& ch = s.channels[k];
   const ChipProfile& c = s.chip;
-  const uint32_t v = s.job.snInitial;
+  uint32_t v = s.job.snInitial;
+  // A line number is never replaced by the panel's: without one the chip does not start.
+  if (s.serialSource && !s.serialSource->Next(v)) return false;
   const size_t n = s.job.snLength;
   const bool bigEndian = s.window["SNOrderChk"].checked;
   ch.snBytes.fill(0xFF);
@@ -76,8 +89,10 @@ void GiveSerialNumber(Station& s, int k) {
   ch.snMainSum = static_cast<uint16_t>(sum);
 
   ChannelLine(s, Format(s.texts.snGiven, {v}), k);
+  if (s.serialSource) return true;
   s.job.snInitial = v + s.job.snGain;
   ShowSerialNumber(s, s.job.snInitial);
+  return true;
 }
 
 bool CheckOfflineSerialPlan(Station& s) {

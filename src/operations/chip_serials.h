@@ -9,11 +9,13 @@ namespace dravon {
 // The panel asks for on-line serial numbers ("Enable S/N" and the on-line box ticked).
 bool OnlineSerialNumbers(Station& station);
 // Before any channel starts: the number must lie inside main flash and the gain must move it
-// on; the programmed range grows to cover it. False, after one box, when it cannot be placed.
+// on; the programmed range grows to cover it; line serial numbers are set aside for every
+// channel about to start. False, after one box, when it cannot be placed or numbers are short.
 bool PrepareSerialNumbers(Station& station);
 // Gives channel k the panel's current number and moves the panel on by the gain at once, so a
-// number is never given twice, whatever becomes of the chip.
-void GiveSerialNumber(Station& station, int channel);
+// number is never given twice, whatever becomes of the chip. With line serial numbers the chip
+// gets the next one set aside instead (the panel stays); false when none is left.
+bool GiveSerialNumber(Station& station, int channel);
 // Off-line, each programmer numbers its chips from its own start in steps of gain × programmers;
 // false, after one box, when that step does not fit the programmers' 16 bits.
 bool CheckOfflineSerialPlan(Station& station);

@@ -93,17 +93,14 @@ void Run(Station& s, const FanOut& f) {
     found += c.found != 0;
     // A channel that is still working keeps its reply bytes and its chain as they are.
     if (!c.found || c.busy) continue;
+    if (online && !GiveSerialNumber(s, k)) continue;
     ++started;
     c.rxCount = 0;
     if (f.autoSequence != AutoFlag::Keep) c.autoSequence = f.autoSequence == AutoFlag::Set;
     // Runs that program or verify a chip count it on the bar.
     c.countsChip = f.operation == ChipOperation::Auto || f.operation == ChipOperation::Program ||
                    f.operation == ChipOperation::Verify;
-    if (online) {
-      GiveSerialNumber(s, k);
-    } else if (f.serials == Serials::OnLine) {
-      c.snActive = 0;
-    }
+    if (!online && f.serials == Serials::OnLine) c.snActive = 0;
     BeginAttempt(s, k);
     LaunchOnChannel(s, k, f.start);
   }

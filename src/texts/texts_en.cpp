@@ -456,6 +456,16 @@ const Texts kEnglishTexts{
     .ctlBadTime = "--%s: not an ISO 8601 date or date-time: %s",
     .ctlRecordMissing = "No production record at %s.",
     // The line's server
+    .lineStatusConnected = "Line server: connected, %d waiting",
+    .lineStatusOffline = "Line server: not connected, %d waiting",
+    .lineStatusSerials = ", S/N left: %d",
+    .lineForwardingTo = "Production records are forwarded to the line server %s.",
+    .lineConfigProblem = "%s: %s",
+    .lineNoRecord = "The line server is not used: the production record is not open (%s).",
+    .lineServerError = "Line server: %s",
+    .lineNotConnected = "the line server cannot be reached",
+    .lineLeasePending = "a new block is being leased from the line server",
+    .lineSerialsShort = "Only %d line serial numbers of product %s are at hand for %d chips, and no more can be had now (%s). The run is not started; no number is made up.",
     // The option-byte dialogs in the edition's language
     .ac78LabelCaptions = {"Read protection:  ", "WDT enable:  ", "Page write protection (0-15):   ",
                           "Page write protection (16-31):   ", "Page write protection (32-47):   ",

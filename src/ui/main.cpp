@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
   dravon::StartLogJournal(*station);
   // Once start-up has said its greeting and knows the program's folder, before any command.
   dravon::OpenProductionRecord(*station);
+  window.StartLine();
   window.ScheduleRepaint();
   ScheduleScreenshot(window);
   ScheduleQuit(*station);

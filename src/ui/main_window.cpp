@@ -154,6 +154,10 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
     statusPanels_[i]->setFixedWidth(widths[i]);
     status->addWidget(statusPanels_[i]);
   }
+  // The line server's state, at the right end; hidden while the station works alone.
+  auto* linePanel = new QLabel(status);
+  status->addPermanentWidget(linePanel);
+  Bind("LineServerPanel", Kind::Label, linePanel);
   setStatusBar(status);
 
   // Timer1: time-outs and time-based progress every 10 ms; Timer2: searching for programmers
@@ -180,6 +184,7 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  if (line_ && station_.serialSource == line_->serials.get()) station_.serialSource = nullptr;
   // Widgets going away still signal (a spin box loses its focus); nothing may reach this
   // half-destroyed window then.
   for (QObject* child : findChildren<QObject*>())
@@ -560,6 +565,11 @@ void MainWindow::showEvent(QShowEvent* event) {
   timers_->Start();
 }
 
+void MainWindow::StartLine() {
+  if (line_) return;
+  Run([this] { line_ = StartLineLink(station_, station_.record.path); });
+}
+
 void MainWindow::ScheduleRepaint() {
   repaintDue_ = true;
 }
@@ -571,6 +581,10 @@ void MainWindow::AfterTimer1() {
     const GaugeMark& before = gaugesBeforeTick_[k];
     moved = moved || g.value != before.value || g.colour != before.colour ||
             g.revision != before.revision;
+  }
+  if (line_ && ++lineTicks_ >= 5) {
+    lineTicks_ = 0;
+    moved = LineLinkTimer(station_, *line_) || moved;
   }
   // Repaints ride on every fourth tick: 25 a second is smooth, and costs no wake-ups of its own.
   repaintDue_ = repaintDue_ || moved;
@@ -585,6 +599,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closing_ = true;
     FormClose(station_);
+    if (line_) StopLineLink(station_, *line_);
   }
   event->accept();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/line_link.h"
 #include "core/station.h"
 
 class QAbstractButton;
@@ -43,6 +44,8 @@ class MainWindow final : public QMainWindow {
   void Run(const std::function<void()>& handler);
   // A repaint with the next 40 ms tick, for events that come often (received bytes).
   void ScheduleRepaint();
+  // The station's place on the line (DravonLine.conf), once its production record is open.
+  void StartLine();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -99,6 +102,9 @@ class MainWindow final : public QMainWindow {
     uint32_t revision = 0;
   };
   std::array<GaugeMark, kChannelCount> gaugesBeforeTick_{};
+  // The line server, when DravonLine.conf names one; its state is looked at every fifth tick.
+  std::unique_ptr<LineLink> line_;
+  int lineTicks_ = 0;
   static constexpr int kTicksPerRepaint = 4;
   bool repaintDue_ = false;
   int ticksSincePaint_ = 0;

@@ -1,0 +1,219 @@
+#include "persistence/line_forwarder.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "persistence/line_local.h"
+
+namespace dravon {
+
+LineForwarder::LineForwarder(LineForwarderOptions options) : options_(std::move(options)) {
+  if (options_.lowWater == 0) options_.lowWater = std::max<uint32_t>(10, options_.block / 2);
+  options_.batchRows = std::max(1, options_.batchRows);
+}
+
+LineForwarder::~LineForwarder() {
+  Stop(0);
+}
+
+void LineForwarder::Start() {
+  if (thread_.joinable()) return;
+  stop_ = false;
+  Publish([](LineStatus& s) { s.running = true; });
+  thread_ = std::thread([this] { Run(); });
+}
+
+void LineForwarder::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
+}
+
+void LineForwarder::Stop(int flushMs) {
+  if (!thread_.joinable()) return;
+  if (flushMs > 0 && Status().connected) {
+    // One more whole pass while connected; the stop flag cuts it short at the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(flushMs);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t asked = ++flushAsked_;
+    woken_ = true;
+    wake_.notify_all();
+    wake_.wait_until(lock, deadline, [this, asked] { return flushDone_ >= asked; });
+  }
+  stop_ = true;
+  Wake();
+  thread_.join();
+  Publish([](LineStatus& s) {
+    s.running = false;
+    s.connected = false;
+  });
+}
+
+LineStatus LineForwarder::Status() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return status_;
+}
+
+void LineForwarder::Publish(const std::function<void(LineStatus&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  change(status_);
+}
+
+bool LineForwarder::Forward(LineLocal& local, bool offlineTable, std::string& error) {
+  for (;;) {
+    if (stop_) return true;
+    int64_t attempts = 0, offline = 0;
+    if (!local.Marks(attempts, offline, error)) return false;
+    const int64_t mark = offlineTable ? offline : attempts;
+    std::vector<PgRow> rows;
+    int64_t last = mark;
+    const bool read = offlineTable
+                          ? local.ReadOffline(mark, options_.batchRows, rows, last, error)
+                          : local.ReadAttempts(mark, options_.batchRows, rows, last, error);
+    if (!read) return false;
+    if (rows.empty()) return true;
+    // The line knows a station by the name it is configured with (the host name by default).
+    if (!options_.station.empty()) {
+      for (PgRow& row : rows)
+        row[1] = options_.station;
+    }
+    // The whole batch in one server transaction: it arrives all at once or not at all.
+    if (!server_->Begin(error)) return false;
+    const bool sent = offlineTable ? server_->InsertOfflineReports(rows, error)
+                                   : server_->InsertChipRecords(rows, error);
+    if (!sent) {
+      server_->Rollback();
+      return false;
+    }
+    if (!server_->Commit(error)) return false;
+    if (options_.afterServerCommit && !options_.afterServerCommit()) {
+      server_->Disconnect();
+      error = "the line server's acknowledgement was lost";
+      return false;
+    }
+    // Only now: had the station stopped before this line, the rows would simply go again.
+    if (!local.SetMark(offlineTable, last, error)) return false;
+    const int64_t n = static_cast<int64_t>(rows.size());
+    Publish([n](LineStatus& s) {
+      s.forwarded += n;
+      if (s.waiting >= n) s.waiting -= n;
+    });
+  }
+}
+
+bool LineForwarder::Serials(LineLocal& local, std::string& error) {
+  // Blocks given up: their unused numbers go on record at the server, never to be used again.
+  std::vector<GivenUpBlock> blocks;
+  if (!local.GivenUp(blocks, error)) return false;
+  for (const GivenUpBlock& b : blocks) {
+    const uint32_t unused = b.block.count > b.used ? b.block.count - b.used : 0;
+    const uint32_t first = b.block.first + b.used * b.block.step;
+    if (!server_->ReportUnused(b.uid, first, unused, error)) return false;
+    if (!local.SetReported(b.uid, error)) return false;
+  }
+  if (options_.product.empty()) return true;
+  for (;;) {
+    if (!leasing_) return true;
+    if (stop_) return true;
+    int64_t left = 0;
+    if (!local.NumbersLeft(options_.product, left, error)) return false;
+    Publish([left](LineStatus& s) { s.numbersLeft = left; });
+    std::string uid;
+    if (!local.OpenAsk(options_.product, uid, error)) return false;
+    if (uid.empty()) {
+      if (left >= options_.lowWater) return true;
+      // Written before it is asked for: a lease whose answer is lost is asked for again
+      // under the same uid and the server returns the same block.
+      uid = NewLeaseUid();
+      if (!local.AddAsk(options_.product, uid, error)) return false;
+    }
+    SerialBlock block;
+    if (!server_->LeaseBlock(options_.product, options_.station, uid, options_.block,
+                             options_.serialFirst, options_.serialStep, block, error))
+      return false;
+    if (!local.SetReady(uid, block, error)) return false;
+  }
+}
+
+bool LineForwarder::Pass(LineLocal& local, std::string& error) {
+  return Forward(local, false, error) && Forward(local, true, error) && Serials(local, error);
+}
+
+void LineForwarder::Run() {
+  std::unique_ptr<LineLocal> local;
+  server_ = std::make_unique<LineServer>(options_.conninfo, &stop_);
+  server_->SetStatementTimeoutMs(options_.statementMs);
+  int retryMs = options_.retryMs;
+  int64_t nextConnect = 0;
+  while (!stop_) {
+    uint64_t flushing = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      flushing = flushAsked_;
+    }
+    std::string error;
+    bool ok = true;
+    if (!local) local = LineLocal::Open(options_.recordPath, error);
+    if (!local) {
+      ok = false;
+    } else {
+      int64_t waiting = 0;
+      ok = local->Waiting(waiting, error);
+      if (ok) Publish([waiting](LineStatus& s) { s.waiting = waiting; });
+      int64_t left = 0;
+      if (ok && !options_.product.empty() && local->NumbersLeft(options_.product, left, error))
+        Publish([left](LineStatus& s) { s.numbersLeft = left; });
+      if (ok && !server_->Connected()) {
+        if (SteadyMs() >= nextConnect) {
+          if (server_->Connect(error)) {
+            retryMs = options_.retryMs;
+            Publish([](LineStatus& st) { st.connected = true; });
+          } else {
+            ok = false;
+            nextConnect = SteadyMs() + retryMs;
+            retryMs = std::min(retryMs * 2, options_.maxRetryMs);
+          }
+        } else {
+          ok = false;
+          error = "";  // still waiting to try again: the last error stands
+        }
+      }
+      // A failure drops nothing: the rows stay past the mark and go with a later pass.
+      if (ok) ok = Pass(*local, error);
+      if (!ok && !server_->Connected() && SteadyMs() >= nextConnect) {
+        nextConnect = SteadyMs() + retryMs;
+      }
+    }
+    const bool connected = server_->Connected();
+    Publish([&](LineStatus& s) {
+      s.connected = connected;
+      ++s.passes;
+      if (ok) {
+        s.lastError.clear();
+      } else if (!error.empty() && error != "stopped") {
+        s.lastError = error;
+      }
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (flushing > flushDone_) {
+      flushDone_ = flushing;
+      wake_.notify_all();
+    }
+    if (stop_) break;
+    if (!woken_) {
+      // Sooner when a connection attempt is due.
+      int waitMs = options_.idleMs;
+      if (!connected)
+        waitMs =
+            static_cast<int>(std::clamp<int64_t>(nextConnect - SteadyMs(), 10, options_.idleMs));
+      wake_.wait_for(lock, std::chrono::milliseconds(waitMs),
+                     [this] { return woken_ || stop_.load(); });
+    }
+    woken_ = false;
+  }
+  server_.reset();
+}
+
+}  // namespace dravon

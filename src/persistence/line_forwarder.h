@@ -1,0 +1,92 @@
+// Store and forward: a thread of its own beside the event loop sends the local record's rows to
+// the line server in id order, moves the local mark only after the server committed them, and
+// leases serial blocks ahead so a click never waits for the network. The window's thread reads
+// a snapshot of its state and never waits for the network itself.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "persistence/line_server.h"
+
+namespace dravon {
+
+struct LineForwarderOptions {
+  std::string conninfo;
+  std::string recordPath;  // the local production record (SQLite)
+  std::string station;     // the name the server's rows and leases carry
+  // Line serial numbers: the product leased for (empty: none), the block size, and the
+  // numbering of a product the server has never seen.
+  std::string product;
+  uint32_t block = 100;
+  uint32_t serialFirst = 1;
+  uint32_t serialStep = 1;
+  // A new block is leased while fewer numbers than this are left.
+  uint32_t lowWater = 0;  // 0: half a block, at least ten (one click on ten channels)
+  int batchRows = 500;
+  int idleMs = 200;    // between passes when nothing is to do
+  int retryMs = 1000;  // first wait after a failed connection; doubles up to maxRetryMs
+  int maxRetryMs = 10000;
+  int statementMs = 30000;
+  // Tests only: called after the server committed a batch and before the local mark moves;
+  // false acts as if the acknowledgement was lost (the connection is dropped, the mark stays).
+  std::function<bool()> afterServerCommit;
+};
+
+// What the window shows; copied under the forwarder's lock.
+struct LineStatus {
+  bool running = false;
+  bool connected = false;
+  int64_t waiting = -1;      // rows not yet on the server; -1 until first counted
+  int64_t forwarded = 0;     // rows this run has sent
+  int64_t numbersLeft = -1;  // line serial numbers at hand; -1 without line serials
+  std::string lastError;     // empty once a pass succeeds
+  uint64_t passes = 0;
+};
+
+class LineForwarder {
+ public:
+  explicit LineForwarder(LineForwarderOptions options);
+  // Stops the thread (without waiting for the server).
+  ~LineForwarder();
+  LineForwarder(const LineForwarder&) = delete;
+  LineForwarder& operator=(const LineForwarder&) = delete;
+
+  void Start();
+  // A new row or a taken number: the next pass comes at once.
+  void Wake();
+  // No block is leased from now on (the station is giving its blocks up).
+  void StopLeasing() { leasing_ = false; }
+  // Ends the thread. While connected, it first finishes a pass (rows and given-up blocks)
+  // for at most flushMs; a server that is down costs no wait.
+  void Stop(int flushMs = 0);
+  LineStatus Status() const;
+
+ private:
+  void Run();
+  bool Pass(class LineLocal& local, std::string& error);
+  bool Forward(LineLocal& local, bool offlineTable, std::string& error);
+  bool Serials(LineLocal& local, std::string& error);
+  void Publish(const std::function<void(LineStatus&)>& change);
+
+  LineForwarderOptions options_;
+  std::unique_ptr<LineServer> server_;  // the thread's own
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> leasing_{true};
+  // Close asks for a pass that begins after its request; guarded by mutex_.
+  uint64_t flushAsked_ = 0;
+  uint64_t flushDone_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+  LineStatus status_;
+  std::thread thread_;
+};
+
+}  // namespace dravon

@@ -1,0 +1,69 @@
+// The line's share of the local production record: how far forwarding has come, and the serial
+// blocks leased from the line server with the numbers already given. These tables live in the
+// record's own file, so a row and the mark that says it was sent never disagree after a crash.
+// Each thread opens its own LineLocal (its own SQLite connection).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "persistence/line_server.h"
+
+struct sqlite3;
+
+namespace dravon {
+
+// A leased block whose unused numbers are to be told to the server.
+struct GivenUpBlock {
+  std::string uid;
+  SerialBlock block;
+  uint32_t used = 0;
+};
+
+class LineLocal {
+ public:
+  // Opens the record at path (it must already hold the production record's tables) and adds the
+  // line's tables when absent.
+  static std::unique_ptr<LineLocal> Open(const std::string& path, std::string& error);
+  ~LineLocal();
+  LineLocal(const LineLocal&) = delete;
+  LineLocal& operator=(const LineLocal&) = delete;
+
+  // Forwarding: the last local id of each table that the server has committed.
+  bool Marks(int64_t& attempts, int64_t& offline, std::string& error);
+  bool SetMark(bool offlineTable, int64_t id, std::string& error);
+  // Rows past the marks, not yet on the server.
+  bool Waiting(int64_t& rows, std::string& error);
+  // Up to limit rows after id, in the server's column order; lastId is the last one read.
+  bool ReadAttempts(int64_t after, int limit, std::vector<PgRow>& rows, int64_t& lastId,
+                    std::string& error);
+  bool ReadOffline(int64_t after, int limit, std::vector<PgRow>& rows, int64_t& lastId,
+                   std::string& error);
+
+  // Serial blocks. A lease is written here (state asked, with its uid) before it is asked for,
+  // so an answer lost in a crash is asked for again under the same uid.
+  bool NumbersLeft(const std::string& product, int64_t& left, std::string& error);
+  bool OpenAsk(const std::string& product, std::string& uid, std::string& error);
+  bool AddAsk(const std::string& product, const std::string& uid, std::string& error);
+  bool SetReady(const std::string& uid, const SerialBlock& block, std::string& error);
+  // Takes count numbers in lease order, committed before it returns; all or none.
+  bool Take(const std::string& product, int count, std::vector<uint32_t>& numbers,
+            std::string& error);
+  // Blocks with numbers left are given up (none of their numbers is used from now on).
+  bool GiveUp(std::string& error);
+  bool GivenUp(std::vector<GivenUpBlock>& blocks, std::string& error);
+  bool SetReported(const std::string& uid, std::string& error);
+
+ private:
+  explicit LineLocal(sqlite3* db) : db_(db) {}
+  bool ReadRows(const char* sql, int64_t after, int limit, std::vector<PgRow>& rows,
+                int64_t& lastId, std::string& error);
+  sqlite3* db_ = nullptr;
+};
+
+// 32 hexadecimal digits from the system's random source: a lease's uid.
+std::string NewLeaseUid();
+
+}  // namespace dravon

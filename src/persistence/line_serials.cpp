@@ -1,0 +1,53 @@
+#include "persistence/line_serials.h"
+
+#include "core/format.h"
+
+namespace dravon {
+
+LineSerials::LineSerials(std::unique_ptr<LineLocal> local, std::string product, const Texts& texts,
+                         LineForwarder* forwarder)
+    : local_(std::move(local)),
+      product_(std::move(product)),
+      texts_(texts),
+      forwarder_(forwarder) {}
+
+bool LineSerials::Reserve(int count, std::string& error) {
+  // Numbers set aside by an earlier click that started fewer chips are used first.
+  const int more = count - static_cast<int>(reserved_.size());
+  if (more <= 0) return true;
+  std::vector<uint32_t> numbers;
+  std::string reason;
+  const bool taken = local_->Take(product_, more, numbers, reason);
+  if (forwarder_) forwarder_->Wake();
+  if (!taken) {
+    int64_t left = 0;
+    std::string ignored;
+    local_->NumbersLeft(product_, left, ignored);
+    const LineStatus status = forwarder_ ? forwarder_->Status() : LineStatus{};
+    const std::string why = status.connected           ? texts_.lineLeasePending
+                            : status.lastError.empty() ? texts_.lineNotConnected
+                                                       : status.lastError;
+    error = Format(texts_.lineSerialsShort, {static_cast<long long>(left), product_, count, why});
+    return false;
+  }
+  reserved_.insert(reserved_.end(), numbers.begin(), numbers.end());
+  return true;
+}
+
+bool LineSerials::Next(uint32_t& value) {
+  if (reserved_.empty()) return false;
+  value = reserved_.front();
+  reserved_.pop_front();
+  return true;
+}
+
+bool LineSerials::GiveUp(std::string& error) {
+  reserved_.clear();
+  // A lease after this would leave a block nobody gives up.
+  if (forwarder_) forwarder_->StopLeasing();
+  const bool ok = local_->GiveUp(error);
+  if (forwarder_) forwarder_->Wake();
+  return ok;
+}
+
+}  // namespace dravon

@@ -1,0 +1,97 @@
+// The line server: one PostgreSQL database that every station of a line forwards its records
+// to and leases serial numbers from. This is the libpq session one thread uses: every wait polls
+// the socket in short slices, so a stop request or a dead network ends it within a bounded
+// time, and every value travels as a bound parameter.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+
+namespace dravon {
+
+// The layout of the server's tables this program writes; a server with a newer one is refused.
+inline constexpr int kLineSchemaVersion = 1;
+
+using PgValue = std::optional<std::string>;  // text form; nullopt is SQL NULL
+using PgRow = std::vector<PgValue>;
+
+// A leased block: count numbers first, first + step, ...
+struct SerialBlock {
+  uint32_t first = 0;
+  uint32_t count = 0;
+  uint32_t step = 1;
+};
+
+// The columns of the server's chip and off-line report tables, in the order InsertChipRecords
+// and InsertOfflineReports take their values (the local row's columns, with id as local_id).
+extern const char* const kServerChipColumns[];
+extern const int kServerChipColumnCount;
+extern const char* const kServerOfflineColumns[];
+extern const int kServerOfflineColumnCount;
+
+class LineServer {
+ public:
+  // stop, when given, is polled during every wait: once set, the wait ends with an error.
+  explicit LineServer(std::string conninfo, const std::atomic<bool>* stop = nullptr);
+  ~LineServer();
+  LineServer(const LineServer&) = delete;
+  LineServer& operator=(const LineServer&) = delete;
+
+  // Connects and brings the server's tables to this program's layout (created when absent);
+  // a server whose tables are newer is refused and left as it is. Without tables, the session
+  // alone (for looking at a server whatever its tables).
+  bool Connect(std::string& error, bool tables = true);
+  bool Connected() const { return conn_ != nullptr; }
+  void Disconnect();
+  // "host:port" of the connection (or of the connection string), never its password.
+  std::string Where() const;
+  // A statement that takes longer than this is given up and the connection dropped.
+  void SetStatementTimeoutMs(int ms) { statementMs_ = ms; }
+
+  // One statement with bound parameters; rows (when asked for) in text form. On a failure of
+  // the connection itself the session is dropped (Connected() turns false).
+  bool Exec(const char* sql, const std::vector<PgValue>& params, std::vector<PgRow>* rows,
+            std::string& error);
+  bool Begin(std::string& error) { return Exec("BEGIN", {}, nullptr, error); }
+  bool Commit(std::string& error) { return Exec("COMMIT", {}, nullptr, error); }
+  void Rollback();
+
+  // Rows in the columns' order; a row whose uid is already there is left as it is, so a batch
+  // sent again after a lost acknowledgement changes nothing. Call inside a transaction.
+  bool InsertChipRecords(const std::vector<PgRow>& rows, std::string& error);
+  bool InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error);
+
+  // Leases count numbers of product in one transaction; the product's row starts at first
+  // with step when the server has never seen it. Asking again with the same uid returns the
+  // block that uid already got, so a lease whose answer was lost is not leased twice.
+  bool LeaseBlock(const std::string& product, const std::string& station, const std::string& uid,
+                  uint32_t count, uint32_t first, uint32_t step, SerialBlock& block,
+                  std::string& error);
+  // Records the numbers of a block that were never given to a chip (first, count, the block's
+  // step); a second report of the same block changes nothing.
+  bool ReportUnused(const std::string& blockUid, uint32_t first, uint32_t count,
+                    std::string& error);
+
+ private:
+  bool EnsureSchema(std::string& error);
+  // Waits until the socket is ready (read, or write when writing) or the deadline passes.
+  bool WaitSocket(bool writing, int64_t deadlineMs, std::string& error);
+  bool InsertRows(const char* table, const char* const* columns, int columnCount,
+                  const std::vector<PgRow>& rows, std::string& error);
+  std::string Failure(const std::string& what);
+
+  std::string conninfo_;
+  const std::atomic<bool>* stop_ = nullptr;
+  pg_conn* conn_ = nullptr;
+  int statementMs_ = 30000;
+};
+
+// Milliseconds of a steady clock, for deadlines.
+int64_t SteadyMs();
+
+}  // namespace dravon

@@ -1,0 +1,379 @@
+// The line server against the tests' own PostgreSQL: its tables and their layout number, serial
+// blocks leased by stations at the same moment, and the forwarder's store and forward.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <barrier>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <sys/wait.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "line/line_test_support.h"
+#include "persistence/line_config.h"
+#include "persistence/line_local.h"
+#include "persistence/line_serials.h"
+#include "support/temp_dir.h"
+
+namespace dravon {
+namespace {
+
+using namespace test;
+
+TEST(LineServerTables, CreatedOnceWithTheirLayoutNumber) {
+  REQUIRE_TEST_SERVER(base);
+  const std::string c = FreshSchemaConninfo(base, "layout");
+  for (int i = 0; i < 2; ++i) {
+    LineServer s(c);
+    std::string error;
+    ASSERT_TRUE(s.Connect(error)) << error;
+  }
+  EXPECT_EQ(Count(c, "SELECT count(*) FROM dravon_schema WHERE version = 1"), 1);
+  EXPECT_EQ(Count(c,
+                  "SELECT count(*) FROM pg_tables WHERE tablename IN ('dravon_chip_records',"
+                  " 'dravon_offline_reports', 'dravon_serial_products', 'dravon_serial_blocks',"
+                  " 'dravon_unused_serials') AND schemaname = current_schema()"),
+            5);
+}
+
+TEST(LineServerTables, ANewerLayoutIsRefusedAndLeftAsItIs) {
+  REQUIRE_TEST_SERVER(base);
+  const std::string c = FreshSchemaConninfo(base, "newer");
+  std::string error;
+  {
+    LineServer s(c);
+    ASSERT_TRUE(s.Connect(error)) << error;
+    ASSERT_TRUE(s.Exec("INSERT INTO dravon_schema (version) VALUES (2)", {}, nullptr, error));
+  }
+  LineServer s(c);
+  EXPECT_FALSE(s.Connect(error));
+  EXPECT_NE(error.find("newer"), std::string::npos) << error;
+  EXPECT_FALSE(s.Connected());
+  EXPECT_EQ(Count(c, "SELECT count(*) FROM dravon_schema"), 2);
+}
+
+TEST(SerialLeases, TwoStationsLeasingAtTheSameMomentNeverOverlap) {
+  REQUIRE_TEST_SERVER(base);
+  const std::string c = FreshSchemaConninfo(base, "lease");
+  constexpr int kRounds = 200;
+  constexpr uint32_t kBlock = 7;
+  std::barrier together(2);
+  std::vector<SerialBlock> got[2];
+  std::string errors[2];
+  auto station = [&](int n) {
+    LineServer s(c);
+    if (!s.Connect(errors[n])) {
+      together.arrive_and_drop();
+      return;
+    }
+    for (int i = 0; i < kRounds; ++i) {
+      together.arrive_and_wait();
+      SerialBlock b;
+      if (!s.LeaseBlock("ECU-7", "station" + std::to_string(n), NewLeaseUid(), kBlock, 100, 3, b,
+                        errors[n])) {
+        together.arrive_and_drop();
+        return;
+      }
+      got[n].push_back(b);
+    }
+  };
+  std::thread a(station, 0), b(station, 1);
+  a.join();
+  b.join();
+  ASSERT_EQ(errors[0], "");
+  ASSERT_EQ(errors[1], "");
+  // Every number of every block, each once, and the blocks together are the product's first
+  // 2 x rounds x block numbers.
+  std::set<uint32_t> numbers;
+  for (const auto& blocks : got) {
+    for (const SerialBlock& block : blocks) {
+      EXPECT_EQ(block.count, kBlock);
+      for (uint32_t i = 0; i < block.count; ++i)
+        EXPECT_TRUE(numbers.insert(block.first + i * block.step).second)
+            << "number " << block.first + i * block.step << " leased twice";
+    }
+  }
+  EXPECT_EQ(numbers.size(), 2u * kRounds * kBlock);
+  EXPECT_EQ(*numbers.begin(), 100u);
+  EXPECT_EQ(*numbers.rbegin(), 100u + (2u * kRounds * kBlock - 1) * 3);
+}
+
+TEST(SerialLeases, ALeaseAskedAgainUnderItsUidIsTheSameBlock) {
+  REQUIRE_TEST_SERVER(base);
+  const std::string c = FreshSchemaConninfo(base, "again");
+  LineServer s(c);
+  std::string error;
+  ASSERT_TRUE(s.Connect(error)) << error;
+  SerialBlock first, again, next;
+  ASSERT_TRUE(s.LeaseBlock("P", "st", "uid-1", 50, 1, 1, first, error)) << error;
+  ASSERT_TRUE(s.LeaseBlock("P", "st", "uid-1", 50, 1, 1, again, error)) << error;
+  ASSERT_TRUE(s.LeaseBlock("P", "st", "uid-2", 50, 1, 1, next, error)) << error;
+  EXPECT_EQ(first.first, 1u);
+  EXPECT_EQ(again.first, first.first);
+  EXPECT_EQ(next.first, 51u);
+}
+
+TEST(SerialLeases, AProductWhoseNumbersRunOutIsRefusedNotWrapped) {
+  REQUIRE_TEST_SERVER(base);
+  const std::string c = FreshSchemaConninfo(base, "end");
+  LineServer s(c);
+  std::string error;
+  ASSERT_TRUE(s.Connect(error)) << error;
+  SerialBlock b;
+  ASSERT_TRUE(s.LeaseBlock("P", "st", "a", 10, 0xFFFFFFF0u, 1, b, error)) << error;
+  EXPECT_EQ(b.first, 0xFFFFFFF0u);
+  EXPECT_FALSE(s.LeaseBlock("P", "st", "b", 10, 0, 1, b, error));
+  EXPECT_NE(error.find("used up"), std::string::npos) << error;
+  ASSERT_TRUE(s.LeaseBlock("P", "st", "c", 6, 0, 1, b, error)) << error;
+  EXPECT_EQ(b.first + 5, 0xFFFFFFFFu);
+}
+
+class Forwarding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conninfo_ = TestServerConninfo();
+    ASSERT_FALSE(conninfo_.empty()) << "no test server: run under ctest (fixture pg_server)";
+    conninfo_ = FreshSchemaConninfo(conninfo_, "fwd");
+    record_ = OpenRecord(dir_.File(kRecordFileName), "st-A");
+  }
+  void Add(int from, int to) {
+    std::string error;
+    for (int i = from; i < to; ++i)
+      ASSERT_TRUE(record_->AddAttempt(LineAttempt(i), error));
+  }
+
+  TempDir dir_;
+  std::string conninfo_;
+  std::unique_ptr<ProductionRecord> record_;
+};
+
+TEST_F(Forwarding, EveryRowArrivesOnceInTheStationsOrderWithEveryColumn) {
+  Add(0, 40);
+  OfflineReport r;
+  r.atUs = 1'765'555'200'000'000;
+  r.channel = 2;
+  r.port = "/dev/ttyUSB2";
+  r.code = 0;
+  r.passed = true;
+  r.okCount = 17;
+  r.ngCount = 2;
+  r.message = "OK=17, NG=2.";
+  std::string error;
+  ASSERT_TRUE(record_->AddOfflineReport(r, error)) << error;
+  LineForwarderOptions o = FastOptions(conninfo_, dir_.File(kRecordFileName), "st-A");
+  o.batchRows = 15;  // several batches
+  LineForwarder f(o);
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  Add(40, 45);  // while it runs
+  ASSERT_TRUE(WaitFor([&] { return f.Status().forwarded == 46; })) << f.Status().lastError;
+  f.Stop();
+
+  std::vector<RecordRow> local;
+  ASSERT_TRUE(record_->Query({}, local, error)) << error;
+  const auto server =
+      Query(conninfo_,
+            "SELECT uid, station, local_id, serial, passed, message, image,"
+            " image_acc32, result_code, channel FROM dravon_chip_records ORDER BY seq");
+  ASSERT_EQ(server.size(), local.size());
+  for (size_t i = 0; i < local.size(); ++i) {
+    EXPECT_EQ(server[i][0], local[i].uid);
+    EXPECT_EQ(server[i][1], "st-A");
+    EXPECT_EQ(server[i][2], std::to_string(local[i].id));
+    EXPECT_EQ(server[i][3], std::to_string(*local[i].serial));
+    EXPECT_EQ(server[i][4], local[i].passed ? "t" : "f");
+    EXPECT_EQ(server[i][5], local[i].message);
+    EXPECT_EQ(server[i][6], local[i].image);
+    EXPECT_EQ(server[i][7], "4294967295");
+    EXPECT_EQ(server[i][8].has_value(), local[i].code.has_value());
+    EXPECT_EQ(server[i][9], std::to_string(local[i].channel));
+  }
+  EXPECT_EQ(Count(conninfo_,
+                  "SELECT count(*) FROM dravon_offline_reports WHERE ok_count = 17"
+                  " AND ng_count = 2 AND passed AND station = 'st-A'"),
+            1);
+}
+
+TEST_F(Forwarding, ABatchWhoseAcknowledgementWasLostIsSentAgainAndNotDoubled) {
+  Add(0, 25);
+  LineForwarderOptions o = FastOptions(conninfo_, dir_.File(kRecordFileName), "st-A");
+  o.batchRows = 10;
+  int lost = 0;
+  // The second batch reaches the server, but the station never hears so.
+  o.afterServerCommit = [&lost] { return ++lost != 2; };
+  LineForwarder f(o);
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  f.Stop();
+  EXPECT_GE(lost, 4);
+  EXPECT_EQ(Count(conninfo_, "SELECT count(*) FROM dravon_chip_records"), 25);
+  EXPECT_EQ(Count(conninfo_, "SELECT count(DISTINCT uid) FROM dravon_chip_records"), 25);
+}
+
+TEST_F(Forwarding, AnUnansweringServerNeverHoldsUpTheWindowsThread) {
+  // A server that takes the connection and never says a word: the thread waits for it.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const std::string silent = "host=127.0.0.1 port=" + std::to_string(ntohs(at.sin_port)) +
+                             " dbname=x user=x connect_timeout=600";
+
+  Add(0, 3);
+  LineForwarderOptions o = FastOptions(silent, dir_.File(kRecordFileName), "st-A");
+  o.product = "ECU-7";
+  LineForwarder f(o);
+  std::string error;
+  auto local = LineLocal::Open(dir_.File(kRecordFileName), error);
+  ASSERT_TRUE(local) << error;
+  LineSerials serials(std::move(local), "ECU-7", kEnglishTexts, &f);
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return f.Status().waiting == 3; }));
+  // Everything the window's thread asks returns while the thread is still in its first
+  // connection attempt (which would last ten minutes).
+  for (int i = 0; i < 20; ++i) {
+    const LineStatus s = f.Status();
+    EXPECT_FALSE(s.connected);
+    EXPECT_EQ(s.passes, 0u);
+    EXPECT_FALSE(serials.Reserve(4, error));
+    EXPECT_NE(error.find("ECU-7"), std::string::npos) << error;
+    std::string more;
+    ASSERT_TRUE(record_->AddAttempt(LineAttempt(100 + i), more)) << more;
+  }
+  EXPECT_EQ(f.Status().passes, 0u);
+  f.Stop(2000);  // not connected: no last pass is waited for, and the stop ends the wait
+  close(listener);
+}
+
+// The numbers a station hands out: set aside in the record before use, never twice across a
+// crash, and the rest of a block given up at close on record at the server.
+TEST_F(Forwarding, LineSerialNumbersAreNeverGivenTwiceAcrossACrashOrAClose) {
+  const std::string path = dir_.File(kRecordFileName);
+  std::set<uint32_t> given;
+  auto take = [&](LineSerials& serials, int n) {
+    std::string error;
+    ASSERT_TRUE(serials.Reserve(n, error)) << error;
+    for (int i = 0; i < n; ++i) {
+      uint32_t v = 0;
+      ASSERT_TRUE(serials.Next(v));
+      EXPECT_TRUE(given.insert(v).second) << v << " given twice";
+    }
+  };
+  LineForwarderOptions o = FastOptions(conninfo_, path, "st-A");
+  o.product = "ECU-7";
+  o.block = 20;
+  o.serialFirst = 5000;
+  std::string error;
+  {
+    LineForwarder f(o);
+    LineSerials serials(LineLocal::Open(path, error), "ECU-7", kEnglishTexts, &f);
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; }));
+    take(serials, 7);
+    take(serials, 10);
+    // A crash: neither the numbers set aside nor the block are given up.
+  }
+  {
+    LineForwarder f(o);
+    LineSerials serials(LineLocal::Open(path, error), "ECU-7", kEnglishTexts, &f);
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; }));
+    take(serials, 9);
+    ASSERT_TRUE(serials.GiveUp(error)) << error;
+    f.Stop(5000);
+  }
+  EXPECT_EQ(*given.begin(), 5000u);
+  const int64_t leased = Count(conninfo_, "SELECT sum(count) FROM dravon_serial_blocks");
+  const int64_t unused =
+      Count(conninfo_, "SELECT coalesce(sum(count), 0) FROM dravon_unused_serials");
+  EXPECT_EQ(leased - unused, static_cast<int64_t>(given.size()));
+  // What was recorded unused is none of the numbers given.
+  for (const auto& row :
+       Query(conninfo_, "SELECT first_serial, count FROM dravon_unused_serials")) {
+    const uint32_t first = static_cast<uint32_t>(std::stoul(*row[0]));
+    for (uint32_t i = 0; i < std::stoul(*row[1]); ++i)
+      EXPECT_EQ(given.count(first + i), 0u);
+  }
+  // A new start leases afresh: the given-up numbers stay unused.
+  LineForwarder f(o);
+  LineSerials serials(LineLocal::Open(path, error), "ECU-7", kEnglishTexts, &f);
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; }));
+  take(serials, 10);
+  f.Stop();
+}
+
+// Runs a command line; its standard output and exit status.
+std::pair<std::string, int> RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {"", -1};
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(Forwarding, DravonrecordsShowsTheWholeLineFromTheServer) {
+  Add(0, 20);
+  const std::string other = dir_.File("other.db");
+  auto second = OpenRecord(other, "st-B");
+  std::string error;
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(second->AddAttempt(LineAttempt(i), error)) << error;
+  for (const auto& [path, name] :
+       {std::pair{dir_.File(kRecordFileName), "st-A"}, std::pair{other, "st-B"}}) {
+    LineForwarder f(FastOptions(conninfo_, path, name));
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  }
+  // The server named by DravonLine.conf in the folder it is run in.
+  WriteFile(dir_.File(kLineConfigFileName), "# the line\nserver=" + conninfo_ + "\n");
+  const std::string run = "cd '" + dir_.path().string() + "' && " DRAVONRECORDS " --server";
+
+  auto [summary, status] = RunCommand(run + " --summary");
+  EXPECT_EQ(status, 0);
+  // LineAttempt(i) is on channel i % 10 + 1 and fails when i % 7 == 3 (3, 10, 17).
+  EXPECT_NE(summary.find("station,channel,passed,failed,yield_percent\r\n"), std::string::npos);
+  EXPECT_NE(summary.find("st-A,4,1,1,50.0\r\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("st-A,1,1,1,50.0\r\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("st-A,2,2,0,100.0\r\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("st-B,4,0,1,0.0\r\n"), std::string::npos) << summary;
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1 + 10 + 5);
+
+  auto [json, jsonStatus] = RunCommand(run + " --json --station st-B --result fail");
+  EXPECT_EQ(jsonStatus, 0);
+  EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 1) << json;
+  EXPECT_NE(json.find("\"station\":\"st-B\""), std::string::npos) << json;
+  EXPECT_NE(json.find("Verify Error! $1 ; DROP TABLE x; --"), std::string::npos) << json;
+
+  // The rows as the local record exports them, the station's own ids included.
+  auto [csv, csvStatus] = RunCommand(run + " --serial 0x3F7");  // 1015 = LineAttempt(15)
+  EXPECT_EQ(csvStatus, 0);
+  std::vector<RecordRow> local;
+  RecordFilter one;
+  one.serial = 1015;
+  ASSERT_TRUE(record_->Query(one, local, error)) << error;
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(csv, CsvHeader() + CsvLine(local[0]));
+
+  auto [none, downStatus] =
+      RunCommand(DRAVONRECORDS " --server 'host=127.0.0.1 port=1 connect_timeout=2' 2>/dev/null");
+  EXPECT_EQ(downStatus, 1);
+  EXPECT_EQ(none, "");
+}
+
+}  // namespace
+}  // namespace dravon
