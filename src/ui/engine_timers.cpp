@@ -15,7 +15,10 @@ EngineTimers::EngineTimers(Station& station, QObject* parent) : QObject(parent),
 }
 
 void EngineTimers::Start() {
-  timer1_.start(10);
+  timer1_.setTimerType(Qt::PreciseTimer);
+  timer1_.start(kWakeMs);
+  clock1_.start();
+  ticksRun_ = 0;
   FollowEngine();
 }
 
@@ -34,6 +37,15 @@ void EngineTimers::Stop() {
 }
 
 void EngineTimers::OnTimer1() {
+  const int64_t due = clock1_.elapsed() / kTickMs;
+  if (due - ticksRun_ > kMostTicksPerWake) ticksRun_ = due - kMostTicksPerWake;
+  while (ticksRun_ < due) {
+    ++ticksRun_;
+    Tick1();
+  }
+}
+
+void EngineTimers::Tick1() {
   if (beforeTimer1) beforeTimer1();
   Timer1Tick(station_);
   Timer1Automation(station_);

@@ -1,8 +1,9 @@
-// The engine's two timers on a Qt event loop: Timer1 every 10 ms (time-outs, time-based progress,
-// probes, the unattended run's end) and Timer2 every 50 ms while the engine is searching for
-// programmers. Shared by the window and the command-line program, so both tick alike.
+// The engine's two timers on a Qt event loop: Timer1's tick every 10 ms (time-outs, time-based
+// progress, probes, the unattended run's end) and Timer2 every 50 ms while the engine is searching
+// for programmers. Shared by the window and the command-line program, so both tick alike.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -34,8 +35,18 @@ class EngineTimers final : public QObject {
   void OnTimer1();
   void OnTimer2();
 
+  void Tick1();
+
   Station& station_;
+  // Timer1 wakes the loop every other tick and runs the ticks the clock says are due, at most a
+  // few at once: half the wake-ups, the same ticks. A loop that was held up longer does not
+  // catch up, so a reply waiting unread is never timed out for the program's own delay.
+  static constexpr int kTickMs = 10;
+  static constexpr int kWakeMs = 20;
+  static constexpr int64_t kMostTicksPerWake = 3;
   QTimer timer1_;
+  QElapsedTimer clock1_;
+  int64_t ticksRun_ = 0;
   QTimer timer2_;
 };
 
