@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/desk.h"
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
@@ -86,17 +89,20 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
     : QMainWindow(parent), station_(station), programDir_(std::move(programDir)) {
   setObjectName(QStringLiteral("GenMFrmARM"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
 
   BuildMenus();
 
   auto* client = new QWidget(this);
+  client_ = client;
   client->setObjectName(QStringLiteral("ClientArea"));
-  client->setFixedSize(kClientWidth, kClientHeight - kStatusHeight);
+  // The classic size is the least: every control of the settings panel keeps its place.
+  client->setMinimumSize(kClientWidth, kClientHeight - kStatusHeight);
   setCentralWidget(client);
 
   auto* toolBar = new QWidget(client);
+  toolBar_ = toolBar;
   toolBar->setObjectName(QStringLiteral("PanelBtns"));
   toolBar->setGeometry(0, 0, kClientWidth, kToolBarHeight);
   auto* toolLayout = new QHBoxLayout(toolBar);
@@ -173,9 +179,48 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 
   qApp->installEventFilter(this);
   Repaint();
-  // The client area keeps its size; the menu bar and the status bar come on top of it.
-  setFixedSize(kClientWidth, kClientHeight - kStatusHeight + menuBar()->sizeHint().height() +
-                                 status->sizeHint().height());
+  // The client area starts at its classic size; the menu bar and the status bar come on top of
+  // it. A remembered place replaces it, brought onto the screen as it is today.
+  const QSize least(kClientWidth, kClientHeight - kStatusHeight + menuBar()->sizeHint().height() +
+                                      status->sizeHint().height());
+  setMinimumSize(least);
+  resize(least);
+  RestorePlace();
+}
+
+void MainWindow::RestorePlace() {
+  const Desk desk = ReadDesk(programDir_);
+  if (!desk.window) return;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const ScreenRect r = ClampToScreen(
+      desk.window->rect, {available.x(), available.y(), available.width(), available.height()},
+      minimumWidth(), minimumHeight());
+  setGeometry(r.x, r.y, r.width, r.height);
+  if (desk.window->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::SavePlace() {
+  // A maximised window is remembered with the place it goes back to.
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  Desk desk = ReadDesk(programDir_);
+  desk.window =
+      WindowPlace{{normal.x(), normal.y(), normal.width(), normal.height()}, isMaximized()};
+  std::string error;
+  // A folder the program may not write to costs only the remembered place.
+  WriteDesk(programDir_, desk, error);
+}
+
+void MainWindow::LayOut() {
+  // The settings panel keeps its size; the list and the bars take whatever room there is more.
+  const QSize size = client_->size();
+  extra_ = QSize(std::max(0, size.width() - kClientWidth),
+                 std::max(0, size.height() - (kClientHeight - kStatusHeight)));
+  toolBar_->setGeometry(0, 0, size.width(), kToolBarHeight);
+  viewPages_->setGeometry(0, kToolBarHeight, size.width(), size.height() - kToolBarHeight);
+  infoPanel_->setFixedWidth(kRightColumnWidth + extra_.width());
+  RepaintGauges();
 }
 
 MainWindow::~MainWindow() {
@@ -405,6 +450,7 @@ void MainWindow::BuildChipSettingPage(QWidget* page) {
   BuildCommGroup(com);
 
   QLabel* panel = AddLabel(page, "InfoPanel", kRightColumnX, 2, kRightColumnWidth);
+  infoPanel_ = panel;
   panel->setFixedHeight(22);
   panel->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
 
@@ -585,6 +631,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closing_ = true;
     FormClose(station_);
+    SavePlace();
   }
   event->accept();
 }
@@ -595,6 +642,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // at its first receiver only. Auto runs after the key's delivery, never inside it: a box it
   // opens would otherwise take the key's release, and the rest of the delivery would look like
   // a new press.
+  if (watched == client_ && event->type() == QEvent::Resize) LayOut();
   if (event->type() == QEvent::KeyRelease) enterPress_ = nullptr;
   if (event->type() == QEvent::KeyPress && event != enterPress_) {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -809,12 +857,14 @@ void MainWindow::RepaintInfoList() {
 
 void MainWindow::RepaintGauges() {
   const Control& memo = station_.window["InfoMemo"];
-  infoMemo_->setGeometry(kRightColumnX, kMemoTop, kRightColumnWidth, std::max(memo.height, 40));
+  const int width = kRightColumnWidth + extra_.width();
+  const int down = extra_.height();
+  infoMemo_->setGeometry(kRightColumnX, kMemoTop, width, std::max(memo.height, 40) + down);
   for (int k = 0; k < kChannelCount; ++k) {
     GaugeBar* bar = gauges_[k];
     const Control& place = station_.window["Gauge" + std::to_string(k + 1)];
     bar->setVisible(place.visible);
-    if (place.top >= 0) bar->setGeometry(kRightColumnX, place.top, kRightColumnWidth, place.height);
+    if (place.top >= 0) bar->setGeometry(kRightColumnX, place.top + down, width, place.height);
     const Gauge& g = station_.channels[k].gauge;
     ShownGauge& shown = shownGauges_[k];
     if (g.revision != shown.revision) {
@@ -828,8 +878,7 @@ void MainWindow::RepaintGauges() {
     shown.colour = g.colour;
   }
   const Control& totals = station_.window["LabelTotals"];
-  if (totals.top >= 0)
-    totals_->setGeometry(kRightColumnX, totals.top, kRightColumnWidth, totals.height);
+  if (totals.top >= 0) totals_->setGeometry(kRightColumnX, totals.top + down, width, totals.height);
 }
 
 void MainWindow::RepaintStatusBar() {

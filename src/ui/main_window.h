@@ -86,6 +86,10 @@ class MainWindow final : public QMainWindow {
   void RepaintStatusBar();
 
   void AfterTimer1();
+  // Places the page control, the list and the bars for the client area's size.
+  void LayOut();
+  void RestorePlace();
+  void SavePlace();
 
   Station& station_;
   std::string programDir_;
@@ -106,6 +110,11 @@ class MainWindow final : public QMainWindow {
   bool closing_ = false;
   const QEvent* enterPress_ = nullptr;  // the Enter press being delivered
   std::vector<Binding> bindings_;
+  QWidget* client_ = nullptr;
+  QWidget* toolBar_ = nullptr;
+  QLabel* infoPanel_ = nullptr;
+  // How much larger than the classic client area the window is.
+  QSize extra_{0, 0};
   QTabWidget* viewPages_ = nullptr;
   QPlainTextEdit* infoMemo_ = nullptr;
   QMenu* infoMenu_ = nullptr;

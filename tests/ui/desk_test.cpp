@@ -1,0 +1,140 @@
+// The main window as the operator's desk, through the real event loop: a window that grows, and
+// its place kept in the program's folder between runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/desk.h"
+#include "core/main_window_model.h"
+#include "support/temp_dir.h"
+#include "support/test_platform.h"
+#include "ui/gauge_bar.h"
+#include "ui/main_window.h"
+
+namespace dravon::ui {
+namespace {
+
+class DeskTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<MainWindow> Open() {
+    stations.push_back(MakeStation(Platform{host, clock, random, ports, {}}, kEnglishTexts));
+    auto window = std::make_unique<MainWindow>(*stations.back(), programDir);
+    window->show();
+    QApplication::processEvents();
+    return window;
+  }
+  static QRect Geometry(MainWindow& window, const char* name) {
+    auto* w = window.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w ? w->geometry() : QRect();
+  }
+
+  test::TempDir dir;
+  std::string programDir = dir.path().string() + "/";
+  test::ScriptedHost host;
+  test::FixedClock clock;
+  test::CountingRandom random;
+  test::FakePortEnumerator ports;
+  std::vector<std::unique_ptr<Station>> stations;
+};
+
+TEST_F(DeskTest, TheListAndTheBarsTakeTheRoomTheSettingsPanelKeepsItsOwn) {
+  auto window = Open();
+  stations.back()->app.channelCount = 10;
+  ArrangeGauges(*stations.back());
+  window->Repaint();
+  const char* panel[] = {"GroupBoxChip", "GroupBoxCfg", "GroupBoxCom", "MCUNameEdit",
+                         "SpinEditNum"};
+  std::map<std::string, QRect> before;
+  for (const char* name : panel)
+    before[name] = Geometry(*window, name);
+  const QRect memo = Geometry(*window, "InfoMemo");
+  const QRect first = Geometry(*window, "Gauge1");
+  const QRect last = Geometry(*window, "Gauge10");
+  const QRect totals = Geometry(*window, "LabelTotals");
+  const QRect tabs = Geometry(*window, "ViewPageCtrl");
+  const QRect info = Geometry(*window, "InfoPanel");
+
+  const QSize grow(240, 130);
+  window->resize(window->size() + grow);
+  QApplication::processEvents();
+
+  for (const char* name : panel)
+    EXPECT_EQ(Geometry(*window, name), before[name]) << name;
+  EXPECT_EQ(Geometry(*window, "InfoMemo"), memo.adjusted(0, 0, grow.width(), grow.height()));
+  // The totals line is as wide as its text; it moves down with the bars.
+  EXPECT_EQ(Geometry(*window, "LabelTotals").topLeft(),
+            totals.topLeft() + QPoint(0, grow.height()));
+  for (const auto& [name, was] : {std::pair{"Gauge1", first}, {"Gauge10", last}}) {
+    EXPECT_EQ(Geometry(*window, name),
+              was.translated(0, grow.height()).adjusted(0, 0, grow.width(), 0))
+        << name;
+  }
+  EXPECT_EQ(Geometry(*window, "ViewPageCtrl"), tabs.adjusted(0, 0, grow.width(), grow.height()));
+  EXPECT_EQ(Geometry(*window, "InfoPanel").width(), info.width() + grow.width());
+
+  // Back to the classic size, everything is where it was; smaller than that it does not go.
+  window->resize(window->size() - grow);
+  QApplication::processEvents();
+  EXPECT_EQ(Geometry(*window, "InfoMemo"), memo);
+  EXPECT_EQ(Geometry(*window, "Gauge1"), first);
+  window->resize(window->size() - grow);
+  QApplication::processEvents();
+  EXPECT_EQ(window->centralWidget()->size(), QSize(917, 565));
+  EXPECT_EQ(Geometry(*window, "Gauge10"), last);
+}
+
+TEST_F(DeskTest, ThePlaceIsKeptOnCloseAndComesBackOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect closedAt;
+  {
+    auto window = Open();
+    window->resize(window->size() + QSize(200, 100));
+    window->move(screen.x() + 3000, screen.y() + 2000);
+    QApplication::processEvents();
+    closedAt = window->geometry();
+    window->close();
+  }
+  const Desk kept = ReadDesk(programDir);
+  ASSERT_TRUE(kept.window.has_value());
+  EXPECT_EQ(kept.window->rect,
+            (ScreenRect{closedAt.x(), closedAt.y(), closedAt.width(), closedAt.height()}));
+  EXPECT_FALSE(kept.window->maximised);
+
+  // Far off the screen it was left, on the screen it comes back, never below its least size.
+  auto again = Open();
+  const ScreenRect expected =
+      ClampToScreen(kept.window->rect, {screen.x(), screen.y(), screen.width(), screen.height()},
+                    again->minimumWidth(), again->minimumHeight());
+  EXPECT_EQ(again->size(), QSize(expected.width, expected.height));
+  // The platform may shift the window by its frame; the place is the clamped one otherwise.
+  EXPECT_LE((again->pos() - QPoint(expected.x, expected.y)).manhattanLength(), 8);
+  EXPECT_TRUE(screen.contains(again->geometry().topLeft()));
+  again->showMaximized();
+  QApplication::processEvents();
+  again->close();
+  again.reset();
+
+  auto maximised = Open();
+  EXPECT_TRUE(maximised->isMaximized());
+  ASSERT_TRUE(ReadDesk(programDir).window.has_value());
+  EXPECT_TRUE(ReadDesk(programDir).window->maximised);
+}
+
+TEST_F(DeskTest, ADamagedFileIsPassedOverAndReplacedOnClose) {
+  test::WriteFile(programDir + kDeskFileName, "window=40 50 1200 abc 0\n\x01\x02garbage\n");
+  auto window = Open();
+  EXPECT_EQ(window->centralWidget()->size(), QSize(917, 565));
+  EXPECT_FALSE(window->isMaximized());
+  window->close();
+  EXPECT_TRUE(ReadDesk(programDir).window.has_value());
+}
+
+}  // namespace
+}  // namespace dravon::ui
