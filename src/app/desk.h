@@ -1,11 +1,18 @@
-// The operator's desk kept between runs: where the main window stood and how large it was. It
+// The operator's desk kept between runs: where the main window stood and how large it was, the
+// files last opened and the folder last used for each kind of file dialog. It
 // lives in a plain text file in the program's folder, written whole on close and read at start;
 // anything in it that does not read cleanly is passed over, so a damaged file costs nothing but
 // the remembered state.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "core/station.h"
 
 namespace dravon {
 
@@ -28,8 +35,76 @@ struct WindowPlace {
   bool operator==(const WindowPlace&) const = default;
 };
 
+// The kinds of file the dialogs ask for, each remembering its own folder.
+enum class FileKind : uint8_t { Object, Project, Log, Save };
+inline constexpr size_t kFileKinds = 4;
+inline constexpr size_t kRecentFileCount = 8;
+
+struct RecentFile {
+  FileKind kind = FileKind::Object;  // Object or Project
+  std::string path;
+  bool operator==(const RecentFile&) const = default;
+};
+
 struct Desk {
   std::optional<WindowPlace> window;
+  std::vector<RecentFile> recent;  // most recent first, no path twice
+  std::array<std::string, kFileKinds> folders;
+};
+
+// Puts the file first in the recent list, dropping an older entry for the same path and the
+// oldest beyond kRecentFileCount.
+void NoteRecentFile(Desk& desk, FileKind kind, const std::string& path);
+
+// The folder part of a path ("" when it has none).
+std::string FolderOf(const std::string& path);
+
+// Opens a file named outside a dialog with the guards of the menu command for its kind: running
+// programmers refuse, a file that is gone says so and leaves the recent list. A file that was
+// opened goes first in the recent list. Returns whether the desk changed.
+bool OpenNamedFile(Station& station, Desk& desk, FileKind kind, const std::string& path);
+// The recent list's entry at index, opened as above.
+bool OpenRecentFile(Station& station, Desk& desk, size_t index);
+
+// Asks the file dialogs in the folder last used for their kind, and remembers the folder of
+// each choice; the files chosen to open are remembered until the window takes them. Every other
+// request goes to the inner host as it is.
+class DeskHost final : public Host {
+ public:
+  explicit DeskHost(Host& inner) : inner_(inner) {}
+  // The desk to read and change; changed() runs after each change.
+  void Attach(Desk* desk, std::function<void()> changed);
+  // The file last chosen in an open dialog since the last call, then forgotten.
+  std::optional<RecentFile> TakeOpened();
+  // The kind of file a dialog asks for, by what it offers.
+  static FileKind KindOf(const FileDialogRequest& request, bool save);
+
+  void ShowMessage(BoxKind kind, const std::string& text) override {
+    inner_.ShowMessage(kind, text);
+  }
+  bool AskLineError(const std::string& text) override { return inner_.AskLineError(text); }
+  bool AskVerifyMismatch(const std::string& text) override {
+    return inner_.AskVerifyMismatch(text);
+  }
+  bool AskConfirm(const std::string& text) override { return inner_.AskConfirm(text); }
+  std::optional<FileChoice> OpenFileDialog(const FileDialogRequest& request) override {
+    return Ask(request, false);
+  }
+  std::optional<FileChoice> SaveFileDialog(const FileDialogRequest& request) override {
+    return Ask(request, true);
+  }
+  bool RunDialog(DialogModel& model) override { return inner_.RunDialog(model); }
+  void Wait(int milliseconds) override { inner_.Wait(milliseconds); }
+  void CloseMainWindow() override { inner_.CloseMainWindow(); }
+  void SetClipboardText(const std::string& text) override { inner_.SetClipboardText(text); }
+
+ private:
+  std::optional<FileChoice> Ask(FileDialogRequest request, bool save);
+
+  Host& inner_;
+  Desk* desk_ = nullptr;
+  std::function<void()> changed_;
+  std::optional<RecentFile> opened_;
 };
 
 // Reads programDir + kDeskFileName; a missing, oversized or damaged file gives an empty desk.

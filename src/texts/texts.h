@@ -384,6 +384,8 @@ struct Texts {
   const char* elfAddressOverflow;     // %d = segment, %0.8x = address
   const char* elfSegmentsOverlap;     // %d, %d = segments, %0.8x = address
   const char* elfNoLoadableSegment;
+  // Recent files and files named outside a dialog; %s = the file
+  const char* recentFileMissing;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

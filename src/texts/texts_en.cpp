@@ -490,6 +490,7 @@ const Texts kEnglishTexts{
     .elfNoLoadableSegment =
         "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
         "it was before!",
+    .recentFileMissing = "File \"%s\" is no longer there; it has been taken off the recent files.",
 };
 
 }  // namespace dravon

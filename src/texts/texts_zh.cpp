@@ -467,6 +467,7 @@ const Texts kChineseTexts{
     .elfNoLoadableSegment =
         "ELF文件 \"%s\" 中没有含数据的可加载段："
         "没有加载任何数据，缓冲区保持加载前的内容！",
+    .recentFileMissing = "文件 \"%s\" 已不存在，已从最近使用的文件中移除。",
 };
 
 }  // namespace dravon

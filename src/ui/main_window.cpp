@@ -88,6 +88,9 @@ QStringList ToQt(const std::vector<std::string>& items) {
 MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent)
     : QMainWindow(parent), station_(station), programDir_(std::move(programDir)) {
   setObjectName(QStringLiteral("GenMFrmARM"));
+  desk_ = ReadDesk(programDir_);
+  deskHost_ = dynamic_cast<DeskHost*>(&station_.host);
+  if (deskHost_) deskHost_->Attach(&desk_, [this] { WriteDeskFile(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -189,7 +192,7 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 }
 
 void MainWindow::RestorePlace() {
-  const Desk desk = ReadDesk(programDir_);
+  const Desk& desk = desk_;
   if (!desk.window) return;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
@@ -204,12 +207,52 @@ void MainWindow::RestorePlace() {
 void MainWindow::SavePlace() {
   // A maximised window is remembered with the place it goes back to.
   const QRect normal = isMaximized() ? normalGeometry() : geometry();
-  Desk desk = ReadDesk(programDir_);
-  desk.window =
+  desk_.window =
       WindowPlace{{normal.x(), normal.y(), normal.width(), normal.height()}, isMaximized()};
+  WriteDeskFile();
+}
+
+void MainWindow::WriteDeskFile() {
   std::string error;
-  // A folder the program may not write to costs only the remembered place.
-  WriteDesk(programDir_, desk, error);
+  // A folder the program may not write to costs only what the desk remembers.
+  WriteDesk(programDir_, desk_, error);
+}
+
+void MainWindow::NoteOpened() {
+  if (!deskHost_) return;
+  if (auto opened = deskHost_->TakeOpened()) {
+    NoteRecentFile(desk_, opened->kind, opened->path);
+    WriteDeskFile();
+  }
+}
+
+void MainWindow::RepaintRecentFiles() {
+  if (shownRecent_ != desk_.recent) {
+    for (QAction* old : recentActions_)
+      delete old;
+    recentActions_.clear();
+    for (size_t i = 0; i < desk_.recent.size(); ++i) {
+      QString path = dravon::ui::ToQt(desk_.recent[i].path);
+      path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+      auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path), fileMenu_);
+      action->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
+      fileMenu_->insertAction(recentEnd_, action);
+      connect(action, &QAction::triggered, this, [this, i] {
+        Run([this, i] {
+          if (OpenRecentFile(station_, desk_, i)) WriteDeskFile();
+        });
+      });
+      recentActions_.push_back(action);
+    }
+    shownRecent_ = desk_.recent;
+    recentEnd_->setVisible(!recentActions_.empty());
+  }
+  // Each entry can be chosen when its menu command can.
+  for (size_t i = 0; i < recentActions_.size(); ++i) {
+    const char* command =
+        desk_.recent[i].kind == FileKind::Project ? "LoadFromProjectFile1" : "Execute1";
+    recentActions_[i]->setEnabled(station_.window[command].enabled);
+  }
 }
 
 void MainWindow::LayOut() {
@@ -237,6 +280,8 @@ void MainWindow::Bind(const char* name, Kind kind, QObject* object, QTabWidget* 
 }
 
 void MainWindow::Run(const std::function<void()>& handler) {
+  // Only the commands that open an object file or a project take the dialog's choice.
+  if (deskHost_) deskHost_->TakeOpened();
   handler();
   Repaint();
 }
@@ -329,9 +374,21 @@ void MainWindow::BuildToolBar() {
   };
   const Tool tools[] = {
       {"SpdBtnExit", QStyle::SP_DialogCloseButton, [this] { SpdBtnExitClick(station_); }},
-      {"SpdBtnOpen", QStyle::SP_DialogOpenButton, [this] { FileOpenBtnClick(station_); }},
-      {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder, [this] { SpdBtnLoadMoreClick(station_); }},
-      {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon, [this] { SpdBtnLdPrjClick(station_); }},
+      {"SpdBtnOpen", QStyle::SP_DialogOpenButton,
+       [this] {
+         FileOpenBtnClick(station_);
+         NoteOpened();
+       }},
+      {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder,
+       [this] {
+         SpdBtnLoadMoreClick(station_);
+         NoteOpened();
+       }},
+      {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon,
+       [this] {
+         SpdBtnLdPrjClick(station_);
+         NoteOpened();
+       }},
       {"SpdBtnDownLoad", QStyle::SP_ArrowDown, [this] { SpdBtnDownLoadClick(station_); }},
       {"AutoSpdBtn", QStyle::SP_MediaPlay, [this] { AutoSpdBtnClick(station_); }},
       {"SpdBtnBlankChk", QStyle::SP_FileIcon, [this] { SpdBtnBlankChkClick(station_); }},
@@ -359,7 +416,11 @@ void MainWindow::BuildMenus() {
     return menu;
   };
   QMenu* file = addMenu("File1");
-  AddAction(file, "Execute1", QKeySequence(Qt::Key_F3), [this] { FileOpenBtnClick(station_); });
+  fileMenu_ = file;
+  AddAction(file, "Execute1", QKeySequence(Qt::Key_F3), [this] {
+    FileOpenBtnClick(station_);
+    NoteOpened();
+  });
   AddAction(file, "LoadEepDataFile1", {}, [this] { LoadEepDataFile1Click(station_); });
   file->addSeparator();
   AddAction(file, "SaveFile1", QKeySequence(Qt::Key_F2), [this] { FileSaveBtnClick(station_); });
@@ -367,13 +428,18 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   AddAction(file, "SavetoProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F2),
             [this] { SavetoProjectFile1Click(station_); });
-  AddAction(file, "LoadFromProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F3),
-            [this] { SpdBtnLdPrjClick(station_); });
+  AddAction(file, "LoadFromProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] {
+    SpdBtnLdPrjClick(station_);
+    NoteOpened();
+  });
   file->addSeparator();
   AddAction(file, "ShowChipOptionData1", {}, [this] { ShowChipOptionData1Click(station_); });
   AddAction(file, "ConfigLogFile1", {}, [this] { ConfigLogFile1Click(station_); });
   AddAction(file, "ProductionRecord1", {}, [this] { ProductionRecord1Click(station_); });
   file->addSeparator();
+  // The recent files come here, most recent first.
+  recentEnd_ = file->addSeparator();
+  recentEnd_->setVisible(false);
   AddAction(file, "Exit1", QKeySequence(Qt::CTRL | Qt::Key_X),
             [this] { SpdBtnExitClick(station_); });
 
@@ -671,6 +737,7 @@ void MainWindow::Repaint() {
   RepaintInfoList();
   RepaintGauges();
   RepaintStatusBar();
+  RepaintRecentFiles();
   mainModel_->Refresh();
   eepModel_->Refresh();
 }

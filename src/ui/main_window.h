@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desk.h"
 #include "core/station.h"
 
 class QAbstractButton;
@@ -90,6 +91,10 @@ class MainWindow final : public QMainWindow {
   void LayOut();
   void RestorePlace();
   void SavePlace();
+  void WriteDeskFile();
+  // The file just chosen in an open dialog goes first in the recent files.
+  void NoteOpened();
+  void RepaintRecentFiles();
 
   Station& station_;
   std::string programDir_;
@@ -110,6 +115,12 @@ class MainWindow final : public QMainWindow {
   bool closing_ = false;
   const QEvent* enterPress_ = nullptr;  // the Enter press being delivered
   std::vector<Binding> bindings_;
+  Desk desk_;
+  DeskHost* deskHost_ = nullptr;  // the station's host when it remembers folders
+  QMenu* fileMenu_ = nullptr;
+  QAction* recentEnd_ = nullptr;  // the separator after the recent files
+  std::vector<QAction*> recentActions_;
+  std::vector<RecentFile> shownRecent_;
   QWidget* client_ = nullptr;
   QWidget* toolBar_ = nullptr;
   QLabel* infoPanel_ = nullptr;

@@ -2,6 +2,7 @@
 // its place kept in the program's folder between runs.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <filesystem>
 
 #include "app/desk.h"
 #include "core/main_window_model.h"
@@ -23,7 +25,7 @@ namespace {
 class DeskTest : public ::testing::Test {
  protected:
   std::unique_ptr<MainWindow> Open() {
-    stations.push_back(MakeStation(Platform{host, clock, random, ports, {}}, kEnglishTexts));
+    stations.push_back(MakeStation(Platform{deskHost, clock, random, ports, {}}, kEnglishTexts));
     auto window = std::make_unique<MainWindow>(*stations.back(), programDir);
     window->show();
     QApplication::processEvents();
@@ -38,6 +40,7 @@ class DeskTest : public ::testing::Test {
   test::TempDir dir;
   std::string programDir = dir.path().string() + "/";
   test::ScriptedHost host;
+  DeskHost deskHost{host};
   test::FixedClock clock;
   test::CountingRandom random;
   test::FakePortEnumerator ports;
@@ -134,6 +137,69 @@ TEST_F(DeskTest, ADamagedFileIsPassedOverAndReplacedOnClose) {
   EXPECT_FALSE(window->isMaximized());
   window->close();
   EXPECT_TRUE(ReadDesk(programDir).window.has_value());
+}
+
+TEST_F(DeskTest, TheFileMenuListsTheFilesOpenedAndForgetsOnesThatAreGone) {
+  const std::string hex = ":020000040800F2\n:0100100022CD\n:00000001FF\n";
+  const std::string a = programDir + "a.hex";
+  const std::string b = programDir + "b&c.hex";
+  test::WriteFile(a, hex);
+  test::WriteFile(b, hex);
+  auto window = Open();
+  Station& s = *stations.back();
+  s.chip.mainBase = 0x08000000;
+  s.chip.mainEnd = 0x08001FFF;
+  s.chip.mainSize = 0x2000;
+  s.app.chipSelected = 1;
+  auto menuEntries = [&window] {
+    QStringList texts;
+    for (int i = 1; i <= 9; ++i) {
+      if (auto* a = window->findChild<QAction*>(QStringLiteral("RecentFile%1").arg(i)))
+        texts << a->text();
+    }
+    return texts;
+  };
+  auto trigger = [&window](const char* name) {
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(action, nullptr) << name;
+    action->trigger();
+    QApplication::processEvents();
+  };
+  EXPECT_TRUE(menuEntries().isEmpty());
+  for (const std::string& path : {a, b, a}) {
+    host.fileChoices.push_back(FileChoice{path, 0});
+    trigger("Execute1");
+  }
+  const QString qa = QString::fromStdString(a);
+  const QString qb = QString::fromStdString(b).replace("&", "&&");
+  EXPECT_EQ(menuEntries(), (QStringList{"&1 " + qa, "&2 " + qb}));
+  // The next dialog starts where the last file was found.
+  host.fileChoices.push_back(std::nullopt);
+  trigger("LoadFromProjectFile1");
+  host.fileChoices.push_back(std::nullopt);
+  trigger("Execute1");
+  EXPECT_EQ(host.fileRequests.back().initialPath, programDir);
+
+  // Gone since: choosing it says so and takes it off, in the menu and in the file.
+  std::filesystem::remove(a);
+  const size_t boxes = host.boxes.size();
+  trigger("RecentFile1");
+  ASSERT_EQ(host.boxes.size(), boxes + 1);
+  EXPECT_EQ(host.boxes.back().text,
+            "File \"" + a + "\" is no longer there; it has been taken off the recent files.");
+  EXPECT_EQ(menuEntries(), (QStringList{"&1 " + qb}));
+
+  // The one still there loads from the menu, and the list comes back with the next start.
+  s.app.fileLoaded = 0;
+  trigger("RecentFile1");
+  EXPECT_EQ(s.app.fileLoaded, 1);
+  EXPECT_EQ(s.mainImage.fileName, "b&c.hex");
+  window.reset();
+  auto again = Open();
+  auto* entry = again->findChild<QAction*>(QStringLiteral("RecentFile1"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text(), "&1 " + qb);
+  EXPECT_EQ(again->findChild<QAction*>(QStringLiteral("RecentFile2")), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/test_platform.h"
+#include "texts/texts.h"
 
 namespace dravon {
 namespace {
@@ -70,6 +72,157 @@ TEST(DeskFile, APlaceIsBroughtOntoTheScreen) {
   // A screen smaller than the least size: the top-left corner stays on it.
   EXPECT_EQ(ClampToScreen({500, 400, 917, 603}, {0, 0, 800, 600}, 917, 603),
             (ScreenRect{0, 0, 917, 603}));
+}
+
+}  // namespace
+}  // namespace dravon
+
+namespace dravon {
+namespace {
+
+// A station whose file dialogs go through the desk.
+class DeskHostTest : public ::testing::Test {
+ protected:
+  DeskHostTest() {
+    desk_host.Attach(&desk, [this] { ++changes; });
+    s->chip.mainBase = 0x08000000;
+    s->chip.mainEnd = 0x08001FFF;
+    s->chip.mainSize = 0x2000;
+    s->app.chipSelected = 1;
+  }
+  std::string File(const std::string& name) {
+    test::WriteFile(dir.File(name), ":020000040800F2\n:0100100022CD\n:00000001FF\n");
+    return dir.File(name);
+  }
+
+  test::TempDir dir;
+  test::ScriptedHost host;
+  DeskHost desk_host{host};
+  test::FixedClock clock;
+  test::CountingRandom random;
+  test::FakePortEnumerator ports;
+  std::unique_ptr<Station> s =
+      MakeStation(Platform{desk_host, clock, random, ports, {}}, kEnglishTexts);
+  Desk desk;
+  int changes = 0;
+};
+
+TEST_F(DeskHostTest, EachKindOfDialogStartsInItsOwnLastFolder) {
+  struct Step {
+    FileDialogRequest request;
+    bool save;
+    std::string chosen;    // "" = cancelled
+    std::string startsIn;  // the folder the dialog was asked to start in
+  };
+  auto request = [](const char* extension) {
+    FileDialogRequest r;
+    r.defaultExtension = extension;
+    return r;
+  };
+  const Step steps[] = {
+      {request("BIN"), false, "/objects/a.hex", ""},
+      {request("pmw"), false, "/projects/p.pmw", ""},
+      {request("BIN"), false, "", "/objects/"},  // cancelled: the folder stays
+      {request("bin"), true, "/saved/out.bin", ""},
+      {request("pmw"), true, "/projects/more/q.pmw", "/projects/"},
+      {request("pmw"), false, "", "/projects/more/"},
+      {request("log"), false, "C:\\logs\\run.log", ""},
+      {request("log"), true, "", "C:\\logs\\"},
+      {request("BIN"), false, "b.hex", "/objects/"},  // no folder in the name
+      {request("BIN"), false, "", ""},
+  };
+  int i = 0;
+  for (const Step& step : steps) {
+    host.fileChoices.push_back(step.chosen.empty() ? std::nullopt
+                                                   : std::optional(FileChoice{step.chosen, 0}));
+    auto choice =
+        step.save ? desk_host.SaveFileDialog(step.request) : desk_host.OpenFileDialog(step.request);
+    ASSERT_EQ(host.fileRequests.size(), size_t(i + 1));
+    EXPECT_EQ(host.fileRequests.back().initialPath, step.startsIn) << "step " << i;
+    EXPECT_EQ(choice.has_value(), !step.chosen.empty()) << "step " << i;
+    ++i;
+  }
+  // What the caller chose to start in is kept.
+  FileDialogRequest given = request("BIN");
+  given.initialPath = "/given/x.bin";
+  host.fileChoices.push_back(std::nullopt);
+  desk_host.OpenFileDialog(given);
+  EXPECT_EQ(host.fileRequests.back().initialPath, "/given/x.bin");
+}
+
+TEST_F(DeskHostTest, OpenedFilesAreTakenOnceAndSavedOnesNever) {
+  host.fileChoices.push_back(FileChoice{"/o/a.hex", 0});
+  desk_host.OpenFileDialog(FileDialogRequest{"", "", "BIN", "", 0});
+  host.fileChoices.push_back(FileChoice{"/o/b.bin", 0});
+  desk_host.SaveFileDialog(FileDialogRequest{"", "", "bin", "", 0});
+  EXPECT_EQ(desk_host.TakeOpened(), (RecentFile{FileKind::Object, "/o/a.hex"}));
+  EXPECT_FALSE(desk_host.TakeOpened().has_value());
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(DeskHostTest, ARecentFileOpensWithTheMenuGuards) {
+  const std::string there = File("there.hex");
+  const std::string gone = dir.File("gone.hex");
+  desk.recent = {{FileKind::Object, gone}, {FileKind::Object, there}};
+
+  // A file that is gone says so and leaves the list; the image is untouched.
+  EXPECT_TRUE(OpenRecentFile(*s, desk, 0));
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, "File \"" + gone +
+                                    "\" is no longer there; it has been taken off the recent "
+                                    "files.");
+  EXPECT_EQ(desk.recent, (std::vector<RecentFile>{{FileKind::Object, there}}));
+  EXPECT_EQ(s->app.fileLoaded, 0);
+
+  // Running programmers refuse: nothing is loaded, the list stays.
+  s->channels[3].busy = 1;
+  EXPECT_FALSE(OpenRecentFile(*s, desk, 0));
+  EXPECT_EQ(host.boxes.back().text, kEnglishTexts.programmersBusy);
+  EXPECT_EQ(s->app.fileLoaded, 0);
+  s->channels[3].busy = 0;
+
+  // Without a chip the Load command's own message, and the file is not counted as opened.
+  s->app.chipSelected = 0;
+  NoteRecentFile(desk, FileKind::Project, "/p/x.pmw");
+  EXPECT_FALSE(OpenRecentFile(*s, desk, 1));
+  EXPECT_EQ(host.boxes.back().text, kEnglishTexts.selectChipFirst);
+  EXPECT_EQ(desk.recent.front().path, "/p/x.pmw");
+  s->app.chipSelected = 1;
+
+  EXPECT_TRUE(OpenRecentFile(*s, desk, 1));
+  EXPECT_EQ(s->app.fileLoaded, 1);
+  EXPECT_EQ(s->mainImage.fileName, "there.hex");
+  EXPECT_EQ(desk.recent.front().path, there);
+  EXPECT_EQ(desk.folders[size_t(FileKind::Object)], dir.path().string() + "/");
+  EXPECT_FALSE(OpenRecentFile(*s, desk, 5));  // no such entry
+}
+
+TEST(RecentFiles, MostRecentFirstNoPathTwiceEightAtMost) {
+  Desk desk;
+  for (int i = 0; i < 10; ++i)
+    NoteRecentFile(desk, FileKind::Object, "/f/" + std::to_string(i) + ".hex");
+  NoteRecentFile(desk, FileKind::Project, "/f/5.hex");
+  ASSERT_EQ(desk.recent.size(), kRecentFileCount);
+  const char* expected[] = {"/f/5.hex", "/f/9.hex", "/f/8.hex", "/f/7.hex",
+                            "/f/6.hex", "/f/4.hex", "/f/3.hex", "/f/2.hex"};
+  for (size_t i = 0; i < kRecentFileCount; ++i)
+    EXPECT_EQ(desk.recent[i].path, expected[i]) << i;
+  EXPECT_EQ(desk.recent[0].kind, FileKind::Project);
+
+  // Through the file: what reads comes back; twice the same path, unknown kinds, recent logs
+  // and a ninth entry are left out; a path with a line break is not written.
+  desk.folders = {"/o/", "/p/", "C:\\logs\\", ""};
+  desk.recent.push_back({FileKind::Object, "/bad\nwindow=1 1 1 1 1"});
+  Desk back = ParseDesk(DeskText(desk));
+  desk.recent.pop_back();
+  EXPECT_EQ(back.recent, desk.recent);
+  EXPECT_EQ(back.folders, desk.folders);
+  EXPECT_FALSE(back.window.has_value());
+  Desk odd = ParseDesk(
+      "recent.object=/a\nrecent.project=/a\nrecent.log=/l\nrecent.thing=/t\nrecent.object=\n"
+      "folder.thing=/x\nfolder.save=/s/\n");
+  EXPECT_EQ(odd.recent, (std::vector<RecentFile>{{FileKind::Object, "/a"}}));
+  EXPECT_EQ(odd.folders[size_t(FileKind::Save)], "/s/");
 }
 
 }  // namespace
