@@ -10,7 +10,9 @@
 
 #include "core/file_io.h"
 #include "core/format.h"
+#include "images/elf_reader.h"
 #include "images/load_save.h"
+#include "images/object_readers.h"
 #include "persistence/project_file.h"
 
 namespace dravon {
@@ -175,6 +177,25 @@ bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& pat
   NoteRecentFile(desk, kind, path);
   desk.folders[static_cast<size_t>(kind)] = FolderOf(path);
   return true;
+}
+
+std::optional<FileKind> KindOfName(const std::string& path) {
+  const std::string ext = UpperExtension(path);
+  if (ext == ".PMW") return FileKind::Project;
+  // The kinds the Load command reads by their extension.
+  if (ext == ".HEX" || ext == ".S19" || ext == ".S37" || ext == ".MOT" || ext == ".BIN" ||
+      IsElfExtension(ext))
+    return FileKind::Object;
+  return std::nullopt;
+}
+
+bool OpenDroppedFile(Station& s, Desk& desk, const std::string& path) {
+  const auto kind = KindOfName(path);
+  if (!kind) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.droppedFileUnknown, {path}));
+    return false;
+  }
+  return OpenNamedFile(s, desk, *kind, path);
 }
 
 bool OpenRecentFile(Station& s, Desk& desk, size_t index) {

@@ -63,6 +63,10 @@ std::string FolderOf(const std::string& path);
 // programmers refuse, a file that is gone says so and leaves the recent list. A file that was
 // opened goes first in the recent list. Returns whether the desk changed.
 bool OpenNamedFile(Station& station, Desk& desk, FileKind kind, const std::string& path);
+// What a file's name says it is: an object file, a project, or neither.
+std::optional<FileKind> KindOfName(const std::string& path);
+// A file dropped on the window, opened as above by its name; one of another kind says so.
+bool OpenDroppedFile(Station& station, Desk& desk, const std::string& path);
 // The recent list's entry at index, opened as above.
 bool OpenRecentFile(Station& station, Desk& desk, size_t index);
 

@@ -386,6 +386,7 @@ struct Texts {
   const char* elfNoLoadableSegment;
   // Recent files and files named outside a dialog; %s = the file
   const char* recentFileMissing;
+  const char* droppedFileUnknown;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

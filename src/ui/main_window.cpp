@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +32,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +93,8 @@ QStringList ToQt(const std::vector<std::string>& items) {
 MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent)
     : QMainWindow(parent), station_(station), programDir_(std::move(programDir)) {
   setObjectName(QStringLiteral("GenMFrmARM"));
+  // An object file or a project dropped on the window loads as the menu's commands load it.
+  setAcceptDrops(true);
   desk_ = ReadDesk(programDir_);
   deskHost_ = dynamic_cast<DeskHost*>(&station_.host);
   if (deskHost_) deskHost_->Attach(&desk_, [this] { WriteDeskFile(); });
@@ -687,6 +694,42 @@ void MainWindow::AfterTimer1() {
   // Repaints ride on every fourth tick: 25 a second is smooth, and costs no wake-ups of its own.
   repaintDue_ = repaintDue_ || moved;
   if (repaintDue_ && ++ticksSincePaint_ >= kTicksPerRepaint) Repaint();
+}
+
+namespace {
+
+// One local file is what a drop may bring; anything else is not taken.
+QString DroppedFile(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return {};
+  const QUrl url = mime->urls().first();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  // Loaded after the drop has been delivered: the boxes it may show must not run inside the
+  // drag and drop's own loop.
+  const std::string path = FromQt(QDir::toNativeSeparators(file));
+  QMetaObject::invokeMethod(
+      this,
+      [this, path] {
+        Run([this, path] {
+          if (OpenDroppedFile(station_, desk_, path)) WriteDeskFile();
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -4,12 +4,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 #include <filesystem>
 
 #include "app/desk.h"
@@ -200,6 +204,97 @@ TEST_F(DeskTest, TheFileMenuListsTheFilesOpenedAndForgetsOnesThatAreGone) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->text(), "&1 " + qb);
   EXPECT_EQ(again->findChild<QAction*>(QStringLiteral("RecentFile2")), nullptr);
+}
+
+// Drags the files over the window and drops them, as posted events through the event loop;
+// returns whether the window took the drag.
+bool DropOn(MainWindow& window, const std::vector<std::string>& paths) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const std::string& path : paths)
+    urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  mime->setUrls(urls);
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  const bool taken = enter.isAccepted();
+  if (taken) {
+    QApplication::postEvent(
+        &window, new QDropEvent(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier));
+  }
+  QApplication::processEvents();
+  QApplication::processEvents();
+  delete mime;
+  return taken;
+}
+
+TEST_F(DeskTest, ADroppedFileLoadsAsTheMenuLoadsIt) {
+  auto window = Open();
+  Station& s = *stations.back();
+  s.chip.mainBase = 0x08000000;
+  s.chip.mainEnd = 0x08001FFF;
+  s.chip.mainSize = 0x2000;
+  s.app.chipSelected = 1;
+  const std::string good = programDir + "good.hex";
+  test::WriteFile(good, ":020000040800F2\n:0100100022CD\n:00000001FF\n");
+  const std::string damagedHex = programDir + "damaged.hex";
+  test::WriteFile(damagedHex, ":0200000408\nnot a record\n");
+  const std::string damagedProject = programDir + "damaged.pmw";
+  test::WriteFile(damagedProject, "not a project");
+  const std::string text = programDir + "notes.txt";
+  test::WriteFile(text, "hello");
+
+  // What the menu says of a damaged file, a drop says too.
+  struct Case {
+    std::string path;
+    const char* menu;  // the menu command that opens the same file
+  };
+  for (const Case& c :
+       {Case{damagedHex, "Execute1"}, Case{damagedProject, "LoadFromProjectFile1"}}) {
+    auto said = [this](size_t from) {
+      std::vector<std::string> texts;
+      for (size_t i = from; i < host.boxes.size(); ++i)
+        texts.push_back(host.boxes[i].text);
+      return texts;
+    };
+    // A line in error is answered Abort both times.
+    host.answers = {false, false};
+    size_t from = host.boxes.size();
+    host.fileChoices.push_back(FileChoice{c.path, 0});
+    window->findChild<QAction*>(QString::fromLatin1(c.menu))->trigger();
+    QApplication::processEvents();
+    const auto fromMenu = said(from);
+    EXPECT_FALSE(fromMenu.empty()) << c.path;
+    from = host.boxes.size();
+    EXPECT_TRUE(DropOn(*window, {c.path}));
+    EXPECT_EQ(said(from), fromMenu) << c.path;
+  }
+  EXPECT_EQ(s.app.fileLoaded, 0);
+
+  // Neither an object file nor a project: said, nothing loaded.
+  EXPECT_TRUE(DropOn(*window, {text}));
+  EXPECT_EQ(host.boxes.back().text,
+            "File \"" + text +
+                "\" is neither an object file (.hex, .s19, .s37, .mot, "
+                ".bin, .elf, .axf) nor a project (.pmw): nothing is loaded.");
+  // Programmers at work refuse it.
+  s.channels[0].busy = 1;
+  EXPECT_TRUE(DropOn(*window, {good}));
+  EXPECT_EQ(host.boxes.back().text, kEnglishTexts.programmersBusy);
+  EXPECT_EQ(s.app.fileLoaded, 0);
+  s.channels[0].busy = 0;
+  // Two files at once, or none, are not taken.
+  const size_t boxes = host.boxes.size();
+  EXPECT_FALSE(DropOn(*window, {good, text}));
+  EXPECT_FALSE(DropOn(*window, {}));
+  EXPECT_EQ(host.boxes.size(), boxes);
+
+  EXPECT_TRUE(DropOn(*window, {good}));
+  EXPECT_EQ(s.app.fileLoaded, 1);
+  EXPECT_EQ(s.mainImage.fileName, "good.hex");
+  auto* recent = window->findChild<QAction*>(QStringLiteral("RecentFile1"));
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(recent->text(), "&1 " + QString::fromStdString(good));
 }
 
 }  // namespace
