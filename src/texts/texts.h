@@ -387,6 +387,8 @@ struct Texts {
   // Recent files and files named outside a dialog; %s = the file
   const char* recentFileMissing;
   const char* droppedFileUnknown;
+  // The chip dialog's filter field: part of a name, in any case
+  const char* chipFilterCaption;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

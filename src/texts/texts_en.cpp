@@ -494,6 +494,7 @@ const Texts kEnglishTexts{
     .droppedFileUnknown =
         "File \"%s\" is neither an object file (.hex, .s19, .s37, .mot, .bin, .elf, "
         ".axf) nor a project (.pmw): nothing is loaded.",
+    .chipFilterCaption = "Filter:",
 };
 
 }  // namespace dravon

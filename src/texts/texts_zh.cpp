@@ -471,6 +471,7 @@ const Texts kChineseTexts{
     .droppedFileUnknown =
         "文件 \"%s\" 既不是目标文件（.hex、.s19、.s37、.mot、.bin、.elf、.axf），"
         "也不是工程文件（.pmw）：未加载任何内容。",
+    .chipFilterCaption = "筛选：",
 };
 
 }  // namespace dravon
