@@ -1,6 +1,9 @@
 #include "chips/catalogue.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iterator>
+#include <string_view>
 
 #include "chips/families.h"
 #include "chips/flash_driver.h"
@@ -40,13 +43,48 @@ const VendorChips kCatalogue[] = {
     {"AUCUiC", kAucuic},     {"上海美仁", kMeiren},
 };
 
+bool Holds(std::string_view name, std::string_view part) {
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
+  return std::search(name.begin(), name.end(), part.begin(), part.end(),
+                     [&](char a, char b) { return lower(a) == lower(b); }) != name.end();
+}
+
+std::string ChipFacts(ChipSelectModel& m) {
+  if (!m.scratch || m.selected < 0 || m.selected >= static_cast<int>(m.names.size())) return {};
+  const ChipFamily* family = FamilyOf(static_cast<uint8_t>(m.vendor));
+  if (family == nullptr) return {};
+  Station& s = *m.scratch;
+  family->SetupProfile(s, m.names[m.selected], m.positions[m.selected]);
+  const ChipProfile& c = s.chip;
+  const Texts& t = s.texts;
+  std::string facts = Format(t.mainFlashSize, {c.mainSize, c.mainSize / 1024}) + '\n' +
+                      Format(t.mainFlashStart, {c.mainBase}) + '\n' +
+                      Format(t.mainFlashEnd, {c.mainEnd});
+  if (c.eepSize != 0) {
+    facts += '\n' + Format(t.memoryWithEep, {c.mainSize, c.eepSize}) + '\n' +
+             Format(t.eepDataStart, {c.eepBase}) + '\n' + Format(t.eepDataEnd, {c.eepEnd});
+  }
+  return facts;
+}
+
 void FillList(ChipSelectModel& m) {
   m.names.clear();
+  m.positions.clear();
   int vendor = m.vendor;
-  if (vendor < 0 || vendor >= static_cast<int>(std::size(kCatalogue))) return;
-  for (const char* name : kCatalogue[vendor].names)
-    m.names.emplace_back(name);
+  if (vendor >= 0 && vendor < static_cast<int>(std::size(kCatalogue))) {
+    int position = 0;
+    for (const char* name : kCatalogue[vendor].names) {
+      if (Holds(name, m.filter)) {
+        m.names.emplace_back(name);
+        m.positions.push_back(position);
+      }
+      ++position;
+    }
+  }
   m.selected = m.names.empty() ? -1 : 0;
+  m.facts = ChipFacts(m);
 }
 
 }  // namespace
@@ -64,13 +102,26 @@ void ChipSelFormShow(Station& s, ChipSelectModel& m) {
   for (const VendorChips& v : kCatalogue)
     m.vendorItems.emplace_back(v.vendor);
   // The chip profile changes only on OK: leaving with No keeps the chip as it was.
-  m.vendorVisible = s.app.allVendors != 0;
+  // Every vendor can be chosen from the window.
+  m.vendorVisible = true;
   m.vendor = kVendorLapis;
+  m.filterCaption = s.texts.chipFilterCaption;
+  m.filter.clear();
+  m.scratch = MakeStation(Platform{s.host, s.clock, s.random, s.portEnumerator, {}}, s.texts);
   FillList(m);
 }
 
 void RadioGrpSelMFClick(ChipSelectModel& m) {
   FillList(m);
+}
+
+void EditFilterChange(ChipSelectModel& m) {
+  FillList(m);
+}
+
+void ListBoxCPClick(ChipSelectModel& m, int row) {
+  m.selected = row >= 0 && row < static_cast<int>(m.names.size()) ? row : -1;
+  m.facts = ChipFacts(m);
 }
 
 void ChipSelOkClick(Station& s, const ChipSelectModel& m) {
@@ -82,7 +133,9 @@ void ChipSelOkClick(Station& s, const ChipSelectModel& m) {
   const std::string& name = m.names[m.selected];
   s.chip.chipName = name;
   if (const ChipFamily* family = FamilyOf(static_cast<uint8_t>(m.vendor))) {
-    family->SetupProfile(s, name, m.selected);
+    // The family's list position, whatever the filter left in the dialog's list.
+    const size_t row = static_cast<size_t>(m.selected);
+    family->SetupProfile(s, name, row < m.positions.size() ? m.positions[row] : m.selected);
   }
   s.chip.mainUsedSize = s.chip.mainSize;
   s.chip.eepSizeSaved = s.chip.eepSize;

@@ -1,6 +1,7 @@
 // The chip catalogue, the chip selection dialog and what a chip choice does to the window.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,15 +28,26 @@ struct ChipSelectModel final : DialogModel {
   std::vector<std::string> vendorItems;
   bool vendorVisible = false;
   int vendor = 0;
-  std::vector<std::string> names;  // ListBoxCP
+  std::vector<std::string> names;  // ListBoxCP: the vendor's chips the filter lets through
+  std::vector<int> positions;      // each listed name's place in the vendor's whole list
   int selected = -1;
   std::string okCaption;
   std::string noCaption;
+  std::string filterCaption;
+  std::string filter;  // part of a name, any case
+  // The selected chip's flash sizes and addresses, a line each.
+  std::string facts;
+  // The profiles behind the facts are set up here, never in the station the dialog serves.
+  std::unique_ptr<Station> scratch;
 };
 
 void ChipSelFormShow(Station& station, ChipSelectModel& model);
 // Refills the list for the vendor the radio group shows.
 void RadioGrpSelMFClick(ChipSelectModel& model);
+// Refills the list with the names holding the filter's text; the first is selected.
+void EditFilterChange(ChipSelectModel& model);
+// Another row selected (-1 for none): its chip's facts.
+void ListBoxCPClick(ChipSelectModel& model, int row);
 // OK: the chosen chip becomes the chip profile through its family setup.
 void ChipSelOkClick(Station& station, const ChipSelectModel& model);
 

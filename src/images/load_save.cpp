@@ -49,9 +49,13 @@ void ReportWrite(Station& s, const std::string& path, const std::string& error) 
 void FileOpenBtnClick(Station& s) {
   if (!ChipGuard(s)) return;
   auto path = AskObjectFile(s);
-  if (!path || !CheckObjectFile(s, *path)) return;
-  AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
-  if (LoadObjectFile(s, *path, LoadKind::Replace)) ResetJobTally(s);
+  if (path) LoadNamedObjectFile(s, *path);
+}
+
+void LoadNamedObjectFile(Station& s, const std::string& path) {
+  if (!ChipGuard(s) || !CheckObjectFile(s, path)) return;
+  AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {path}));
+  if (LoadObjectFile(s, path, LoadKind::Replace)) ResetJobTally(s);
 }
 
 void SpdBtnLoadMoreClick(Station& s) {

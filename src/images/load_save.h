@@ -7,6 +7,8 @@ namespace dravon {
 
 // Load (clearing the images first).
 void FileOpenBtnClick(Station& station);
+// Loads a file named outside the dialog (recent files, a dropped file) as Load does.
+void LoadNamedObjectFile(Station& station, const std::string& path);
 // Load more: adds a file to what is loaded.
 void SpdBtnLoadMoreClick(Station& station);
 // Loads a data-flash file.

@@ -394,6 +394,11 @@ struct Texts {
   const char* elfAddressOverflow;     // %d = segment, %0.8x = address
   const char* elfSegmentsOverlap;     // %d, %d = segments, %0.8x = address
   const char* elfNoLoadableSegment;
+  // Recent files and files named outside a dialog; %s = the file
+  const char* recentFileMissing;
+  const char* droppedFileUnknown;
+  // The chip dialog's filter field: part of a name, in any case
+  const char* chipFilterCaption;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

@@ -500,6 +500,11 @@ const Texts kEnglishTexts{
     .elfNoLoadableSegment =
         "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
         "it was before!",
+    .recentFileMissing = "File \"%s\" is no longer there; it has been taken off the recent files.",
+    .droppedFileUnknown =
+        "File \"%s\" is neither an object file (.hex, .s19, .s37, .mot, .bin, .elf, "
+        ".axf) nor a project (.pmw): nothing is loaded.",
+    .chipFilterCaption = "Filter:",
 };
 
 }  // namespace dravon

@@ -151,17 +151,37 @@ bool RunChipSelectDialog(DialogModel& base, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("ChipSelForm"));
   dialog.setWindowTitle(ToQt(model.caption));
-  dialog.setFixedSize(383, 413);
+  // Wider than the classic form: the selected chip's memory map sits beside the list.
+  dialog.setFixedSize(560, 413);
+  auto* filterLabel = new QLabel(ToQt(model.filterCaption), &dialog);
+  filterLabel->setObjectName(QStringLiteral("LabelFilter"));
+  filterLabel->setGeometry(8, 10, 60, 20);
+  auto* filter = new QLineEdit(&dialog);
+  filter->setObjectName(QStringLiteral("EditFilter"));
+  filter->setGeometry(70, 8, 155, 22);
+  filterLabel->setBuddy(filter);
   auto* list = new QListWidget(&dialog);
   list->setObjectName(QStringLiteral("ListBoxCP"));
-  list->setGeometry(8, 8, 217, 361);
-  auto fill = [&model, list] {
+  list->setGeometry(8, 36, 217, 333);
+  auto* facts = new QLabel(&dialog);
+  facts->setObjectName(QStringLiteral("LabelChipFacts"));
+  facts->setGeometry(235, 184, 317, 110);
+  facts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  facts->setWordWrap(true);
+  auto fill = [&model, list, facts] {
+    QSignalBlocker block(list);
     list->clear();
     for (const std::string& name : model.names)
       list->addItem(ToQt(name));
     list->setCurrentRow(model.selected);
+    facts->setText(ToQt(model.facts));
   };
   fill();
+  QObject::connect(filter, &QLineEdit::textEdited, &dialog, [&model, fill](const QString& text) {
+    model.filter = FromQt(text);
+    EditFilterChange(model);
+    fill();
+  });
   auto* vendors = new QGroupBox(ToQt(model.vendorCaption), &dialog);
   vendors->setObjectName(QStringLiteral("RadioGrpSelMF"));
   vendors->setGeometry(235, 8, 140, 170);
@@ -179,8 +199,10 @@ bool RunChipSelectDialog(DialogModel& base, QWidget* parent) {
     RadioGrpSelMFClick(model);
     fill();
   });
-  QObject::connect(list, &QListWidget::currentRowChanged, &dialog,
-                   [&model](int row) { model.selected = row; });
+  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&model, facts](int row) {
+    ListBoxCPClick(model, row);
+    facts->setText(ToQt(model.facts));
+  });
   auto* ok = new QPushButton(ToQt(model.okCaption), &dialog);
   ok->setObjectName(QStringLiteral("BitBtnOK"));
   ok->setGeometry(250, 300, 110, 30);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/desk.h"
 #include "app/lifecycle.h"
 #include "app/production_record_setup.h"
 #include "core/info_list.h"
@@ -128,7 +129,9 @@ int main(int argc, char** argv) {
 
   dravon::ui::QtHost screen;
   dravon::ui::RegisterDialogs(screen);
-  dravon::UnattendedHost host(screen);
+  dravon::UnattendedHost reporting(screen);
+  // The file dialogs start in the folder last used for their kind of file.
+  dravon::DeskHost host(reporting);
   dravon::SystemClock clock;
   dravon::SystemRandom random;
   dravon::ui::QtPortEnumerator portEnumerator;
@@ -149,7 +152,7 @@ int main(int argc, char** argv) {
                           QString::fromStdString(station->app.arguments[1]).toUpper() == "OFF";
   if (unattended) {
     dravon::Station* s = station.get();
-    host.Enable([s](const std::string& text) {
+    reporting.Enable([s](const std::string& text) {
       // Some reports put their text in the list themselves just before the box.
       const auto& lines = s->info.Lines();
       const bool listed =

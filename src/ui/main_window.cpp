@@ -5,18 +5,24 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -26,10 +32,12 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 
+#include "app/desk.h"
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
@@ -85,18 +93,26 @@ QStringList ToQt(const std::vector<std::string>& items) {
 MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent)
     : QMainWindow(parent), station_(station), programDir_(std::move(programDir)) {
   setObjectName(QStringLiteral("GenMFrmARM"));
+  // An object file or a project dropped on the window loads as the menu's commands load it.
+  setAcceptDrops(true);
+  desk_ = ReadDesk(programDir_);
+  deskHost_ = dynamic_cast<DeskHost*>(&station_.host);
+  if (deskHost_) deskHost_->Attach(&desk_, [this] { WriteDeskFile(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
 
   BuildMenus();
 
   auto* client = new QWidget(this);
+  client_ = client;
   client->setObjectName(QStringLiteral("ClientArea"));
-  client->setFixedSize(kClientWidth, kClientHeight - kStatusHeight);
+  // The classic size is the least: every control of the settings panel keeps its place.
+  client->setMinimumSize(kClientWidth, kClientHeight - kStatusHeight);
   setCentralWidget(client);
 
   auto* toolBar = new QWidget(client);
+  toolBar_ = toolBar;
   toolBar->setObjectName(QStringLiteral("PanelBtns"));
   toolBar->setGeometry(0, 0, kClientWidth, kToolBarHeight);
   auto* toolLayout = new QHBoxLayout(toolBar);
@@ -177,9 +193,88 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 
   qApp->installEventFilter(this);
   Repaint();
-  // The client area keeps its size; the menu bar and the status bar come on top of it.
-  setFixedSize(kClientWidth, kClientHeight - kStatusHeight + menuBar()->sizeHint().height() +
-                                 status->sizeHint().height());
+  // The client area starts at its classic size; the menu bar and the status bar come on top of
+  // it. A remembered place replaces it, brought onto the screen as it is today.
+  const QSize least(kClientWidth, kClientHeight - kStatusHeight + menuBar()->sizeHint().height() +
+                                      status->sizeHint().height());
+  setMinimumSize(least);
+  resize(least);
+  RestorePlace();
+}
+
+void MainWindow::RestorePlace() {
+  const Desk& desk = desk_;
+  if (!desk.window) return;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const ScreenRect r = ClampToScreen(
+      desk.window->rect, {available.x(), available.y(), available.width(), available.height()},
+      minimumWidth(), minimumHeight());
+  setGeometry(r.x, r.y, r.width, r.height);
+  if (desk.window->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::SavePlace() {
+  // A maximised window is remembered with the place it goes back to.
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  desk_.window =
+      WindowPlace{{normal.x(), normal.y(), normal.width(), normal.height()}, isMaximized()};
+  WriteDeskFile();
+}
+
+void MainWindow::WriteDeskFile() {
+  std::string error;
+  // A folder the program may not write to costs only what the desk remembers.
+  WriteDesk(programDir_, desk_, error);
+}
+
+void MainWindow::NoteOpened() {
+  if (!deskHost_) return;
+  if (auto opened = deskHost_->TakeOpened()) {
+    NoteRecentFile(desk_, opened->kind, opened->path);
+    WriteDeskFile();
+  }
+}
+
+void MainWindow::RepaintRecentFiles() {
+  if (shownRecent_ != desk_.recent) {
+    for (QAction* old : recentActions_)
+      delete old;
+    recentActions_.clear();
+    for (size_t i = 0; i < desk_.recent.size(); ++i) {
+      QString path = dravon::ui::ToQt(desk_.recent[i].path);
+      path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+      auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path), fileMenu_);
+      action->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
+      fileMenu_->insertAction(recentEnd_, action);
+      connect(action, &QAction::triggered, this, [this, i] {
+        Run([this, i] {
+          if (OpenRecentFile(station_, desk_, i)) WriteDeskFile();
+        });
+      });
+      recentActions_.push_back(action);
+    }
+    shownRecent_ = desk_.recent;
+    recentEnd_->setVisible(!recentActions_.empty());
+  }
+  // Each entry can be chosen when its menu command can.
+  for (size_t i = 0; i < recentActions_.size(); ++i) {
+    const char* command =
+        desk_.recent[i].kind == FileKind::Project ? "LoadFromProjectFile1" : "Execute1";
+    recentActions_[i]->setEnabled(station_.window[command].enabled);
+  }
+}
+
+void MainWindow::LayOut() {
+  // The settings panel keeps its size; the list and the bars take whatever room there is more.
+  const QSize size = client_->size();
+  extra_ = QSize(std::max(0, size.width() - kClientWidth),
+                 std::max(0, size.height() - (kClientHeight - kStatusHeight)));
+  toolBar_->setGeometry(0, 0, size.width(), kToolBarHeight);
+  viewPages_->setGeometry(0, kToolBarHeight, size.width(), size.height() - kToolBarHeight);
+  infoPanel_->setFixedWidth(kRightColumnWidth + extra_.width());
+  RepaintGauges();
 }
 
 MainWindow::~MainWindow() {
@@ -197,6 +292,8 @@ void MainWindow::Bind(const char* name, Kind kind, QObject* object, QTabWidget* 
 }
 
 void MainWindow::Run(const std::function<void()>& handler) {
+  // Only the commands that open an object file or a project take the dialog's choice.
+  if (deskHost_) deskHost_->TakeOpened();
   handler();
   Repaint();
 }
@@ -289,9 +386,21 @@ void MainWindow::BuildToolBar() {
   };
   const Tool tools[] = {
       {"SpdBtnExit", QStyle::SP_DialogCloseButton, [this] { SpdBtnExitClick(station_); }},
-      {"SpdBtnOpen", QStyle::SP_DialogOpenButton, [this] { FileOpenBtnClick(station_); }},
-      {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder, [this] { SpdBtnLoadMoreClick(station_); }},
-      {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon, [this] { SpdBtnLdPrjClick(station_); }},
+      {"SpdBtnOpen", QStyle::SP_DialogOpenButton,
+       [this] {
+         FileOpenBtnClick(station_);
+         NoteOpened();
+       }},
+      {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder,
+       [this] {
+         SpdBtnLoadMoreClick(station_);
+         NoteOpened();
+       }},
+      {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon,
+       [this] {
+         SpdBtnLdPrjClick(station_);
+         NoteOpened();
+       }},
       {"SpdBtnDownLoad", QStyle::SP_ArrowDown, [this] { SpdBtnDownLoadClick(station_); }},
       {"AutoSpdBtn", QStyle::SP_MediaPlay, [this] { AutoSpdBtnClick(station_); }},
       {"SpdBtnBlankChk", QStyle::SP_FileIcon, [this] { SpdBtnBlankChkClick(station_); }},
@@ -319,7 +428,11 @@ void MainWindow::BuildMenus() {
     return menu;
   };
   QMenu* file = addMenu("File1");
-  AddAction(file, "Execute1", QKeySequence(Qt::Key_F3), [this] { FileOpenBtnClick(station_); });
+  fileMenu_ = file;
+  AddAction(file, "Execute1", QKeySequence(Qt::Key_F3), [this] {
+    FileOpenBtnClick(station_);
+    NoteOpened();
+  });
   AddAction(file, "LoadEepDataFile1", {}, [this] { LoadEepDataFile1Click(station_); });
   file->addSeparator();
   AddAction(file, "SaveFile1", QKeySequence(Qt::Key_F2), [this] { FileSaveBtnClick(station_); });
@@ -327,13 +440,18 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   AddAction(file, "SavetoProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F2),
             [this] { SavetoProjectFile1Click(station_); });
-  AddAction(file, "LoadFromProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F3),
-            [this] { SpdBtnLdPrjClick(station_); });
+  AddAction(file, "LoadFromProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] {
+    SpdBtnLdPrjClick(station_);
+    NoteOpened();
+  });
   file->addSeparator();
   AddAction(file, "ShowChipOptionData1", {}, [this] { ShowChipOptionData1Click(station_); });
   AddAction(file, "ConfigLogFile1", {}, [this] { ConfigLogFile1Click(station_); });
   AddAction(file, "ProductionRecord1", {}, [this] { ProductionRecord1Click(station_); });
   file->addSeparator();
+  // The recent files come here, most recent first.
+  recentEnd_ = file->addSeparator();
+  recentEnd_->setVisible(false);
   AddAction(file, "Exit1", QKeySequence(Qt::CTRL | Qt::Key_X),
             [this] { SpdBtnExitClick(station_); });
 
@@ -410,6 +528,7 @@ void MainWindow::BuildChipSettingPage(QWidget* page) {
   BuildCommGroup(com);
 
   QLabel* panel = AddLabel(page, "InfoPanel", kRightColumnX, 2, kRightColumnWidth);
+  infoPanel_ = panel;
   panel->setFixedHeight(22);
   panel->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
 
@@ -591,6 +710,42 @@ void MainWindow::AfterTimer1() {
   if (repaintDue_ && ++ticksSincePaint_ >= kTicksPerRepaint) Repaint();
 }
 
+namespace {
+
+// One local file is what a drop may bring; anything else is not taken.
+QString DroppedFile(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return {};
+  const QUrl url = mime->urls().first();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  // Loaded after the drop has been delivered: the boxes it may show must not run inside the
+  // drag and drop's own loop.
+  const std::string path = FromQt(QDir::toNativeSeparators(file));
+  QMetaObject::invokeMethod(
+      this,
+      [this, path] {
+        Run([this, path] {
+          if (OpenDroppedFile(station_, desk_, path)) WriteDeskFile();
+        });
+      },
+      Qt::QueuedConnection);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!closing_) {
     if (!FormCloseQuery(station_)) {
@@ -600,6 +755,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closing_ = true;
     FormClose(station_);
     if (line_) StopLineLink(station_, *line_);
+    SavePlace();
   }
   event->accept();
 }
@@ -610,6 +766,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // at its first receiver only. Auto runs after the key's delivery, never inside it: a box it
   // opens would otherwise take the key's release, and the rest of the delivery would look like
   // a new press.
+  if (watched == client_ && event->type() == QEvent::Resize) LayOut();
   if (event->type() == QEvent::KeyRelease) enterPress_ = nullptr;
   if (event->type() == QEvent::KeyPress && event != enterPress_) {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -638,6 +795,7 @@ void MainWindow::Repaint() {
   RepaintInfoList();
   RepaintGauges();
   RepaintStatusBar();
+  RepaintRecentFiles();
   mainModel_->Refresh();
   eepModel_->Refresh();
 }
@@ -824,12 +982,14 @@ void MainWindow::RepaintInfoList() {
 
 void MainWindow::RepaintGauges() {
   const Control& memo = station_.window["InfoMemo"];
-  infoMemo_->setGeometry(kRightColumnX, kMemoTop, kRightColumnWidth, std::max(memo.height, 40));
+  const int width = kRightColumnWidth + extra_.width();
+  const int down = extra_.height();
+  infoMemo_->setGeometry(kRightColumnX, kMemoTop, width, std::max(memo.height, 40) + down);
   for (int k = 0; k < kChannelCount; ++k) {
     GaugeBar* bar = gauges_[k];
     const Control& place = station_.window["Gauge" + std::to_string(k + 1)];
     bar->setVisible(place.visible);
-    if (place.top >= 0) bar->setGeometry(kRightColumnX, place.top, kRightColumnWidth, place.height);
+    if (place.top >= 0) bar->setGeometry(kRightColumnX, place.top + down, width, place.height);
     const Gauge& g = station_.channels[k].gauge;
     ShownGauge& shown = shownGauges_[k];
     if (g.revision != shown.revision) {
@@ -843,8 +1003,7 @@ void MainWindow::RepaintGauges() {
     shown.colour = g.colour;
   }
   const Control& totals = station_.window["LabelTotals"];
-  if (totals.top >= 0)
-    totals_->setGeometry(kRightColumnX, totals.top, kRightColumnWidth, totals.height);
+  if (totals.top >= 0) totals_->setGeometry(kRightColumnX, totals.top + down, width, totals.height);
 }
 
 void MainWindow::RepaintStatusBar() {

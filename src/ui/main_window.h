@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desk.h"
 #include "app/line_link.h"
 #include "core/station.h"
 
@@ -51,6 +52,9 @@ class MainWindow final : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   enum class Kind { Label, Button, Check, Radio, Spin, Edit, Combo, Group, Action, Menu, Tab };
@@ -89,6 +93,14 @@ class MainWindow final : public QMainWindow {
   void RepaintStatusBar();
 
   void AfterTimer1();
+  // Places the page control, the list and the bars for the client area's size.
+  void LayOut();
+  void RestorePlace();
+  void SavePlace();
+  void WriteDeskFile();
+  // The file just chosen in an open dialog goes first in the recent files.
+  void NoteOpened();
+  void RepaintRecentFiles();
 
   Station& station_;
   std::string programDir_;
@@ -112,6 +124,17 @@ class MainWindow final : public QMainWindow {
   bool closing_ = false;
   const QEvent* enterPress_ = nullptr;  // the Enter press being delivered
   std::vector<Binding> bindings_;
+  Desk desk_;
+  DeskHost* deskHost_ = nullptr;  // the station's host when it remembers folders
+  QMenu* fileMenu_ = nullptr;
+  QAction* recentEnd_ = nullptr;  // the separator after the recent files
+  std::vector<QAction*> recentActions_;
+  std::vector<RecentFile> shownRecent_;
+  QWidget* client_ = nullptr;
+  QWidget* toolBar_ = nullptr;
+  QLabel* infoPanel_ = nullptr;
+  // How much larger than the classic client area the window is.
+  QSize extra_{0, 0};
   QTabWidget* viewPages_ = nullptr;
   QPlainTextEdit* infoMemo_ = nullptr;
   QMenu* infoMenu_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <QThread>
@@ -78,7 +79,15 @@ std::optional<FileChoice> QtHost::RunFileDialog(const FileDialogRequest& request
     }
   }
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
-  if (!request.initialPath.empty()) dialog.selectFile(ToQt(request.initialPath));
+  // A folder is where the dialog starts; a file is chosen in its folder.
+  if (!request.initialPath.empty()) {
+    const QString initial = ToQt(request.initialPath);
+    if (QFileInfo(initial).isDir()) {
+      dialog.setDirectory(initial);
+    } else {
+      dialog.selectFile(initial);
+    }
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   FileChoice choice;
   choice.path = FromQt(dialog.selectedFiles().first());

@@ -11,11 +11,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "chips/option_dialogs.h"
+#include "core/format.h"
 #include "core/main_window_model.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
@@ -57,7 +60,7 @@ TEST_F(RealDialogs, ChoosingAnMl62qChipAdaptsTheWindow) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count(), 28);
     EXPECT_EQ(list->currentItem()->text(), "ML630Q464");
-    EXPECT_FALSE(d->findChild<QWidget*>("RadioGrpSelMF")->isVisible());
+    EXPECT_TRUE(d->findChild<QWidget*>("RadioGrpSelMF")->isVisible());
     list->setCurrentRow(list->row(list->findItems("ML62Q13x5", Qt::MatchExactly).first()));
     d->findChild<QPushButton*>("BitBtnOK")->click();
   });
@@ -73,6 +76,66 @@ TEST_F(RealDialogs, ChoosingAnMl62qChipAdaptsTheWindow) {
   EXPECT_TRUE(Find<QAction>("ReadEEPMemory1")->isVisible());
   EXPECT_TRUE(Find<QTabWidget>("ViewPageCtrl")->isTabVisible(2));
   EXPECT_EQ(Find<QLabel>("DpCpInfX")->text(), "Main Flash=32768Byte, EEP=2048Bytes");
+}
+
+TEST_F(RealDialogs, TheFilterNarrowsTheListAndTheChosenChipIsTheOneNamed) {
+  QStringList shown;
+  QString facts;
+  WhenDialogShows([&](QWidget* d) {
+    auto* list = d->findChild<QListWidget*>("ListBoxCP");
+    auto* filter = d->findChild<QLineEdit*>("EditFilter");
+    auto* factsLabel = d->findChild<QLabel*>("LabelChipFacts");
+    ASSERT_TRUE(list && filter && factsLabel);
+    // Nothing matches: an empty list, no facts, and OK chooses nothing.
+    QTest::keyClicks(filter, "zz");
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(factsLabel->text().isEmpty());
+    // Typed in another case, part of a name.
+    filter->clear();
+    QTest::keyClicks(filter, "q13X");
+    for (int i = 0; i < list->count(); ++i)
+      shown << list->item(i)->text();
+    // Further down the whole list than in the filtered one: the profile must be the name's.
+    list->setCurrentRow(int(shown.indexOf("ML62Q13x5")));
+    facts = factsLabel->text();
+    d->findChild<QPushButton*>("BitBtnOK")->click();
+  });
+  Find<QAbstractButton>("DevButton")->click();
+  ASSERT_FALSE(shown.isEmpty());
+  for (const QString& name : shown)
+    EXPECT_TRUE(name.contains("Q13", Qt::CaseInsensitive)) << name.toStdString();
+  EXPECT_TRUE(shown.contains("ML62Q13x5"));
+  EXPECT_EQ(Find<QLineEdit>("MCUNameEdit")->text(), "ML62Q13x5");
+  EXPECT_EQ(Find<QLabel>("DpCpInfX")->text(), "Main Flash=32768Byte, EEP=2048Bytes");
+  // The dialog showed the sizes and addresses the chip now has.
+  const ChipProfile& c = station->chip;
+  for (const std::string& line : {Format(kEnglishTexts.mainFlashStart, {c.mainBase}),
+                                  Format(kEnglishTexts.mainFlashEnd, {c.mainEnd}),
+                                  Format(kEnglishTexts.eepDataStart, {c.eepBase}),
+                                  Format(kEnglishTexts.memoryWithEep, {c.mainSize, c.eepSize})}) {
+    EXPECT_TRUE(facts.contains(QString::fromStdString(line))) << line << "\n"
+                                                              << facts.toStdString();
+  }
+}
+
+TEST_F(RealDialogs, AnotherVendorIsChosenFromTheDialogWithTheFilterKept) {
+  QStringList shown;
+  WhenDialogShows([&](QWidget* d) {
+    QTest::keyClicks(d->findChild<QLineEdit*>("EditFilter"), "au30");
+    auto* vendors = d->findChild<QWidget*>("RadioGrpSelMF");
+    QList<QRadioButton*> radios = vendors->findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 5);
+    radios[3]->click();  // AUCUiC
+    auto* list = d->findChild<QListWidget*>("ListBoxCP");
+    for (int i = 0; i < list->count(); ++i)
+      shown << list->item(i)->text();
+    list->setCurrentRow(1);
+    d->findChild<QPushButton*>("BitBtnOK")->click();
+  });
+  Find<QAbstractButton>("DevButton")->click();
+  EXPECT_EQ(shown, (QStringList{"AU301LDF51xx", "AU302NDF51xx", "AU302PDF51xx"}));
+  EXPECT_EQ(Find<QLineEdit>("MCUNameEdit")->text(), "AU302NDF51xx");
+  EXPECT_EQ(station->chip.vendor, 3);
 }
 
 TEST_F(RealDialogs, LeavingWithNoChangesNothing) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "chips/option_dialogs.h"
+#include "core/format.h"
 #include "core/main_window_model.h"
 #include "link/commands.h"
 #include "link/firmware_file.h"
@@ -69,7 +71,7 @@ TEST_F(ChipSelection, DialogShowsTheLapisListWithTheFirstSelected) {
     EXPECT_EQ(model.names.size(), 28u);
     EXPECT_EQ(model.selected, 0);
     EXPECT_EQ(model.names[0], "ML630Q464");
-    EXPECT_FALSE(model.vendorVisible);
+    EXPECT_TRUE(model.vendorVisible);  // every vendor is reachable from the window
     EXPECT_EQ(model.vendor, 2);
     return false;
   });
@@ -77,6 +79,48 @@ TEST_F(ChipSelection, DialogShowsTheLapisListWithTheFirstSelected) {
   DevButtonClick(*s);
   EXPECT_EQ(s->chip.vendor, kVendorMeiren);  // No chose nothing
   EXPECT_EQ(s->app.chipSelected, 0);
+}
+
+// The filtered list's rows are not the family's positions: the chip set up is the one named.
+TEST_F(ChipSelection, AFilteredChoiceSetsUpTheChipAtItsOwnPlace) {
+  struct Case {
+    uint8_t vendor;
+    const char* filter;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {kVendorIndie, "205", "IND83205xx"},
+      {kVendorIndie, "12X", "IND83212xx"},
+      {kVendorLapis, "q466", "ML630Q466"},
+      {kVendorLapis, "Q4", "ML630Q466"},
+  };
+  for (const Case& c : cases) {
+    ChipSelectModel model;
+    ChipSelFormShow(*s, model);
+    model.vendor = c.vendor;
+    RadioGrpSelMFClick(model);
+    model.filter = c.filter;
+    EditFilterChange(model);
+    const auto row = std::find(model.names.begin(), model.names.end(), c.chosen);
+    ASSERT_NE(row, model.names.end()) << c.filter;
+    ListBoxCPClick(model, int(row - model.names.begin()));
+    ChipSelOkClick(*s, model);
+    const auto whole = ChipCatalogue()[c.vendor].names;
+    const auto place = std::find_if(whole.begin(), whole.end(), [&c](const char* n) {
+      return std::string_view(n) == c.chosen;
+    });
+    EXPECT_EQ(s->chip.chipName, c.chosen);
+    EXPECT_EQ(s->chip.chipCode2, place - whole.begin()) << c.filter << " " << c.chosen;
+    // The facts the dialog showed are those of the chip now set up.
+    EXPECT_NE(model.facts.find(Format(s->texts.mainFlashEnd, {s->chip.mainEnd})), std::string::npos)
+        << model.facts;
+  }
+  // A row outside the list selects nothing and shows no facts.
+  ChipSelectModel model;
+  ChipSelFormShow(*s, model);
+  ListBoxCPClick(model, 1000);
+  EXPECT_EQ(model.selected, -1);
+  EXPECT_TRUE(model.facts.empty());
 }
 
 TEST_F(ChipSelection, AllVendorsOption) {
