@@ -369,12 +369,12 @@ struct Texts {
   const char* ctlRecordMissing;  // %s = the record file
   // The line's server
   const char* lineStatusConnected;  // %d = records waiting
-  const char* lineStatusOffline;  // %d = records waiting
-  const char* lineStatusSerials;  // %d = line serial numbers at hand
-  const char* lineForwardingTo;  // %s = the server (host:port)
-  const char* lineConfigProblem;  // %s = file, %s = what is wrong
-  const char* lineNoRecord;  // %s = the reason
-  const char* lineServerError;  // %s = the reason
+  const char* lineStatusOffline;    // %d = records waiting
+  const char* lineStatusSerials;    // %d = line serial numbers at hand
+  const char* lineForwardingTo;     // %s = the server (host:port)
+  const char* lineConfigProblem;    // %s = file, %s = what is wrong
+  const char* lineNoRecord;         // %s = the reason
+  const char* lineServerError;      // %s = the reason
   const char* lineNotConnected;
   const char* lineLeasePending;
   const char* lineSerialsShort;  // %d = numbers left, %s = product, %d = chips, %s = why

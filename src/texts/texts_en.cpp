@@ -465,7 +465,9 @@ const Texts kEnglishTexts{
     .lineServerError = "Line server: %s",
     .lineNotConnected = "the line server cannot be reached",
     .lineLeasePending = "a new block is being leased from the line server",
-    .lineSerialsShort = "Only %d line serial numbers of product %s are at hand for %d chips, and no more can be had now (%s). The run is not started; no number is made up.",
+    .lineSerialsShort =
+        "Only %d line serial numbers of product %s are at hand for %d chips, and no more can be "
+        "had now (%s). The run is not started; no number is made up.",
     // The option-byte dialogs in the edition's language
     .ac78LabelCaptions = {"Read protection:  ", "WDT enable:  ", "Page write protection (0-15):   ",
                           "Page write protection (16-31):   ", "Page write protection (32-47):   ",

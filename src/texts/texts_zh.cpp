@@ -444,7 +444,9 @@ const Texts kChineseTexts{
     .lineServerError = "产线服务器：%s",
     .lineNotConnected = "无法连接产线服务器",
     .lineLeasePending = "正在向产线服务器申请新的序列号段",
-    .lineSerialsShort = "仅剩%d个产品%s的产线序列号，不足%d个芯片使用，且现在无法获得更多（%s）。本次运行未启动，不会自行编造序列号。",
+    .lineSerialsShort =
+        "仅剩%d个产品%s的产线序列号，不足%d个芯片使用，且现在无法获得更多（%"
+        "s）。本次运行未启动，不会自行编造序列号。",
     // The option-byte dialogs in the edition's language
     .ac78LabelCaptions = {"读保护：  ", "WDT使能：  ", "页写保护设置（0-15）：   ",
                           "页写保护设置（16-31）：   ", "页写保护设置（32-47）：   ",

@@ -54,9 +54,9 @@ TEST(Station, StartUpDefaults) {
     EXPECT_GE(c.txFrame.size(), 2 * c.packet.size() + 7);
   }
   EXPECT_EQ(s->info.Lines(),
-            (std::vector<std::string>{
-                "> 14:03:22 Hello DravonQuev-MAR User! ------ ",
-                "> 14:03:22 File \"/nonexistent/dravonprog/DravonLAPS.FWR\" not found, Please confirm!"}));
+            (std::vector<std::string>{"> 14:03:22 Hello DravonQuev-MAR User! ------ ",
+                                      "> 14:03:22 File \"/nonexistent/dravonprog/DravonLAPS.FWR\" "
+                                      "not found, Please confirm!"}));
   EXPECT_EQ(s->app.firmwareValid, 0);
   EXPECT_EQ(s->app.connectPending, 1);
   EXPECT_EQ(s->app.channelCount, 0);  // no port of a programmer's adapter on this machine
