@@ -70,7 +70,9 @@ TEST_F(DeskTest, TheListAndTheBarsTakeTheRoomTheSettingsPanelKeepsItsOwn) {
 
   const QSize grow(240, 130);
   window->resize(window->size() + grow);
-  QApplication::processEvents();
+  // The platform delivers the resize when it gets to it: wait for the layout to follow.
+  for (int i = 0; i < 500 && Geometry(*window, "InfoMemo") == memo; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
 
   for (const char* name : panel)
     EXPECT_EQ(Geometry(*window, name), before[name]) << name;
@@ -87,8 +89,10 @@ TEST_F(DeskTest, TheListAndTheBarsTakeTheRoomTheSettingsPanelKeepsItsOwn) {
   EXPECT_EQ(Geometry(*window, "InfoPanel").width(), info.width() + grow.width());
 
   // Back to the classic size, everything is where it was; smaller than that it does not go.
+  const QRect grown = Geometry(*window, "InfoMemo");
   window->resize(window->size() - grow);
-  QApplication::processEvents();
+  for (int i = 0; i < 500 && Geometry(*window, "InfoMemo") == grown; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(Geometry(*window, "InfoMemo"), memo);
   EXPECT_EQ(Geometry(*window, "Gauge1"), first);
   window->resize(window->size() - grow);
