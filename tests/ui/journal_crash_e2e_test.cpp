@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/main_window_model.h"
+#include "offline_line.h"
 #include "operations/job_options.h"
 #include "persistence/log_journal.h"
 #include "persistence/project_file.h"
@@ -70,34 +71,15 @@ std::vector<fs::path> RecoveredLogs(const std::vector<std::string>& lines) {
 }
 
 TEST(JournalCrashEndToEnd, KilledRunsLoseNoShownLineAndComeBackAsLogs) {
-  test::TempDir dir;
-  const fs::path prog = dir.path() / "prog";
-  const fs::path home = dir.path() / "home";
-  const fs::path logs = home / "QuelarxLogS";
-  fs::create_directories(prog);
-  fs::create_directories(home);
-  fs::copy(DRAVONPROG, prog / "dravonprog");
-  fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", prog / "VelmorDRVs");
-  fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", prog / "DravonLAPS.FWR");
-  const fs::path job = prog / "job.pmw";
-  {
-    test::TestStation t;
-    test::SetUpMl630Job(*t, 4 * 1024, 3);
-    ASSERT_TRUE(GatherJobOptions(*t));
-    ASSERT_TRUE(WriteProjectFile(*t, job.string(), t->chip.familyCode));
-  }
-  // Units that go on programming chips off-line keep the list growing for as long as it runs.
-  QProcess sim;
-  sim.start(QString::fromUtf8(DRAVONSIM), {"--units", "10", "--pace", "--offline-chips", "1000000",
-                                           "--dir", QString::fromStdString(prog.string())});
-  ASSERT_TRUE(sim.waitForStarted());
-  for (int i = 0; i < 100 && !fs::exists(prog / "ConfigDqg.ini"); ++i)
-    sim.waitForReadyRead(50);
-  ASSERT_TRUE(fs::exists(prog / "ConfigDqg.ini"));
-
-  const unsigned seed = static_cast<unsigned>(
-      std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFF);
-  std::mt19937 random(seed);
+  test::OfflineLine line;
+  ASSERT_NO_FATAL_FAILURE(line.Start());
+  const fs::path& prog = line.prog;
+  const fs::path& home = line.home;
+  const fs::path& logs = line.logs;
+  const fs::path& job = line.job;
+  QProcess& sim = line.sim;
+  const unsigned seed = line.seed;
+  std::mt19937& random = line.random;
   std::uniform_int_distribution<int> moment(200, 3500);
   SCOPED_TRACE("seed " + std::to_string(seed));
 
