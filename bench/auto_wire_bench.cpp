@@ -25,8 +25,6 @@
 #include "persistence/line_server.h"
 #include "persistence/production_record.h"
 
-extern char** environ;
-
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -36,27 +34,11 @@ int main(int argc, char** argv) {
   }
   namespace fs = std::filesystem;
   const fs::path dir = dravon::bench::ProgramFolder("dravon-auto-wire-bench", argv[2]);
-  // dravonsim runs beside, not as a QProcess: its pipes and its end would be watched by this
-  // event loop, which the program's own does not have to do.
-  std::string dirText = dir.string();
-  std::string units = "10";
-  char pace[] = "--pace", unitsFlag[] = "--units", dirFlag[] = "--dir";
-  char* simArgs[] = {argv[1], unitsFlag, units.data(), pace, dirFlag, dirText.data(), nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t sim = 0;
-  if (posix_spawn(&sim, argv[1], &quiet, nullptr, simArgs, environ) != 0) {
+  const dravon::bench::PacedUnits sim(argv[1], dir);
+  if (!sim.Started()) {
     std::perror("auto_wire_bench: dravonsim");
     return 1;
   }
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } stopSim{sim};
   QElapsedTimer wait;
   wait.start();
   while (!fs::exists(dir / "ConfigDqg.ini") && wait.elapsed() < 5000)

@@ -9,14 +9,56 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <string>
 
 #include "chips/catalogue.h"
 #include "core/station.h"
 #include "images/checksums.h"
 #include "images/object_readers.h"
 
+extern char** environ;
+
 namespace dravon::bench {
+
+// Ten dravonsim units paced at the wire rate, writing their port list into dir; stopped when this
+// goes. A process of its own rather than a QProcess, so no event loop watches its pipes.
+class PacedUnits {
+ public:
+  PacedUnits(const char* dravonsim, const std::filesystem::path& dir) {
+    std::string dirText = dir.string();
+    std::string units = "10";
+    char pace[] = "--pace", unitsFlag[] = "--units", dirFlag[] = "--dir";
+    char* args[] = {const_cast<char*>(dravonsim),
+                    unitsFlag,
+                    units.data(),
+                    pace,
+                    dirFlag,
+                    dirText.data(),
+                    nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, dravonsim, &quiet, nullptr, args, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&quiet);
+  }
+  ~PacedUnits() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  PacedUnits(const PacedUnits&) = delete;
+  PacedUnits& operator=(const PacedUnits&) = delete;
+  bool Started() const { return pid_ != 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
 
 // A fresh folder named name under the temporary folder, holding what an installation ships.
 inline std::filesystem::path ProgramFolder(const char* name, const std::filesystem::path& shipped) {

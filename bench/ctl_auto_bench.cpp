@@ -21,8 +21,6 @@
 
 #include "bench_job.h"
 
-extern char** environ;
-
 namespace {
 
 // The same 512 KiB as the window's benchmark (SetUpBigJob), as Intel HEX at 0x10000000.
@@ -71,24 +69,11 @@ int main(int argc, char** argv) {
   WriteBigHex(hex);
   std::string dirText = dir.string();
   std::string hexText = hex.string();
-  std::string units = "10";
-  char pace[] = "--pace", unitsFlag[] = "--units", dirFlag[] = "--dir";
-  char* simArgs[] = {argv[1], unitsFlag, units.data(), pace, dirFlag, dirText.data(), nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t sim = 0;
-  if (posix_spawn(&sim, argv[1], &quiet, nullptr, simArgs, environ) != 0) {
+  const dravon::bench::PacedUnits sim(argv[1], dir);
+  if (!sim.Started()) {
     std::perror("ctl_auto_bench: dravonsim");
     return 1;
   }
-  struct Stop {
-    pid_t pid;
-    ~Stop() {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } stopSim{sim};
   for (int i = 0; i < 100 && !fs::exists(dir / "ConfigDqg.ini"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
@@ -98,8 +83,9 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_init(&toFile);
   posix_spawn_file_actions_addopen(&toFile, STDOUT_FILENO, json.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string units = "10";
   char autoWord[] = "auto", chipFlag[] = "--chip", chip[] = "ML630Q448", jsonFlag[] = "--json",
-       expectFlag[] = "--expect";
+       expectFlag[] = "--expect", dirFlag[] = "--dir";
   char* ctlArgs[] = {argv[2],    autoWord,     chipFlag, chip,           hexText.data(), jsonFlag,
                      expectFlag, units.data(), dirFlag,  dirText.data(), nullptr};
   const auto started = std::chrono::steady_clock::now();
