@@ -490,6 +490,26 @@ bool ProductionRecord::AddOfflineReport(const OfflineReport& r, std::string& err
   return StepInsert(db_, st, error);
 }
 
+namespace {
+
+// The columns both tables begin with, in the same order: identity, time, station, channel and
+// programmer.
+template <class Row>
+void ReadLeadingColumns(sqlite3_stmt* st, Row& r) {
+  r.id = sqlite3_column_int64(st, 0);
+  r.uid = ColumnText(st, 1);
+  r.atUs = sqlite3_column_int64(st, 2);
+  r.timeUtc = ColumnText(st, 3);
+  r.timeLocal = ColumnText(st, 4);
+  r.station = ColumnText(st, 5);
+  r.channel = sqlite3_column_int(st, 6);
+  r.port = ColumnText(st, 7);
+  r.programmer = ColumnText(st, 8);
+  r.firmware = ColumnText(st, 9);
+}
+
+}  // namespace
+
 bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>& rows,
                              std::string& error) {
   const std::string sql = std::string("SELECT ") + kAttemptColumns + " FROM chip_attempt" +
@@ -503,16 +523,7 @@ bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>&
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     RecordRow r;
-    r.id = sqlite3_column_int64(st, 0);
-    r.uid = ColumnText(st, 1);
-    r.atUs = sqlite3_column_int64(st, 2);
-    r.timeUtc = ColumnText(st, 3);
-    r.timeLocal = ColumnText(st, 4);
-    r.station = ColumnText(st, 5);
-    r.channel = sqlite3_column_int(st, 6);
-    r.port = ColumnText(st, 7);
-    r.programmer = ColumnText(st, 8);
-    r.firmware = ColumnText(st, 9);
+    ReadLeadingColumns(st, r);
     r.operation = ColumnText(st, 10);
     r.chip = ColumnText(st, 11);
     r.image = ColumnText(st, 12);
@@ -545,16 +556,7 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     OfflineRow r;
-    r.id = sqlite3_column_int64(st, 0);
-    r.uid = ColumnText(st, 1);
-    r.atUs = sqlite3_column_int64(st, 2);
-    r.timeUtc = ColumnText(st, 3);
-    r.timeLocal = ColumnText(st, 4);
-    r.station = ColumnText(st, 5);
-    r.channel = sqlite3_column_int(st, 6);
-    r.port = ColumnText(st, 7);
-    r.programmer = ColumnText(st, 8);
-    r.firmware = ColumnText(st, 9);
+    ReadLeadingColumns(st, r);
     r.code = sqlite3_column_int(st, 10);
     r.passed = sqlite3_column_int(st, 11) != 0;
     r.okCount = sqlite3_column_int(st, 12);
