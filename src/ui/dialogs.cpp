@@ -29,6 +29,7 @@
 #include "persistence/log_files.h"
 #include "ui/record_view_dialog.h"
 #include "ui/spin_edit.h"
+#include "ui/verify_diff_dialog.h"
 
 namespace dravon::ui {
 namespace {
@@ -485,6 +486,7 @@ void RegisterDialogs(QtHost& host) {
   host.RegisterDialog("TSetAddressForm", RunSetAddressDialog);
   host.RegisterDialog("TAboutForm", RunAboutDialog);
   host.RegisterDialog("TRecordForm", RunRecordViewDialog);
+  host.RegisterDialog("TVerifyDiffForm", RunVerifyDiffDialog);
 }
 
 }  // namespace dravon::ui
