@@ -101,21 +101,8 @@ bool Compare(Station& s, int k, const uint8_t* reply, const uint8_t* buffer, siz
   std::memcpy(chip.data(), reply, n);
   std::memcpy(expected.data(), buffer, n);
   Channel& c = s.channels[k];
-  VerifyDiff& d = c.verifyDiff;
-  d.present = true;
-  d.dataFlash = dataFlash;
-  d.blockAddress = blockAddress;
-  d.blockBytes = static_cast<uint32_t>(n);
-  d.differing = 0;
-  d.kept = 0;
-  d.when = s.clock.LongTime();
-  for (size_t i = 0; i < n; ++i) {
-    if (expected[i] == chip[i]) continue;
-    ++d.differing;
-    if (d.kept < d.first.size())
-      d.first[d.kept++] = {blockAddress + static_cast<uint32_t>(i), expected[i], chip[i]};
-  }
-  s.window["VerifyDiff1"].enabled = true;
+  KeepVerifyDiff(s, k, expected.data(), chip.data(), n, blockAddress, dataFlash);
+  const uint32_t differing = c.verifyDiff.differing;
   c.askingOperator = 1;
   for (size_t i = 0; i < n; ++i) {
     if (expected[i] == chip[i]) continue;
@@ -126,7 +113,7 @@ bool Compare(Station& s, int k, const uint8_t* reply, const uint8_t* buffer, siz
     if (!s.host.AskVerifyMismatch(text)) break;
   }
   c.askingOperator = 0;
-  ChannelLine(s, Format(s.texts.verifyDifferingBytes, {blockAddress, n, d.differing}), k);
+  ChannelLine(s, Format(s.texts.verifyDifferingBytes, {blockAddress, n, differing}), k);
   return false;
 }
 
@@ -314,6 +301,25 @@ void OnChipInfoReply(Station& s, int k, uint8_t code, size_t length) {
 }
 
 }  // namespace
+
+void KeepVerifyDiff(Station& s, int k, const uint8_t* expected, const uint8_t* chip, size_t count,
+                    uint32_t blockAddress, bool dataFlash) {
+  VerifyDiff& d = s.channels[k].verifyDiff;
+  d.present = true;
+  d.dataFlash = dataFlash;
+  d.blockAddress = blockAddress;
+  d.blockBytes = static_cast<uint32_t>(count);
+  d.differing = 0;
+  d.kept = 0;
+  d.when = s.clock.LongTime();
+  for (size_t i = 0; i < count; ++i) {
+    if (expected[i] == chip[i]) continue;
+    ++d.differing;
+    if (d.kept < d.first.size())
+      d.first[d.kept++] = {blockAddress + static_cast<uint32_t>(i), expected[i], chip[i]};
+  }
+  s.window["VerifyDiff1"].enabled = true;
+}
 
 void StartJobDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadJob, kKeep, 1, s.texts.announceJobDownload, 500,

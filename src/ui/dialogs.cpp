@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -456,12 +455,8 @@ bool RunLogConfigDialog(DialogModel& base, QWidget* parent) {
   QObject::connect(mode, &QButtonGroup::idClicked, &dialog,
                    [&](int id) { model.customerMode = id; });
   QObject::connect(open, &QPushButton::clicked, &dialog, [&] {
-    QFileDialog files(&dialog);
-    files.setNameFilter(QStringLiteral("All Log Files(*.Log,*.Txt) (*.log *.Txt)"));
-    files.setDefaultSuffix(QStringLiteral("log"));
-    if (files.exec() == QDialog::Accepted && !files.selectedFiles().isEmpty()) {
-      name->setText(files.selectedFiles().first());
-    }
+    if (!model.chooseFile) return;
+    if (auto chosen = model.chooseFile()) name->setText(ToQt(*chosen));
   });
   grid->addWidget(enable, 0, 0, 1, 2);
   grid->addWidget(static_cast<QWidget*>(creation->parent()), 1, 0);

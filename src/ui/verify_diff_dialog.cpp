@@ -46,11 +46,13 @@ bool RunVerifyDiffDialog(DialogModel& base, QWidget* parent) {
     headers << ToQt(column);
   table->setHorizontalHeaderLabels(headers);
   table->verticalHeader()->hide();
+  table->verticalHeader()->setDefaultSectionSize(20);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   table->setFont(mono);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(table, 1);
 
   auto* close = new QPushButton(ToQt(model.closeCaption), &dialog);
