@@ -232,6 +232,11 @@ TEST(VerifyDifferences, NamedByChipAddressAndCounted) {
         chip[i] = image[i] ^ r.mask;
     }
     j.b.host.answers = t.answers;
+    // The box keeps events flowing: whatever reaches the channel's packet area meanwhile changes
+    // neither the later boxes nor the count.
+    j.b.host.whileAsking = [&s] {
+      std::fill(s.channels[0].packet.begin(), s.channels[0].packet.end(), 0xEE);
+    };
     SpdBtnVerifyClick(s);
     ASSERT_TRUE(j.Run());
 
