@@ -184,6 +184,22 @@ int CountLines(Station& s, const std::string& text) {
   return n;
 }
 
+// Programmers a program left in the middle of an exchange when it was closed or killed: one
+// holds the start of a command frame that never ended, one still sends the answer to a command.
+// Both are found by the next search, and neither is said to be no programmer.
+TEST(Discovery, ProgrammersLeftMidExchangeAreFoundAgain) {
+  SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
+  b.allowViolations = true;  // the left-over bytes break the protocol on purpose
+  const uint8_t cutOff[] = {0xC0, 0x10, 0x00, 0x01, 0x55, 0x00, 0x10, 0x00, 0x12, 0x34};
+  b.unit(0).Receive(cutOff, sizeof cutOff);
+  const uint8_t command[] = {0xC0, 0x10, 0x00, 0x01, 0xC0};
+  b.unit(1).Receive(command, sizeof command);
+  FindDevices(b.station());
+  ASSERT_TRUE(b.RunUntil([&] { return b->app.devicesFound == 3; }, 3000));
+  EXPECT_EQ(CountLines(b.station(), "No Dvice Found!"), 0);
+  EXPECT_EQ(CountLines(b.station(), "No programmer answered"), 0);
+}
+
 // The firmware command upgrades the programmers that answered and are not at work; a damaged
 // firmware file is called damaged.
 TEST(Upgrade, FirmwareCommandTakesFoundIdleChannels) {
