@@ -14,12 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -158,9 +160,13 @@ TEST_F(VerifyDetails, TheMainFlashViewShowsTheReadBackDiffOfEachFailedChannel) {
     }
     chooser->setCurrentIndex(0);
     QApplication::processEvents();
-    const std::string shot = "/tmp/verify_shots/verify_diff_dialog.png";
-    EXPECT_TRUE(d->grab().save(QString::fromStdString(shot)));
-    std::printf("read-back diff dialog: %s\n", shot.c_str());
+    // DRAVON_SHOT_DIR keeps a picture of the dialog for whoever looks at it.
+    const QPixmap picture = d->grab();
+    EXPECT_FALSE(picture.isNull());
+    if (const char* folder = std::getenv("DRAVON_SHOT_DIR")) {
+      const QString shot = QString::fromLocal8Bit(folder) + "/verify_diff_dialog.png";
+      EXPECT_TRUE(picture.save(shot)) << shot.toStdString();
+    }
     d->findChild<QPushButton*>("BitBtnClose")->click();
   });
   WithDiffItem(grid, [](QAction* item) {
