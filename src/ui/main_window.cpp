@@ -45,6 +45,7 @@
 #include "app/record_view.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
+#include "app/verify_diff.h"
 #include "chips/catalogue.h"
 #include "chips/option_dialogs.h"
 #include "core/info_list.h"
@@ -146,7 +147,14 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   viewPages_->addTab(flashPage, QString());
   Bind("TabSheetFlash", Kind::Tab, flashPage, viewPages_);
   mainModel_ = new HexTableModel(station_, HexGrid::MainFlash, this);
-  BuildHexGrid(flashPage, "HexViewer", mainModel_);
+  QTableView* mainGrid = BuildHexGrid(flashPage, "HexViewer", mainModel_);
+  // What the last failed verify of each channel read back, beside the image it differs from.
+  auto* mainMenu = new QMenu(this);
+  mainMenu->setObjectName(QStringLiteral("PopupMenuMain"));
+  AddAction(mainMenu, "VerifyDiff1", {}, [this] { VerifyDiff1Click(station_); });
+  mainGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(mainGrid, &QWidget::customContextMenuRequested, this,
+          [mainMenu, mainGrid](const QPoint& at) { mainMenu->exec(mainGrid->mapToGlobal(at)); });
 
   auto* eepPage = new QWidget;
   eepPage->setObjectName(QStringLiteral("TabSheetEEP"));

@@ -314,9 +314,21 @@ TEST(Link, MismatchBoxLeftOpen) {
   ASSERT_GE(b.host.boxes.size(), 1u);
   const uint8_t buffer = s.mainImage.bytes[0x20];
   char expected[96];
-  std::snprintf(expected, sizeof expected, "Chip 1: Address=0x00000020,Buffer=0x%02X,Chip=0x%02X",
+  std::snprintf(expected, sizeof expected, "Chip 1: Address=0x10000020,Buffer=0x%02X,Chip=0x%02X",
                 buffer, buffer ^ 0x5A);
   EXPECT_EQ(b.host.boxes[0].text, expected);
+  // The count and the read-back diff come from the block as it was read, not from the report
+  // that arrived into the channel's packet area while the box was open.
+  EXPECT_EQ(CountLines(s,
+                       "C1 : Verify of the block at 0x10000000 (4096 bytes): 1 byte(s) differ "
+                       "from the buffer."),
+            1);
+  const VerifyDiff& d = s.channels[0].verifyDiff;
+  EXPECT_EQ(d.differing, 1u);
+  ASSERT_EQ(d.kept, 1);
+  EXPECT_EQ(d.first[0].address, 0x10000020u);
+  EXPECT_EQ(d.first[0].expected, buffer);
+  EXPECT_EQ(d.first[0].found, buffer ^ 0x5A);
 }
 
 // Searches, upgrades and the off-line start never sleep on the window's thread.
