@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   }
 
   const double cpu0 = dravon::bench::CpuSeconds();
+  const long wakeUps0 = dravon::bench::WakeUps();
   QElapsedTimer run;
   run.start();
   dravon::AutoSpdBtnClick(*station);
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   const bool ok = runUntil(120000, [&] { return succeeded() == 10; });
   const double seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
   const double cpu = dravon::bench::CpuSeconds() - cpu0;
+  const long wakeUps = dravon::bench::WakeUps() - wakeUps0;
 
   std::array<uint64_t, dravon::kChannelCount> bytes{};
   for (int k = 0; k < dravon::kChannelCount; ++k)
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
   std::printf("auto sequence, 512 KiB on 10 channels, paced at 1 Mbaud 8N2: %s\n",
               ok ? "all 10 programmed" : "NOT all programmed");
   dravon::bench::PrintWireRun(bytes, seconds);
-  std::printf("program CPU %.2f s: %.1f %% of one core\n", cpu, cpu / seconds * 100);
+  std::printf("program CPU %.2f s: %.1f %% of one core; %ld wake-ups, %.0f a second\n", cpu,
+              cpu / seconds * 100, wakeUps, wakeUps / seconds);
   // One row per chip in the program's folder.
   if (dravon::ProductionRecord* record = dravon::StationRecord(*station)) {
     std::vector<dravon::RecordRow> rows;

@@ -93,6 +93,13 @@ inline double CpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// How often the process has gone to sleep and been woken since it started.
+inline long WakeUps() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_nvcsw;
+}
+
 // The time and wire figures of a ten-channel run: its wire-time bound is what the busiest
 // channel's bytes take at 1 Mbaud 8N2 (11 bits a byte).
 inline void PrintWireRun(const std::array<uint64_t, kChannelCount>& bytes, double seconds) {

@@ -38,12 +38,13 @@ class EngineTimers final : public QObject {
   void Tick1();
 
   Station& station_;
-  // Timer1 wakes the loop every other tick and runs the ticks the clock says are due, at most a
-  // few at once: half the wake-ups, the same ticks. A loop that was held up longer does not
-  // catch up, so a reply waiting unread is never timed out for the program's own delay.
+  // Timer1 wakes the loop every fourth tick and runs the ticks the clock says are due, at most a
+  // few at once: a quarter of the wake-ups, the same ticks (time-outs are seconds long, and the
+  // bars repaint every eighth tick). A loop that was held up longer does not catch up, so a
+  // reply waiting unread is never timed out for the program's own delay.
   static constexpr int kTickMs = 10;
-  static constexpr int kWakeMs = 20;
-  static constexpr int64_t kMostTicksPerWake = 3;
+  static constexpr int kWakeMs = 40;
+  static constexpr int64_t kMostTicksPerWake = 5;
   QTimer timer1_;
   QElapsedTimer clock1_;
   int64_t ticksRun_ = 0;
