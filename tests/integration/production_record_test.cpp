@@ -239,7 +239,7 @@ TEST(ProductionRecordRun, EachCommandNamesItsOperation) {
 }
 
 // A sink that fails while told to: what the operator sees of a record that cannot be written.
-class FailingSink final : public ProductionSink {
+class FailingSink final : public ImmediateSink {
  public:
   int64_t NowUs() override { return 0; }
   bool AddAttempt(const ChipAttempt&, std::string& error) override {
@@ -256,7 +256,7 @@ class FailingSink final : public ProductionSink {
 };
 
 // Looks at what the operator has been told at the moment each row is kept.
-class WatchingSink final : public ProductionSink {
+class WatchingSink final : public ImmediateSink {
  public:
   explicit WatchingSink(const Station& s) : s_(s) {}
   int64_t NowUs() override { return 0; }
