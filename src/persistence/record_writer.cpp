@@ -71,6 +71,11 @@ void RecordWriter::SetCommitWake(std::function<void()> wake) {
   wake_ = std::move(wake);
 }
 
+size_t RecordWriter::Waiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
 uint64_t RecordWriter::Commits() {
   std::lock_guard<std::mutex> lock(mutex_);
   return commits_;

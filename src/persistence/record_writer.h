@@ -36,6 +36,8 @@ class RecordWriter final : public ProductionSink {
   void SetCommitWake(std::function<void()> wake) override;
 
   ProductionRecord& Reader() { return *reader_; }
+  // Rows queued and not yet taken into a transaction.
+  size_t Waiting();
   // Transactions committed (or failed) so far: how many rows shared one is rows / commits.
   uint64_t Commits();
 
