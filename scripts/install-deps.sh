@@ -7,7 +7,7 @@ packages=(
   libelf-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils fonts-noto-cjk
+  xvfb xauth x11-utils xdotool fonts-noto-cjk
   srecord
   postgresql libpq-dev
   dpkg-dev qt6-translations-l10n

@@ -194,6 +194,8 @@ void BuildMainWindowModel(Station& s) {
     w["Gauge" + std::to_string(k)];
   w["LabelTotals"];
   w["ProductionRecord1"];
+  // The read-back diff has something to show once a verify has failed.
+  w["VerifyDiff1"].enabled = false;
   w.Close();
   ArrangeGauges(s);
   RefreshGlance(s);
@@ -207,6 +209,7 @@ void ApplyEditionTexts(Station& s) {
   if (w["ComboBoxCOM"].items.empty()) w["ComboBoxCOM"].text = t.comboBoxComText;
   if (s.chip.chipName.empty()) w["MCUNameEdit"].text = t.mcuNamePrompt;
   w["ProductionRecord1"].caption = t.recordViewMenu;
+  w["VerifyDiff1"].caption = t.verifyDiffMenu;
   w.statusPanels[0] = t.fileChecksumCaption;
   w.statusPanels[1] = t.chipChecksumCaption;
 }

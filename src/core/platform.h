@@ -21,6 +21,8 @@ struct FileDialogRequest {
   std::string defaultExtension;  // without the dot; added to a name typed without one
   std::string initialPath;
   int filterIndex = 0;  // the filter selected at first
+  // A save dialog asks before an existing file is chosen; a file that is appended to needs not.
+  bool confirmOverwrite = true;
 };
 
 struct FileChoice {

@@ -106,6 +106,28 @@ struct Gauge {
 
 struct Station;
 
+// One byte a verify found different: its chip address, the byte meant and the byte read back.
+struct VerifyDifference {
+  uint32_t address = 0;
+  uint8_t expected = 0;
+  uint8_t found = 0;
+};
+
+// The read-back diff keeps this many differences of a failed block; the count covers them all.
+inline constexpr size_t kKeptVerifyDifferences = 256;
+
+// The block of a channel's last failed verify, taken from its own copy of the chip's bytes.
+struct VerifyDiff {
+  bool present = false;
+  bool dataFlash = false;
+  uint32_t blockAddress = 0;  // chip address of the block's first byte
+  uint32_t blockBytes = 0;
+  uint32_t differing = 0;  // every differing byte of the block
+  std::string when;        // local long time of the failure
+  uint16_t kept = 0;
+  std::array<VerifyDifference, kKeptVerifyDifferences> first{};
+};
+
 struct Channel {
   SerialPort* port = nullptr;
   Gauge gauge;
@@ -143,6 +165,8 @@ struct Channel {
   uint8_t askingOperator = 0;
   // The operation to start once the resynchronisation is done.
   std::function<void(Station&, int)> afterResync;
+  // What the last failed verify of this channel read back; kept until its next verify fails.
+  VerifyDiff verifyDiff;
   // This channel's on-line serial number: its bytes replace the image's at snIndex in every
   // block it programs or verifies, and its checksums are those of the image with them.
   uint8_t snActive = 0;

@@ -70,7 +70,8 @@ void SpdBtnLoadMoreClick(Station& s) {
 void LoadEepDataFile1Click(Station& s) {
   if (!ChipGuard(s)) return;
   FileDialogRequest request;
-  request.filter = kOpenEepFilter;
+  // The ELF pair goes last, so the filters before it keep their places.
+  request.filter = std::string(kOpenEepFilter) + "|" + s.texts.elfFileFilter;
   request.defaultExtension = "bin";
   auto choice = s.host.OpenFileDialog(request);
   if (!choice || !CheckObjectFile(s, choice->path)) return;

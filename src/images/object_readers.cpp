@@ -579,7 +579,8 @@ bool LoadEepFile(Station& s, const std::string& path) {
   const bool hex = ext == ".HEX";
   const bool srec = ext == ".S19" || ext == ".MOT";
   const bool bin = ext == ".BIN";
-  if (!hex && !srec && !bin) {
+  const bool elf = IsElfExtension(ext);
+  if (!hex && !srec && !bin && !elf) {
     Report(s, t.formatError);
     return false;
   }
@@ -605,6 +606,25 @@ bool LoadEepFile(Station& s, const std::string& path) {
     start = r.start;
     end = r.end;
     s.sums.eepFileAcc32 = r.sum;
+  } else if (elf) {
+    // Placed, told and refused as the main load does it.
+    StationPlacer placer(s);
+    ElfFileResult r = ReadElfFile(path, placer);
+    if (!r.opened) {
+      fail(nullptr);
+      s.host.ShowMessage(BoxKind::Error, Format(t.fileOpenError, {path, r.error}));
+      return false;
+    }
+    if (r.read.fault != ElfFault::None) {
+      fail(nullptr);
+      Report(s, ElfFaultText(t, path, r.read));
+      return false;
+    }
+    ReportUnshown(s, 0, placer.outOfChipUnshown());
+    if (placer.placed() == 0) return fail(t.fileNoChipData);
+    start = r.read.start;
+    end = r.read.end;
+    s.sums.eepFileAcc32 = r.read.sum;
   } else {
     RunBinOffsetDialog(s, c.eepBase);
     const uint32_t offset = s.mainImage.binOffset;

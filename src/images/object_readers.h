@@ -101,8 +101,8 @@ bool CheckObjectFile(Station& station, const std::string& path);
 // facts of the last load as they were, with no object file loaded. True when data was loaded.
 enum class LoadKind : uint8_t { Replace, Add };
 bool LoadObjectFile(Station& station, const std::string& path, LoadKind kind = LoadKind::Add);
-// The data-flash load: clears the data flash first; one that fails leaves the images as they
-// were. True when data was loaded.
+// The data-flash load (.HEX; .S19, .MOT; .BIN; .ELF, .AXF): clears the data flash first; one
+// that fails leaves the images as they were. True when data was loaded.
 bool LoadEepFile(Station& station, const std::string& path);
 void ComputeMainUsedSize(Station& station);
 

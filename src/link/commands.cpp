@@ -1,7 +1,9 @@
 #include "link/commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "chips/flash_driver.h"
 #include "link/packet_codec.h"
@@ -61,6 +63,16 @@ bool SendIdentify(Station& s, int channel) {
   Channel& c = s.channels[channel];
   if (!c.port || !c.port->IsOpen()) return false;
   return c.port->Write(kIdentifyFrame, sizeof kIdentifyFrame);
+}
+
+bool SendIdentifyResyncing(Station& s, int channel) {
+  Channel& c = s.channels[channel];
+  if (!c.port || !c.port->IsOpen()) return false;
+  // A delimiter first ends whatever frame the programmer still holds; of two in a row the
+  // second starts the probe, so a programmer in step reads the probe as always.
+  std::array<uint8_t, 1 + sizeof kIdentifyFrame> frame{kFrameEnd};
+  std::copy(std::begin(kIdentifyFrame), std::end(kIdentifyFrame), frame.begin() + 1);
+  return c.port->Write(frame.data(), frame.size());
 }
 
 void OverlaySerialNumber(const Station& s, int channel, uint8_t* block, uint64_t from,

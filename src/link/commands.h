@@ -46,6 +46,8 @@ inline constexpr uint8_t kIdentifyFrame[10] = {0xC0, 0xA3, 0xA5, 0x35, 0xC0,
 bool SendPacket(Station& station, int channel, size_t length);
 
 bool SendIdentify(Station& station, int channel);
+// The probe after a frame delimiter, for a programmer that did not answer the plain one.
+bool SendIdentifyResyncing(Station& station, int channel);
 bool SendJobBlock(Station& station, uint16_t key, int channel);
 bool SendMainBlock(Station& station, uint16_t blockIndex, int channel);
 bool SendEepBlock(Station& station, uint16_t blockIndex, int channel);

@@ -8,7 +8,6 @@
 namespace dravon {
 namespace {
 
-constexpr uint8_t kNotIdentity = 15;
 constexpr uint8_t kAppMismatch = 1;
 constexpr uint8_t kBootMismatch = 31;
 
@@ -31,7 +30,7 @@ bool IdentityText(const uint8_t* packet, size_t length, std::string& text) {
 uint8_t CheckAppIdentity(const Station& s, const uint8_t* packet, size_t length,
                          std::string& identity) {
   std::string text;
-  if (!IdentityText(packet, length, text)) return kNotIdentity;
+  if (!IdentityText(packet, length, text)) return kNotAnIdentityReply;
   const size_t n = std::strlen(kApplicationIdentity);
   if (text.compare(0, n, kApplicationIdentity) != 0) return kAppMismatch;
   identity = text.substr(0, 127);
@@ -52,7 +51,7 @@ std::string FirmwareVersionOf(const std::string& identity) {
 
 uint8_t CheckBootIdentity(const uint8_t* packet, size_t length) {
   std::string text;
-  if (!IdentityText(packet, length, text)) return kNotIdentity;
+  if (!IdentityText(packet, length, text)) return kNotAnIdentityReply;
   return text.compare(0, std::strlen(kBootIdentity), kBootIdentity) == 0 ? 0 : kBootMismatch;
 }
 

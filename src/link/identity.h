@@ -14,8 +14,10 @@ namespace dravon {
 inline constexpr char kApplicationIdentity[] = "DravonQ40LAP";
 inline constexpr char kBootIdentity[] = "DravonQ40XXX-XX";
 
-// Identity replies: 0 a match with current firmware, 3 a match with older firmware, 15 not an
-// identity reply, any other value no match. The identity text is returned in identity.
+inline constexpr uint8_t kNotAnIdentityReply = 15;
+// Identity replies: 0 a match with current firmware, 3 a match with older firmware,
+// kNotAnIdentityReply not an identity reply, any other value no match. The identity text is
+// returned in identity.
 uint8_t CheckAppIdentity(const Station& station, const uint8_t* packet, size_t length,
                          std::string& identity);
 // The firmware version in an application identity ("V1.06"), "" when it names none.

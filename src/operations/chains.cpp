@@ -89,22 +89,31 @@ void ChipProgrammed(Station& s, int k) {
 }
 
 // Compares the image with the chip's bytes in the reply; each mismatch asks the operator. The
-// boxes keep events flowing, so the chip's bytes are compared from a copy of their own and the
-// channel's time-out waits while the operator decides.
+// boxes keep events flowing, so both sides are compared from copies of their own, the whole
+// block is counted and kept for the read-back diff before the first box, and the channel's
+// time-out waits while the operator decides. blockAddress is the chip address of reply[0].
 bool Compare(Station& s, int k, const uint8_t* reply, const uint8_t* buffer, size_t count,
-             uint32_t shownBase) {
+             uint32_t blockAddress, bool dataFlash) {
   if (std::memcmp(reply, buffer, count) == 0) return true;
+  const size_t n = std::min<size_t>(count, 4096);
   std::array<uint8_t, 4096> chip;
-  std::memcpy(chip.data(), reply, std::min(count, chip.size()));
+  std::array<uint8_t, 4096> expected;
+  std::memcpy(chip.data(), reply, n);
+  std::memcpy(expected.data(), buffer, n);
   Channel& c = s.channels[k];
+  KeepVerifyDiff(s, k, expected.data(), chip.data(), n, blockAddress, dataFlash);
+  const uint32_t differing = c.verifyDiff.differing;
   c.askingOperator = 1;
-  for (size_t i = 0; i < count && i < chip.size(); ++i) {
-    if (buffer[i] == chip[i]) continue;
-    const std::string text = Format(
-        s.texts.verifyMismatch, {k + 1, shownBase + static_cast<uint32_t>(i), buffer[i], chip[i]});
+  for (size_t i = 0; i < n; ++i) {
+    if (expected[i] == chip[i]) continue;
+    const std::string text =
+        Format(s.texts.verifyMismatch,
+               {k + 1, blockAddress + static_cast<uint32_t>(i), expected[i], chip[i]});
+    ChannelLine(s, text, k);
     if (!s.host.AskVerifyMismatch(text)) break;
   }
   c.askingOperator = 0;
+  ChannelLine(s, Format(s.texts.verifyDifferingBytes, {blockAddress, n, differing}), k);
   return false;
 }
 
@@ -165,7 +174,8 @@ void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
   std::array<uint8_t, 4096> expected;
   std::memcpy(expected.data(), s.mainImage.bytes.data() + at, count);
   OverlaySerialNumber(s, k, expected.data(), at, count);
-  if (!Compare(s, k, c.packet.data() + 8, expected.data(), count, static_cast<uint32_t>(start))) {
+  const uint32_t address = chip.mainBase + static_cast<uint32_t>(start);
+  if (!Compare(s, k, c.packet.data() + 8, expected.data(), count, address, false)) {
     if (c.busy) ReportResult(s, kResultVerifyError, k);  // unless the port went away meanwhile
     return;
   }
@@ -193,8 +203,8 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
     ReportResult(s, kResultPacketError, k);
     return;
   }
-  if (!Compare(s, k, c.packet.data() + 8, s.eepImage.data() + start, count,
-               s.chip.eepBase + start)) {
+  if (!Compare(s, k, c.packet.data() + 8, s.eepImage.data() + start, count, s.chip.eepBase + start,
+               true)) {
     if (c.busy) ReportResult(s, kResultVerifyError, k);
     return;
   }
@@ -291,6 +301,25 @@ void OnChipInfoReply(Station& s, int k, uint8_t code, size_t length) {
 }
 
 }  // namespace
+
+void KeepVerifyDiff(Station& s, int k, const uint8_t* expected, const uint8_t* chip, size_t count,
+                    uint32_t blockAddress, bool dataFlash) {
+  VerifyDiff& d = s.channels[k].verifyDiff;
+  d.present = true;
+  d.dataFlash = dataFlash;
+  d.blockAddress = blockAddress;
+  d.blockBytes = static_cast<uint32_t>(count);
+  d.differing = 0;
+  d.kept = 0;
+  d.when = s.clock.LongTime();
+  for (size_t i = 0; i < count; ++i) {
+    if (expected[i] == chip[i]) continue;
+    ++d.differing;
+    if (d.kept < d.first.size())
+      d.first[d.kept++] = {blockAddress + static_cast<uint32_t>(i), expected[i], chip[i]};
+  }
+  s.window["VerifyDiff1"].enabled = true;
+}
 
 void StartJobDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadJob, kKeep, 1, s.texts.announceJobDownload, 500,

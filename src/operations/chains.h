@@ -29,6 +29,10 @@ void StartReadEep(Station& station, int channel);
 void StartReadChecksum(Station& station, int channel);
 
 void StartVerify(Station& station, int channel);
+// Keeps a failed verify block for the read-back diff: every differing byte counted, the first
+// kKeptVerifyDifferences of them kept with their chip addresses (blockAddress is that of byte 0).
+void KeepVerifyDiff(Station& station, int channel, const uint8_t* expected, const uint8_t* chip,
+                    size_t count, uint32_t blockAddress, bool dataFlash);
 void FinishMainProgram(Station& station, int channel);
 void FinishDownload(Station& station, int channel);
 

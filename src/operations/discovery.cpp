@@ -176,12 +176,20 @@ void OpenAndProbe(Station& s) {
   if (!unopened.empty()) s.host.ShowMessage(BoxKind::Error, unopened);
 }
 
+namespace {
+
+// Ticks of the wait for an answer: three seconds, with the probe sent again after the first.
+constexpr uint16_t kSearchWait = 300;
+constexpr uint16_t kProbeAgainAt = 200;
+
+}  // namespace
+
 void SearchTick(Station& s) {
   for (int k = 0; k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
     if (c.probeDelay > 0 && --c.probeDelay == 0) {
       if (SendIdentify(s, k)) {
-        c.searchTicks = 300;
+        c.searchTicks = kSearchWait;
       } else {
         CommandNotSent(s, k);
       }
@@ -192,6 +200,11 @@ void SearchTick(Station& s) {
       if (open && !sent) CommandNotSent(s, k);
       // The off-line start ends here for the record: the chips come in the status reports.
       EndAttempt(s, k, !sent, std::nullopt, sent ? std::string_view(s.texts.startOffline) : "");
+    }
+    // A programmer left holding part of a frame by a program that went away takes the first
+    // probe for the rest of it; a second one, a second later and after a delimiter, finds it.
+    if (c.searchTicks == kProbeAgainAt + 1 && !c.found && !SendIdentifyResyncing(s, k)) {
+      CommandNotSent(s, k);
     }
     if (c.searchTicks > 0 && --c.searchTicks == 0 && !c.found) {
       ChannelLine(s, Format(s.texts.noAnswerOnPort, {c.port ? c.port->Name() : std::string()}), k);
@@ -209,9 +222,12 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     return;
   }
   if (p[0] == 0xFA) return;
-  c.searchTicks = 0;  // it answered: whatever it is, it is said below
   std::string identity;
   const uint8_t r = CheckAppIdentity(s, p, length, identity);
+  // Any other packet is a programmer's answer to a command of a program that went away (closed
+  // or killed in the middle of a step): the answer to the probe is still to come.
+  if (r == kNotAnIdentityReply) return;
+  c.searchTicks = 0;  // it answered: whatever it is, it is said below
   if (r == 0 || r == 3) {
     ++s.app.devicesFound;
     c.found = 1;

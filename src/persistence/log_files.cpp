@@ -244,6 +244,17 @@ void ConfigLogFile1Click(Station& s) {
   m.creationMode = s.logConfig.creationMode;
   m.customerMode = s.logConfig.customerMode;
   CheckBoxLogClick(m);
+  // Asked of the host like every other file, so the dialog starts where log files were last
+  // chosen; the file may not exist yet, or be appended to, so choosing one asks nothing more.
+  m.chooseFile = [&s]() -> std::optional<std::string> {
+    FileDialogRequest request;
+    request.filter = "All Log Files(*.Log,*.Txt)|*.log;*.Txt";
+    request.defaultExtension = "log";
+    request.confirmOverwrite = false;
+    auto choice = s.host.SaveFileDialog(request);
+    if (!choice) return std::nullopt;
+    return choice->path;
+  };
   while (s.host.RunDialog(m)) {
     if (m.creationMode == 1 && m.fileName.empty()) {
       s.host.ShowMessage(BoxKind::Information, t.logNameMissing);

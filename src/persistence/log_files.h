@@ -1,6 +1,8 @@
 // The production log: the information list written to a file when the program ends.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,8 @@ struct LogConfigModel final : DialogModel {
   bool creationEnabled = true;
   bool modeEnabled = false;
   bool fileEnabled = false;
+  // The file button: the name of a log file chosen in the host's file dialog, or nothing.
+  std::function<std::optional<std::string>()> chooseFile;
 };
 // The enabling rules of the dialog.
 void CheckBoxLogClick(LogConfigModel& model);

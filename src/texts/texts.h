@@ -400,6 +400,18 @@ struct Texts {
   const char* droppedFileUnknown;
   // The chip dialog's filter field: part of a name, in any case
   const char* chipFilterCaption;
+  // Verify differences: the line after a failed block, the read-back diff of the Main Flash view
+  const char* verifyDifferingBytes;  // %0.8x = block address, %d = bytes, %d = differing
+  const char* verifyDiffMenu;
+  const char* verifyDiffCaption;
+  const char* verifyDiffChannel;
+  const char* verifyDiffNone;
+  const char* verifyDiffFlashes;  // main flash, data flash
+  // %d = channel, %s = flash, %0.8x = block address, %d = bytes, %s = time, %d = differing,
+  // %d = listed
+  const char* verifyDiffSummary;
+  const char* verifyDiffColumns;  // address, expected, found, bits set, bits cleared
+  const char* verifyDiffClose;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

@@ -510,6 +510,20 @@ const Texts kEnglishTexts{
         "File \"%s\" is neither an object file (.hex, .s19, .s37, .mot, .bin, .elf, "
         ".axf) nor a project (.pmw): nothing is loaded.",
     .chipFilterCaption = "Filter:",
+    .verifyDifferingBytes =
+        "Verify of the block at 0x%0.8x (%d bytes): %d byte(s) differ from the buffer.",
+    .verifyDiffMenu = "Read-back Differences...",
+    .verifyDiffCaption = "Read-back Differences",
+    .verifyDiffChannel = "Channel:",
+    .verifyDiffNone =
+        "No verify has failed since the program started: there are no read-back differences "
+        "to show.",
+    .verifyDiffFlashes = "Main flash\nData flash",
+    .verifyDiffSummary =
+        "C%d, %s block at 0x%0.8x (%d bytes), failed at %s: %d bytes differ; the first %d are "
+        "listed.",
+    .verifyDiffColumns = "Address\nExpected\nFound\nBits set\nBits cleared",
+    .verifyDiffClose = "Close",
 };
 
 }  // namespace dravon

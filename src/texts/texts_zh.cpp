@@ -486,6 +486,16 @@ const Texts kChineseTexts{
         "文件 \"%s\" 既不是目标文件（.hex、.s19、.s37、.mot、.bin、.elf、.axf），"
         "也不是工程文件（.pmw）：未加载任何内容。",
     .chipFilterCaption = "筛选：",
+    .verifyDifferingBytes = "校验地址0x%0.8x起的块（%d字节）：有%d个字节与缓冲区不同。",
+    .verifyDiffMenu = "回读差异...",
+    .verifyDiffCaption = "回读差异",
+    .verifyDiffChannel = "通道：",
+    .verifyDiffNone = "程序启动以来没有校验失败：没有可显示的回读差异。",
+    .verifyDiffFlashes = "主闪存\n数据闪存",
+    .verifyDiffSummary =
+        "C%d，%s 0x%0.8x起的块（%d字节），失败于%s：有%d个字节不同，下面列出前%d个。",
+    .verifyDiffColumns = "地址\n期望值\n读出值\n置1的位\n清0的位",
+    .verifyDiffClose = "关闭",
 };
 
 }  // namespace dravon

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,6 +28,7 @@
 #include "persistence/log_files.h"
 #include "ui/record_view_dialog.h"
 #include "ui/spin_edit.h"
+#include "ui/verify_diff_dialog.h"
 
 namespace dravon::ui {
 namespace {
@@ -455,12 +455,8 @@ bool RunLogConfigDialog(DialogModel& base, QWidget* parent) {
   QObject::connect(mode, &QButtonGroup::idClicked, &dialog,
                    [&](int id) { model.customerMode = id; });
   QObject::connect(open, &QPushButton::clicked, &dialog, [&] {
-    QFileDialog files(&dialog);
-    files.setNameFilter(QStringLiteral("All Log Files(*.Log,*.Txt) (*.log *.Txt)"));
-    files.setDefaultSuffix(QStringLiteral("log"));
-    if (files.exec() == QDialog::Accepted && !files.selectedFiles().isEmpty()) {
-      name->setText(files.selectedFiles().first());
-    }
+    if (!model.chooseFile) return;
+    if (auto chosen = model.chooseFile()) name->setText(ToQt(*chosen));
   });
   grid->addWidget(enable, 0, 0, 1, 2);
   grid->addWidget(static_cast<QWidget*>(creation->parent()), 1, 0);
@@ -485,6 +481,7 @@ void RegisterDialogs(QtHost& host) {
   host.RegisterDialog("TSetAddressForm", RunSetAddressDialog);
   host.RegisterDialog("TAboutForm", RunAboutDialog);
   host.RegisterDialog("TRecordForm", RunRecordViewDialog);
+  host.RegisterDialog("TVerifyDiffForm", RunVerifyDiffDialog);
 }
 
 }  // namespace dravon::ui

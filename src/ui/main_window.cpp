@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "app/desk.h"
@@ -44,6 +45,7 @@
 #include "app/record_view.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
+#include "app/verify_diff.h"
 #include "chips/catalogue.h"
 #include "chips/option_dialogs.h"
 #include "core/info_list.h"
@@ -145,7 +147,14 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   viewPages_->addTab(flashPage, QString());
   Bind("TabSheetFlash", Kind::Tab, flashPage, viewPages_);
   mainModel_ = new HexTableModel(station_, HexGrid::MainFlash, this);
-  BuildHexGrid(flashPage, "HexViewer", mainModel_);
+  QTableView* mainGrid = BuildHexGrid(flashPage, "HexViewer", mainModel_);
+  // What the last failed verify of each channel read back, beside the image it differs from.
+  auto* mainMenu = new QMenu(this);
+  mainMenu->setObjectName(QStringLiteral("PopupMenuMain"));
+  AddAction(mainMenu, "VerifyDiff1", {}, [this] { VerifyDiff1Click(station_); });
+  mainGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(mainGrid, &QWidget::customContextMenuRequested, this,
+          [mainMenu, mainGrid](const QPoint& at) { mainMenu->exec(mainGrid->mapToGlobal(at)); });
 
   auto* eepPage = new QWidget;
   eepPage->setObjectName(QStringLiteral("TabSheetEEP"));
@@ -288,7 +297,12 @@ MainWindow::~MainWindow() {
 
 void MainWindow::Bind(const char* name, Kind kind, QObject* object, QTabWidget* tabs) {
   object->setObjectName(QString::fromLatin1(name));
-  bindings_.push_back({name, kind, object, tabs, Control{}, false});
+  bindings_.push_back({name, kind, object, tabs, Control{}, false, false});
+}
+
+void MainWindow::Touched(const std::string& name) {
+  for (Binding& b : bindings_)
+    if (b.name == name) b.touched = true;
 }
 
 void MainWindow::Run(const std::function<void()>& handler) {
@@ -334,12 +348,16 @@ QSpinBox* MainWindow::AddSpin(QWidget* parent, const char* name, int x, int y, i
   auto follow = [this, key, spin] {
     Control& c = station_.window[key];
     c.number = SpinBoxValue(FromQt(spin->cleanText()), c.minimum, c.maximum);
+    Touched(key);
   };
   // Typing that is not a number yet (empty, "5" below the minimum) reads as the minimum, and
   // arrows and wheel change the value directly.
   connect(spin->Editor(), &QLineEdit::textEdited, this, follow);
   connect(spin, &QSpinBox::valueChanged, this, follow);
-  connect(spin, &QSpinBox::editingFinished, this, [this] { Repaint(); });
+  connect(spin, &QSpinBox::editingFinished, this, [this, key] {
+    Touched(key);
+    Repaint();
+  });
   return spin;
 }
 
@@ -348,8 +366,11 @@ QLineEdit* MainWindow::AddEdit(QWidget* parent, const char* name, int x, int y, 
   edit->setGeometry(x, y, w, 22);
   Bind(name, Kind::Edit, edit);
   std::string key = name;
-  connect(edit, &QLineEdit::textEdited, this,
-          [this, key](const QString& text) { station_.window[key].text = FromQt(text); });
+  connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& text) {
+    station_.window[key].text = FromQt(text);
+    Touched(key);
+  });
+  connect(edit, &QLineEdit::editingFinished, this, [this, key] { Touched(key); });
   return edit;
 }
 
@@ -710,7 +731,8 @@ void MainWindow::AfterTimer1() {
     lineTicks_ = 0;
     moved = LineLinkTimer(station_, *line_) || moved;
   }
-  // Repaints ride on every fourth tick: 25 a second is smooth, and costs no wake-ups of its own.
+  // Repaints ride on every eighth tick: 12.5 a second keeps bars and list moving smoothly enough
+  // for the eye, and costs no wake-ups of its own.
   repaintDue_ = repaintDue_ || moved;
   if (repaintDue_ && ++ticksSincePaint_ >= kTicksPerRepaint) Repaint();
 }
@@ -809,12 +831,12 @@ void MainWindow::PaintBinding(Binding& b) {
   const Control* found = station_.window.Find(b.name);
   if (!found) return;
   const Control& c = *found;
-  // Widgets the engine did not change are left alone; spin boxes and edits are compared with
-  // what they show, since the operator types into them.
-  const bool operatorSets =
-      b.kind == Kind::Spin || b.kind == Kind::Edit || (b.kind == Kind::Tab && b.tabs == nullptr);
+  // Widgets the engine did not change are left alone; spin boxes and edits the operator typed
+  // into are compared with what they show, and a page control with the page it shows.
+  const bool operatorSets = b.touched || (b.kind == Kind::Tab && b.tabs == nullptr);
   if (b.painted && c == b.shown && !operatorSets) return;
   b.painted = true;
+  b.touched = false;
   b.shown = c;
   const QString caption = dravon::ui::ToQt(c.caption);
   const QString hint = dravon::ui::ToQt(c.hint);
@@ -985,16 +1007,31 @@ void MainWindow::RepaintInfoList() {
   infoMemo_->verticalScrollBar()->setValue(infoMemo_->verticalScrollBar()->maximum());
 }
 
+namespace {
+
+// Runs at every repaint: a widget already in place is not moved again.
+void Place(QWidget* widget, const QRect& rect) {
+  if (widget->geometry() != rect) widget->setGeometry(rect);
+}
+
+}  // namespace
+
 void MainWindow::RepaintGauges() {
+  static const std::array<std::string, kChannelCount> kGaugeNames = [] {
+    std::array<std::string, kChannelCount> names;
+    for (int k = 0; k < kChannelCount; ++k)
+      names[k] = "Gauge" + std::to_string(k + 1);
+    return names;
+  }();
   const Control& memo = station_.window["InfoMemo"];
   const int width = kRightColumnWidth + extra_.width();
   const int down = extra_.height();
-  infoMemo_->setGeometry(kRightColumnX, kMemoTop, width, std::max(memo.height, 40) + down);
+  Place(infoMemo_, QRect(kRightColumnX, kMemoTop, width, std::max(memo.height, 40) + down));
   for (int k = 0; k < kChannelCount; ++k) {
     GaugeBar* bar = gauges_[k];
-    const Control& place = station_.window["Gauge" + std::to_string(k + 1)];
+    const Control& place = station_.window[kGaugeNames[k]];
     bar->setVisible(place.visible);
-    if (place.top >= 0) bar->setGeometry(kRightColumnX, place.top + down, width, place.height);
+    if (place.top >= 0) Place(bar, QRect(kRightColumnX, place.top + down, width, place.height));
     const Gauge& g = station_.channels[k].gauge;
     ShownGauge& shown = shownGauges_[k];
     if (g.revision != shown.revision) {
@@ -1008,7 +1045,8 @@ void MainWindow::RepaintGauges() {
     shown.colour = g.colour;
   }
   const Control& totals = station_.window["LabelTotals"];
-  if (totals.top >= 0) totals_->setGeometry(kRightColumnX, totals.top + down, width, totals.height);
+  if (totals.top >= 0)
+    Place(totals_, QRect(kRightColumnX, totals.top + down, width, totals.height));
 }
 
 void MainWindow::RepaintStatusBar() {

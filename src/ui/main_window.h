@@ -68,7 +68,12 @@ class MainWindow final : public QMainWindow {
     QTabWidget* tabs = nullptr;  // for Tab: the page control holding the page
     Control shown;               // what the widget shows now
     bool painted = false;
+    // The operator typed into it since it was last painted: what it shows may no longer be
+    // what the engine holds, even where the engine's control did not change.
+    bool touched = false;
   };
+  // Marks the binding of that name as typed into.
+  void Touched(const std::string& name);
 
   void BuildToolBar();
   void BuildMenus();
@@ -120,7 +125,7 @@ class MainWindow final : public QMainWindow {
   // The line server, when DravonLine.conf names one; its state is looked at every fifth tick.
   std::unique_ptr<LineLink> line_;
   int lineTicks_ = 0;
-  static constexpr int kTicksPerRepaint = 4;
+  static constexpr int kTicksPerRepaint = 8;
   bool repaintDue_ = false;
   int ticksSincePaint_ = 0;
   bool started_ = false;

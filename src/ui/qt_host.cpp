@@ -79,6 +79,7 @@ std::optional<FileChoice> QtHost::RunFileDialog(const FileDialogRequest& request
     }
   }
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
+  if (save && !request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   // A folder is where the dialog starts; a file is chosen in its folder.
   if (!request.initialPath.empty()) {
     const QString initial = ToQt(request.initialPath);

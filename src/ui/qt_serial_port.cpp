@@ -46,6 +46,8 @@ bool QtSerialPort::Open(std::string& error) {
     error = FromQt(port_.errorString());
     return false;
   }
+  // Bytes that came in while no program had the port open answer nothing this one sent.
+  port_.clear(QSerialPort::Input);
   // The modem lines stay inactive; a pseudo-terminal has none, which is no reason to fail.
   port_.setDataTerminalReady(false);
   port_.setRequestToSend(false);

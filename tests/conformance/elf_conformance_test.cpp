@@ -172,6 +172,34 @@ TEST_P(ElfConformance, SameImagesAndSumsAsObjcopyHex) {
   EXPECT_EQ(fromElf->sums.eepCrc, fromHex->sums.eepCrc);
 }
 
+// The data-flash load takes the same file: its data flash as objcopy cuts it out, and the same
+// images, lines and sum as the data-flash load of objcopy's HEX file of it.
+TEST_P(ElfConformance, DataFlashLoadTakesTheFileAsItsHex) {
+  TestStation fromElf;
+  TestStation fromHex;
+  ChooseMl630(*fromElf);
+  ChooseMl630(*fromHex);
+  ASSERT_TRUE(LoadEepFile(*fromElf, elf));
+  ASSERT_TRUE(LoadEepFile(*fromHex, dir.File("app.hex")));
+  EXPECT_TRUE(fromElf.host.boxes.empty());
+  const std::string dflash = ReadFile(dir.File("dflash.bin"));
+  const std::vector<uint8_t>& eep = fromElf->eepImage;
+  EXPECT_EQ(std::string(eep.begin(), eep.begin() + dflash.size()), dflash);
+  EXPECT_TRUE(fromElf->eepImage == fromHex->eepImage);
+  EXPECT_TRUE(fromElf->mainImage.bytes == fromHex->mainImage.bytes);
+  EXPECT_EQ(fromElf->sums.eepFileAcc32, fromHex->sums.eepFileAcc32);
+  EXPECT_EQ(fromElf->sums.eepCrc, fromHex->sums.eepCrc);
+  auto lines = [](Station& s) {
+    std::vector<std::string> text;
+    for (const std::string& line : s.info.Lines())
+      if (line.find(".elf") == std::string::npos && line.find(".hex") == std::string::npos)
+        text.push_back(line);
+    return text;
+  };
+  EXPECT_EQ(lines(*fromElf), lines(*fromHex));
+  EXPECT_TRUE(fromElf->window["ChkBoxPrgEEP"].checked);
+}
+
 INSTANTIATE_TEST_SUITE_P(Binutils, ElfConformance, ::testing::ValuesIn(kToolchains),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -184,6 +184,22 @@ int CountLines(Station& s, const std::string& text) {
   return n;
 }
 
+// Programmers a program left in the middle of an exchange when it was closed or killed: one
+// holds the start of a command frame that never ended, one still sends the answer to a command.
+// Both are found by the next search, and neither is said to be no programmer.
+TEST(Discovery, ProgrammersLeftMidExchangeAreFoundAgain) {
+  SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
+  b.allowViolations = true;  // the left-over bytes break the protocol on purpose
+  const uint8_t cutOff[] = {0xC0, 0x10, 0x00, 0x01, 0x55, 0x00, 0x10, 0x00, 0x12, 0x34};
+  b.unit(0).Receive(cutOff, sizeof cutOff);
+  const uint8_t command[] = {0xC0, 0x10, 0x00, 0x01, 0xC0};
+  b.unit(1).Receive(command, sizeof command);
+  FindDevices(b.station());
+  ASSERT_TRUE(b.RunUntil([&] { return b->app.devicesFound == 3; }, 3000));
+  EXPECT_EQ(CountLines(b.station(), "No Dvice Found!"), 0);
+  EXPECT_EQ(CountLines(b.station(), "No programmer answered"), 0);
+}
+
 // The firmware command upgrades the programmers that answered and are not at work; a damaged
 // firmware file is called damaged.
 TEST(Upgrade, FirmwareCommandTakesFoundIdleChannels) {
@@ -298,9 +314,21 @@ TEST(Link, MismatchBoxLeftOpen) {
   ASSERT_GE(b.host.boxes.size(), 1u);
   const uint8_t buffer = s.mainImage.bytes[0x20];
   char expected[96];
-  std::snprintf(expected, sizeof expected, "Chip 1: Address=0x00000020,Buffer=0x%02X,Chip=0x%02X",
+  std::snprintf(expected, sizeof expected, "Chip 1: Address=0x10000020,Buffer=0x%02X,Chip=0x%02X",
                 buffer, buffer ^ 0x5A);
   EXPECT_EQ(b.host.boxes[0].text, expected);
+  // The count and the read-back diff come from the block as it was read, not from the report
+  // that arrived into the channel's packet area while the box was open.
+  EXPECT_EQ(CountLines(s,
+                       "C1 : Verify of the block at 0x10000000 (4096 bytes): 1 byte(s) differ "
+                       "from the buffer."),
+            1);
+  const VerifyDiff& d = s.channels[0].verifyDiff;
+  EXPECT_EQ(d.differing, 1u);
+  ASSERT_EQ(d.kept, 1);
+  EXPECT_EQ(d.first[0].address, 0x10000020u);
+  EXPECT_EQ(d.first[0].expected, buffer);
+  EXPECT_EQ(d.first[0].found, buffer ^ 0x5A);
 }
 
 // Searches, upgrades and the off-line start never sleep on the window's thread.

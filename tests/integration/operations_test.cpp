@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 
 #include "chips/families.h"
 #include "chips/flash_driver.h"
@@ -127,9 +129,146 @@ TEST(Operations, VerifyMismatchInTheLastBlock) {
   AutoSpdBtnClick(j.b.station());
   ASSERT_TRUE(j.Run());
   ASSERT_FALSE(j.b.host.boxes.empty());
-  EXPECT_EQ(j.b.host.boxes[0].text, "Chip 1: Address=0x00005005,Buffer=0xFF,Chip=0xA5");
+  EXPECT_EQ(j.b.host.boxes[0].text, "Chip 1: Address=0x10005005,Buffer=0xFF,Chip=0xA5");
   EXPECT_EQ(j.Count("C1 : Chip Data Verify error!"), 1);
   EXPECT_EQ(j.Count("C2 : Chip programming Successed!"), 1);  // the other channel went on
+}
+
+// A verify that finds differences names each by its chip address, main flash and data flash
+// each from their own base, in the box and in a line of the channel; a line after the boxes
+// counts every differing byte of the block, also those the operator stopped the boxes before, and
+// the read-back diff keeps the first of them. The units' chips hold the image with bytes changed.
+struct ChangedRange {
+  uint32_t from;  // index into the flash's image
+  uint32_t count;
+  uint8_t mask;  // the chip holds the image's byte XOR mask
+};
+
+struct DiffCase {
+  const char* name;
+  std::function<void(Station&)> chip;
+  bool dataFlash;
+  std::vector<ChangedRange> changes;
+  std::deque<bool> answers;     // Yes goes on to the next difference, Abort stops the boxes
+  std::vector<uint32_t> boxed;  // the chip addresses the boxes name, in order
+  std::string countLine;
+  uint32_t differing;
+};
+
+void ChooseLapis(Station& s) {
+  SetupLapis(s, "ML630Q464", 0);
+  s.chip.vendor = kVendorLapis;
+}
+void ChooseIndie(Station& s) {
+  SetupIndie(s, "IND83209", 0);
+  s.chip.vendor = kVendorIndie;
+}
+void ChooseAucu(Station& s) {
+  SetupAucu(s);
+  s.chip.vendor = kVendorAucuic;
+}
+
+TEST(VerifyDifferences, NamedByChipAddressAndCounted) {
+  const DiffCase cases[] = {
+      {"main flash from 0",
+       ChooseIndie,
+       false,
+       {{0x1005, 1, 0x5A}},
+       {true},
+       {0x00001005},
+       "C1 : Verify of the block at 0x00001000 (4096 bytes): 1 byte(s) differ from the buffer.",
+       1},
+      {"main flash from 0x10000000",
+       ChooseLapis,
+       false,
+       {{0x2003, 1, 0x01}, {0x2100, 1, 0x80}, {0x2FFF, 1, 0xFF}},
+       {true, true, true},
+       {0x10002003, 0x10002100, 0x10002FFF},
+       "C1 : Verify of the block at 0x10002000 (4096 bytes): 3 byte(s) differ from the buffer.",
+       3},
+      {"a whole block, stopped at the first box",
+       ChooseAucu,
+       false,
+       {{0x1000, 4096, 0x0F}},
+       {false},
+       {0x03001000},
+       "C1 : Verify of the block at 0x03001000 (4096 bytes): 4096 byte(s) differ from the "
+       "buffer.",
+       4096},
+      {"data flash from its own base",
+       ChooseAucu,
+       true,
+       {{0x1010, 2, 0x33}},
+       {false},
+       {0x03027010},
+       "C1 : Verify of the block at 0x03027000 (4096 bytes): 2 byte(s) differ from the buffer.",
+       2},
+      {"the short last block of data flash",
+       ChooseLapis,
+       true,
+       {{0x7FF, 1, 0x01}},
+       {true},
+       {0x180007FF},
+       "C1 : Verify of the block at 0x18000000 (2048 bytes): 1 byte(s) differ from the buffer.",
+       1},
+  };
+  for (const DiffCase& t : cases) {
+    SCOPED_TRACE(t.name);
+    Job j(1);
+    Station& s = j.b.station();
+    t.chip(s);
+    if (s.chip.usesDriver) LoadFlashDriver(s);
+    for (size_t i = 0; i < s.chip.eepSize; ++i)
+      s.eepImage[i] = static_cast<uint8_t>(i * 7 + 3);
+    s.window["ChkBoxPrgEEP"].checked = t.dataFlash;
+    std::vector<uint8_t>& image = t.dataFlash ? s.eepImage : s.mainImage.bytes;
+    std::vector<uint8_t>& chip = t.dataFlash ? j.b.unit(0).ChipEep() : j.b.unit(0).ChipMain();
+    std::copy(s.mainImage.bytes.begin(), s.mainImage.bytes.begin() + s.chip.mainSize,
+              j.b.unit(0).ChipMain().begin());
+    std::copy(s.eepImage.begin(), s.eepImage.begin() + s.chip.eepSize,
+              j.b.unit(0).ChipEep().begin());
+    for (const ChangedRange& r : t.changes) {
+      for (uint32_t i = r.from; i < r.from + r.count; ++i)
+        chip[i] = image[i] ^ r.mask;
+    }
+    j.b.host.answers = t.answers;
+    // The box keeps events flowing: whatever reaches the channel's packet area meanwhile changes
+    // neither the later boxes nor the count.
+    j.b.host.whileAsking = [&s] {
+      std::fill(s.channels[0].packet.begin(), s.channels[0].packet.end(), 0xEE);
+    };
+    SpdBtnVerifyClick(s);
+    ASSERT_TRUE(j.Run());
+
+    const uint32_t base = t.dataFlash ? s.chip.eepBase : s.chip.mainBase;
+    std::vector<std::string> expected;
+    for (uint32_t address : t.boxed) {
+      const uint8_t meant = image[address - base];
+      expected.push_back(Format("Chip 1: Address=0x%0.8x,Buffer=0x%0.2x,Chip=0x%0.2x",
+                                {address, meant, chip[address - base]}));
+    }
+    std::vector<std::string> boxes;
+    for (const auto& box : j.b.host.boxes)
+      boxes.push_back(box.text);
+    EXPECT_EQ(boxes, expected);
+    for (const std::string& text : expected)
+      EXPECT_EQ(j.Count("C1 : " + text), 1) << text;
+    EXPECT_EQ(j.Count(t.countLine), 1);
+    EXPECT_EQ(j.Count("C1 : Chip Data Verify error!"), 1);
+    EXPECT_EQ(s.channels[0].gauge.colour, GaugeColour::Red);
+
+    const VerifyDiff& d = s.channels[0].verifyDiff;
+    EXPECT_TRUE(d.present);
+    EXPECT_EQ(d.dataFlash, t.dataFlash);
+    EXPECT_EQ(d.differing, t.differing);
+    EXPECT_EQ(d.kept, std::min<uint32_t>(t.differing, kKeptVerifyDifferences));
+    if (d.kept == 0) continue;
+    EXPECT_EQ(d.first[0].address, t.boxed[0]);
+    const VerifyDifference& last = d.first[d.kept - 1];
+    EXPECT_EQ(last.found, chip[last.address - base]);
+    EXPECT_EQ(last.expected, image[last.address - base]);
+    EXPECT_TRUE(s.window["VerifyDiff1"].enabled);
+  }
 }
 
 TEST(Operations, VerifyInTheProgrammerForMl62q) {

@@ -7,8 +7,21 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace dravon::test {
+
+inline long ProcessId() {
+#ifdef _WIN32
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
 
 class TempDir {
  public:
@@ -18,7 +31,9 @@ class TempDir {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    path_ = std::filesystem::temp_directory_path() / ("dravon-test-" + name);
+    // The process id keeps two builds that run the same test at once out of each other's way.
+    path_ = std::filesystem::temp_directory_path() /
+            ("dravon-test-" + name + "-" + std::to_string(ProcessId()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

@@ -26,6 +26,7 @@
 #include "ui/qt_host.h"
 #include "ui/qt_serial_port.h"
 #include "ui_support.h"
+#include "window_line.h"
 
 namespace dravon::ui {
 namespace {
@@ -33,48 +34,11 @@ namespace {
 using dravon::test::WhenDialogShows;
 namespace fs = std::filesystem;
 
-// Intel HEX of count bytes i * 13 + 1 at 0x10000000 (the main flash of the LAPIS chips).
-std::string PatternHex(size_t count) {
-  std::string text;
-  for (size_t a = 0; a < count; a += 16) {
-    const size_t n = std::min<size_t>(16, count - a);
-    char buf[80];
-    unsigned sum = static_cast<unsigned>(n + (a >> 8) + (a & 0xFF));
-    std::snprintf(buf, sizeof buf, ":%02zX%04zX00", n, a);
-    text += buf;
-    for (size_t i = 0; i < n; ++i) {
-      const auto b = static_cast<uint8_t>((a + i) * 13 + 1);
-      std::snprintf(buf, sizeof buf, "%02X", b);
-      text += buf;
-      sum += b;
-    }
-    std::snprintf(buf, sizeof buf, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    text += buf;
-  }
-  return ":020000041000EA\r\n" + text + ":00000001FF\r\n";
-}
-
 // Four paced units of dravonsim and the real window bound to them through QSerialPort.
-class SimulatedLine : public ::testing::Test {
+class SimulatedLine : public test::WindowOnUnits<> {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", dir.path() / "VelmorDRVs");
-    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", dir.path() / "DravonLAPS.FWR");
-    sim.start(QString::fromUtf8(DRAVONSIM),
-              {"--units", "4", "--pace", "--dir", QString::fromStdString(dir.path().string())});
-    ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(RunFor(5000, [this] { return fs::exists(dir.path() / "ConfigDqg.ini"); }));
-    RegisterDialogs(host);
-    Platform platform{host, clock, random, enumerator, {}};
-    for (int k = 0; k < kChannelCount; ++k)
-      platform.ports[k] = &ports[k];
-    station = MakeStation(platform, kEnglishTexts);
-    window = std::make_unique<MainWindow>(*station, dir.path().string() + "/");
-    host.SetParent(window.get());
-    for (int k = 0; k < kChannelCount; ++k) {
-      ports[k].Attach(station.get(), k, [this] { window->ScheduleRepaint(); });
-    }
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(StartLine({"--units", "4", "--pace"}, kEnglishTexts));
     ASSERT_TRUE(RunFor(5000, [this] { return station->app.devicesFound == 4; }));
   }
   void TearDown() override {
@@ -83,19 +47,10 @@ class SimulatedLine : public ::testing::Test {
       const QString shot = qEnvironmentVariable("DRAVON_E2E_SCREENSHOT");
       const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
       if (!shot.isEmpty()) window->grab().save(shot + "-" + test->name() + ".png");
-      window->close();
     }
-    sim.terminate();
-    sim.waitForFinished(3000);
+    StopLine();
   }
 
-  static bool RunFor(int ms, const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && !done())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
   template <class T>
   T* Find(const QString& name) {
     T* w = window->findChild<T*>(name);
@@ -107,12 +62,6 @@ class SimulatedLine : public ::testing::Test {
     QLineEdit* edit = Find<QLineEdit>(QString::fromLatin1(name));
     edit->selectAll();
     QTest::keyClicks(edit, QString::fromLatin1(text));
-  }
-  int Lines(const std::string& text) {
-    int n = 0;
-    for (const auto& l : station->info.Lines())
-      n += l.find(text) != std::string::npos;
-    return n;
   }
   // The chip dialog's first chip, ML630Q464.
   void ChooseChip() {
@@ -151,22 +100,12 @@ class SimulatedLine : public ::testing::Test {
       EXPECT_EQ(bar->fill() == QColor(0x1e, 0x50, 0xe0), blue) << k;
     }
   }
-
-  test::TempDir dir;
-  QProcess sim;
-  QtHost host;
-  test::FixedClock clock;
-  test::CountingRandom random;
-  test::FakePortEnumerator enumerator;
-  std::array<QtSerialPort, kChannelCount> ports;
-  std::unique_ptr<Station> station;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(SimulatedLine, FourUnitsProgrammed) {
   ChooseChip();
   const std::string hex = dir.File("firmware.hex");
-  test::WriteFile(hex, PatternHex(6000));
+  test::WriteFile(hex, test::PatternHex(6000, 13, 1));
   OpenFile(hex);
   ASSERT_EQ(station->app.fileLoaded, 1);
   Click("AutoSpdBtn");
@@ -180,7 +119,7 @@ TEST_F(SimulatedLine, FourUnitsProgrammed) {
 TEST_F(SimulatedLine, EachChipItsOwnSerialNumber) {
   ChooseChip();
   const std::string hex = dir.File("firmware.hex");
-  test::WriteFile(hex, PatternHex(6000));
+  test::WriteFile(hex, test::PatternHex(6000, 13, 1));
   OpenFile(hex);
   ASSERT_EQ(station->app.fileLoaded, 1);
   Find<QAbstractButton>("CheckBoxSN")->click();
@@ -209,7 +148,7 @@ TEST_F(SimulatedLine, EachChipItsOwnSerialNumber) {
 TEST_F(SimulatedLine, AFileThatDidNotLoadCannotBeProgrammed) {
   ChooseChip();
   const std::string good = dir.File("firmware.hex");
-  test::WriteFile(good, PatternHex(6000));
+  test::WriteFile(good, test::PatternHex(6000, 13, 1));
   OpenFile(good);
   ASSERT_EQ(station->app.fileLoaded, 1);
 
@@ -219,7 +158,7 @@ TEST_F(SimulatedLine, AFileThatDidNotLoadCannotBeProgrammed) {
   const std::string text = dir.File("notes.hex");
   test::WriteFile(text, notes);
   // The same data for a chip whose flash starts elsewhere: every address is out of this chip.
-  std::string other = PatternHex(10000);
+  std::string other = test::PatternHex(10000, 13, 1);
   other.replace(0, 15, ":020000042000DA");
   const std::string foreign = dir.File("other-chip.hex");
   test::WriteFile(foreign, other);

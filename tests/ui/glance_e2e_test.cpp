@@ -25,33 +25,19 @@
 #include "ui/qt_host.h"
 #include "ui/qt_serial_port.h"
 #include "ui_support.h"
+#include "window_line.h"
 
 namespace dravon::ui {
 namespace {
 
 namespace fs = std::filesystem;
 
-class GlanceLine : public ::testing::TestWithParam<const Texts*> {
+class GlanceLine : public test::WindowOnUnits<::testing::TestWithParam<const Texts*>> {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", dir.path() / "VelmorDRVs");
-    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", dir.path() / "DravonLAPS.FWR");
     // Unit 2's chip keeps a wrong byte; unit 6 goes away after its fifth command.
-    sim.start(QString::fromUtf8(DRAVONSIM),
-              {"--units", "10", "--pace", "--fault", "2:difference", "--hangup", "6:5", "--dir",
-               QString::fromStdString(dir.path().string())});
-    ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(RunFor(5000, [this] { return fs::exists(dir.path() / "ConfigDqg.ini"); }));
-    RegisterDialogs(host);
-    Platform platform{host, clock, random, enumerator, {}};
-    for (int k = 0; k < kChannelCount; ++k)
-      platform.ports[k] = &ports[k];
-    station = MakeStation(platform, *GetParam());
-    window = std::make_unique<MainWindow>(*station, dir.path().string() + "/");
-    host.SetParent(window.get());
-    for (int k = 0; k < kChannelCount; ++k)
-      ports[k].Attach(station.get(), k, [this] { window->ScheduleRepaint(); });
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(StartLine(
+        {"--units", "10", "--pace", "--fault", "2:difference", "--hangup", "6:5"}, *GetParam()));
     ASSERT_TRUE(RunFor(8000, [this] { return station->app.devicesFound == 10; }));
     // The chip and a 20 KiB image, as the chip dialog and a file would leave them.
     Station& s = *station;
@@ -64,18 +50,7 @@ class GlanceLine : public ::testing::TestWithParam<const Texts*> {
     s.chip.mainUsedSize = 20 * 1024;
     s.app.fileLoaded = 1;
   }
-  void TearDown() override {
-    window.reset();
-    sim.terminate();
-    sim.waitForFinished(3000);
-  }
-  static bool RunFor(int ms, const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && !done())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
+  void TearDown() override { StopLine(); }
   GaugeBar* Bar(int k) {
     return window->findChild<GaugeBar*>(QStringLiteral("Gauge%1").arg(k + 1));
   }
@@ -98,16 +73,6 @@ class GlanceLine : public ::testing::TestWithParam<const Texts*> {
     EXPECT_LE(totals->fontMetrics().horizontalAdvance(totals->text()), totals->width());
     EXPECT_LT(totals->geometry().bottom(), Bar(0)->geometry().top());
   }
-
-  test::TempDir dir;
-  QProcess sim;
-  QtHost host;
-  test::FixedClock clock;
-  test::CountingRandom random;
-  test::FakePortEnumerator enumerator;
-  std::array<QtSerialPort, kChannelCount> ports;
-  std::unique_ptr<Station> station;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_P(GlanceLine, BarsNameTheirProgrammerStepAndOutcomeWithTheCounts) {

@@ -24,15 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<fs::path> Journals(const fs::path& folder) {
-  std::set<fs::path> found;
-  std::error_code e;
-  for (const auto& entry : fs::directory_iterator(folder, e)) {
-    if (entry.path().extension() == kJournalExtension) found.insert(entry.path());
-  }
-  return found;
-}
-
 std::vector<std::string> SplitLines(const QByteArray& bytes) {
   std::vector<std::string> lines;
   for (const QByteArray& line : bytes.split('\n'))
@@ -95,7 +86,7 @@ TEST(JournalCrashEndToEnd, KilledRunsLoseNoShownLineAndComeBackAsLogs) {
   const int kRuns = 20;
   for (int run = 0; run <= kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const std::set<fs::path> before = Journals(logs);
+    const std::set<fs::path> before = test::Journals(logs);
     QProcess p;
     p.setProcessEnvironment(env);
     // The last run closes as the Exit command does, after its start-up has recovered the rest.
@@ -115,7 +106,7 @@ TEST(JournalCrashEndToEnd, KilledRunsLoseNoShownLineAndComeBackAsLogs) {
     // This run's journal holds every line it showed, in order, and nothing is damaged but
     // perhaps the one line being written when it died.
     std::vector<fs::path> fresh;
-    for (const fs::path& j : Journals(logs)) {
+    for (const fs::path& j : test::Journals(logs)) {
       if (!before.count(j)) fresh.push_back(j);
     }
     std::vector<std::string> lines;
@@ -132,7 +123,7 @@ TEST(JournalCrashEndToEnd, KilledRunsLoseNoShownLineAndComeBackAsLogs) {
       longest = std::max(longest, static_cast<int>(lines.size()));
     } else {
       EXPECT_TRUE(fresh.empty());
-      EXPECT_TRUE(Journals(logs).empty()) << "a journal outlived a run that closed";
+      EXPECT_TRUE(test::Journals(logs).empty()) << "a journal outlived a run that closed";
       lines = shown;
     }
 

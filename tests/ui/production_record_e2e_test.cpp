@@ -32,6 +32,7 @@
 #include "ui/qt_host.h"
 #include "ui/qt_serial_port.h"
 #include "ui_support.h"
+#include "window_line.h"
 
 namespace dravon::ui {
 namespace {
@@ -39,73 +40,24 @@ namespace {
 using dravon::test::WhenDialogShows;
 namespace fs = std::filesystem;
 
-// Intel HEX of count bytes i * 7 + 3 at 0x10000000 (ML630Q464's main flash).
-std::string PatternHex(size_t count) {
-  std::string text = ":020000041000EA\r\n";
-  for (size_t a = 0; a < count; a += 16) {
-    const size_t n = std::min<size_t>(16, count - a);
-    char buf[80];
-    unsigned sum = static_cast<unsigned>(n + (a >> 8) + (a & 0xFF));
-    std::snprintf(buf, sizeof buf, ":%02zX%04zX00", n, a);
-    text += buf;
-    for (size_t i = 0; i < n; ++i) {
-      const auto b = static_cast<uint8_t>((a + i) * 7 + 3);
-      std::snprintf(buf, sizeof buf, "%02X", b);
-      text += buf;
-      sum += b;
-    }
-    std::snprintf(buf, sizeof buf, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    text += buf;
-  }
-  return text + ":00000001FF\r\n";
-}
-
 struct Output {
   int exitCode = -1;
   std::string out;
   std::string err;
 };
 
-class RecordedLine : public ::testing::Test {
+class RecordedLine : public test::WindowOnUnits<> {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", dir.path() / "VelmorDRVs");
-    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", dir.path() / "DravonLAPS.FWR");
-    sim.start(QString::fromUtf8(DRAVONSIM),
-              {"--units", "4", "--pace", "--dir", QString::fromStdString(dir.path().string()),
-               "--fault", "1:difference"});
-    ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(RunFor(5000, [this] { return fs::exists(dir.path() / "ConfigDqg.ini"); }));
-    RegisterDialogs(host);
-    Platform platform{host, clock, random, enumerator, {}};
-    for (int k = 0; k < kChannelCount; ++k)
-      platform.ports[k] = &ports[k];
-    station = MakeStation(platform, kEnglishTexts);
-    window = std::make_unique<MainWindow>(*station, dir.path().string() + "/");
-    host.SetParent(window.get());
-    for (int k = 0; k < kChannelCount; ++k) {
-      ports[k].Attach(station.get(), k, [this] { window->ScheduleRepaint(); });
-    }
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(
+        StartLine({"--units", "4", "--pace", "--fault", "1:difference"}, kEnglishTexts));
     // As the program does once its window is up.
     OpenProductionRecord(*station);
     ASSERT_TRUE(StationRecord(*station));
     ASSERT_TRUE(RunFor(5000, [this] { return station->app.devicesFound == 4; }));
   }
-  void TearDown() override {
-    if (window) window->close();
-    window.reset();
-    sim.terminate();
-    sim.waitForFinished(3000);
-  }
+  void TearDown() override { StopLine(); }
 
-  static bool RunFor(int ms, const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && !done())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
   template <class T>
   T* Find(const char* name) {
     T* w = window->findChild<T*>(QString::fromLatin1(name));
@@ -117,12 +69,6 @@ class RecordedLine : public ::testing::Test {
     QLineEdit* edit = Find<QLineEdit>(name);
     edit->selectAll();
     QTest::keyClicks(edit, QString::fromLatin1(text));
-  }
-  int Lines(const std::string& text) {
-    int n = 0;
-    for (const auto& l : station->info.Lines())
-      n += l.find(text) != std::string::npos;
-    return n;
   }
   // dravonrecords run in the program's folder, as a quality engineer would.
   Output Records(const QStringList& arguments) {
@@ -136,16 +82,6 @@ class RecordedLine : public ::testing::Test {
     r.err = p.readAllStandardError().toStdString();
     return r;
   }
-
-  test::TempDir dir;
-  QProcess sim;
-  QtHost host;
-  test::FixedClock clock;
-  test::CountingRandom random;
-  test::FakePortEnumerator enumerator;
-  std::array<QtSerialPort, kChannelCount> ports;
-  std::unique_ptr<Station> station;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(RecordedLine, TwoAutoRunsListedByDravonrecords) {
@@ -153,7 +89,7 @@ TEST_F(RecordedLine, TwoAutoRunsListedByDravonrecords) {
   Click("DevButton");
   ASSERT_EQ(station->chip.chipName, "ML630Q464");
   const std::string hex = dir.File("firmware.hex");
-  test::WriteFile(hex, PatternHex(6000));
+  test::WriteFile(hex, test::PatternHex(6000, 7, 3));
   WhenDialogShows<QFileDialog>([hex](QFileDialog* d) {
     d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(hex));
     QMetaObject::invokeMethod(d, "accept");

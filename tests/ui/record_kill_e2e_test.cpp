@@ -25,15 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<fs::path> Journals(const fs::path& folder) {
-  std::set<fs::path> found;
-  std::error_code e;
-  for (const auto& entry : fs::directory_iterator(folder, e)) {
-    if (entry.path().extension() == kJournalExtension) found.insert(entry.path());
-  }
-  return found;
-}
-
 // Per channel (0..9): how many download results and off-line chip results the lines hold.
 struct Results {
   std::array<int, kChannelCount> downloads{};
@@ -41,20 +32,8 @@ struct Results {
 };
 
 Results ResultLines(const std::vector<std::string>& lines) {
-  Results r;
-  const std::string download = kEnglishTexts.downloadDone;
-  const std::string chip = kEnglishTexts.programmingCompleted;
-  for (const std::string& line : lines) {
-    for (int k = 0; k < kChannelCount; ++k) {
-      const std::string tag = " C" + std::to_string(k + 1) + " : ";
-      const size_t at = line.find(tag);
-      if (at == std::string::npos) continue;
-      const std::string text = line.substr(at + tag.size());
-      r.downloads[k] += text == download;
-      r.chips[k] += text.rfind(chip, 0) == 0;
-    }
-  }
-  return r;
+  return {test::ChannelLineCounts(lines, kEnglishTexts.downloadDone),
+          test::ChannelLineCounts(lines, kEnglishTexts.programmingCompleted, true)};
 }
 
 TEST(RecordKillEndToEnd, EveryChipShownInTheJournalHasItsRow) {
@@ -78,7 +57,7 @@ TEST(RecordKillEndToEnd, EveryChipShownInTheJournalHasItsRow) {
   int killedWithRows = 0, chipsSeen = 0;
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const std::set<fs::path> before = Journals(logs);
+    const std::set<fs::path> before = test::Journals(logs);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString((prog / "dravonprog").string()),
@@ -90,7 +69,7 @@ TEST(RecordKillEndToEnd, EveryChipShownInTheJournalHasItsRow) {
     ASSERT_TRUE(p.waitForFinished(20000));
 
     std::vector<fs::path> fresh;
-    for (const fs::path& j : Journals(logs)) {
+    for (const fs::path& j : test::Journals(logs)) {
       if (!before.count(j)) fresh.push_back(j);
     }
     ASSERT_EQ(fresh.size(), 1u);

@@ -270,6 +270,46 @@ TEST_F(ElfLoad, LoadCommandOffersAndLoadsElfFiles) {
   }
 }
 
+// The data-flash load offers ELF files after its own filters in both editions and takes one, and
+// refuses every damaged file with the main load's message, the images as they were.
+TEST_F(ElfLoad, DataFlashLoadTakesElfFiles) {
+  for (const auto& [texts, pair] :
+       {std::pair{&kEnglishTexts, "|ELF Files (*.elf,*.axf)|*.elf;*.axf"},
+        std::pair{&kChineseTexts, "|ELF文件 (*.elf,*.axf)|*.elf;*.axf"}}) {
+    TestStation s(*texts);
+    ChooseMl630(*s);
+    const Bytes eep = Pattern(40, 3);
+    const std::string path = Write("DATA.AXF", MakeElf(kElfLayouts[1], {{0x18000100, eep}}));
+    s.host.fileChoices.push_back(FileChoice{path, 3});
+    LoadEepDataFile1Click(*s);
+    ASSERT_EQ(s.host.fileRequests.size(), 1u);
+    const std::string& filter = s.host.fileRequests[0].filter;
+    EXPECT_EQ(filter.substr(0, 30), "All Binary Files (*.Bin)|*.bin");
+    EXPECT_EQ(filter.substr(filter.size() - std::string(pair).size()), pair);
+    EXPECT_TRUE(s.host.boxes.empty());
+    EXPECT_TRUE(std::equal(eep.begin(), eep.end(), s->eepImage.begin() + 0x100));
+    EXPECT_EQ(s->eepImage[0xFF], 0xFF);
+    EXPECT_TRUE(HasLine(*s, "0x18000100."));
+    EXPECT_TRUE(HasLine(*s, "0x18000127."));
+  }
+  for (const Damage& d : kDamages) {
+    SCOPED_TRACE(d.name);
+    TestStation s;
+    ChooseMl630(*s);
+    test::SetUpMl630Job(*s, 0x400, 7);
+    const Bytes main = s->mainImage.bytes;
+    const Bytes eep = s->eepImage;
+    Bytes file = MakeElf(kElfLayouts[0], kTwoSegments);
+    d.change(file, ElfFields(false), false);
+    EXPECT_FALSE(LoadEepFile(*s, Write("bad.elf", file)));
+    ASSERT_EQ(s.host.boxes.size(), 1u);
+    EXPECT_NE(s.host.boxes[0].text.find(d.message), std::string::npos) << s.host.boxes[0].text;
+    EXPECT_TRUE(HasLine(*s, d.message));
+    EXPECT_TRUE(s->mainImage.bytes == main);
+    EXPECT_TRUE(s->eepImage == eep);
+  }
+}
+
 // A project keeps what an ELF file loaded and the file's name, as for any object file.
 TEST_F(ElfLoad, ProjectKeepsWhatAnElfFileLoaded) {
   TestStation a;

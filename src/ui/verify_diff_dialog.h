@@ -1,0 +1,13 @@
+// The read-back diff dialog: a channel chooser and the first differences of its failed verify
+// block, from the engine's VerifyDiffModel.
+#pragma once
+
+#include <QWidget>
+
+#include "core/platform.h"
+
+namespace dravon::ui {
+
+bool RunVerifyDiffDialog(DialogModel& model, QWidget* parent);
+
+}  // namespace dravon::ui
