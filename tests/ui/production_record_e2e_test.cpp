@@ -183,7 +183,7 @@ TEST_F(RecordedLine, TheWindowShowsAResultOnceItsRowIsKept) {
   WhenDialogShows<QDialog>([](QDialog* d) { d->findChild<QPushButton*>("BitBtnOK")->click(); });
   Click("DevButton");
   const std::string hex = dir.File("firmware.hex");
-  test::WriteFile(hex, PatternHex(6000));
+  test::WriteFile(hex, test::PatternHex(6000, 7, 3));
   WhenDialogShows<QFileDialog>([hex](QFileDialog* d) {
     d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(hex));
     QMetaObject::invokeMethod(d, "accept");
