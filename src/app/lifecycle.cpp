@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/production_record_setup.h"
 #include "persistence/log_files.h"
 
 namespace dravon {
@@ -37,6 +38,8 @@ void StartLogJournal(Station& s) {
 
 void FormClose(Station& s) {
   CloseAllPorts(s);
+  // The log tells every result; each of them has its row first.
+  CloseProductionRecord(s);
   WriteLogAtExit(s);
 }
 

@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/channel_glance.h"
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
+#include "operations/attempts.h"
 #include "persistence/log_files.h"
 #include "persistence/production_record.h"
+#include "persistence/record_writer.h"
 
 namespace dravon {
 
@@ -15,14 +18,14 @@ void OpenProductionRecord(Station& s) {
   const Texts& t = s.texts;
   std::string error;
   std::string path = RecordPathIn(s.app.programDir);
-  auto record = ProductionRecord::Open(path, ProductionRecord::Mode::Write, error);
+  auto record = RecordWriter::Open(path, error);
   if (!record) {
     AddInfoLine(s, Format(t.recordNotInProgramDir, {error}));
     const std::string folder = SystemLogFolder(s);
     std::error_code ignored;
     std::filesystem::create_directories(Utf8Path(folder), ignored);
     path = RecordPathIn(folder);
-    record = ProductionRecord::Open(path, ProductionRecord::Mode::Write, error);
+    record = RecordWriter::Open(path, error);
   }
   if (!record) {
     AddInfoLine(s, Format(t.recordUnavailable, {error}));
@@ -32,6 +35,17 @@ void OpenProductionRecord(Station& s) {
   s.record.failing = 0;
   s.record.sink = std::move(record);
   AddInfoLine(s, Format(t.recordKeptIn, {path}));
+}
+
+void CloseProductionRecord(Station& s) {
+  if (!s.record.sink || DrainRecord(s, kRecordCloseWaitMs)) return;
+  RecordState& r = s.record;
+  const uint64_t left = r.queued - r.done;
+  // The list keeps everything: what waited is shown, followed by what the record may lack.
+  r.done = r.queued;
+  s.info.Release(r.done);
+  ReleaseGlance(s);
+  AddInfoLine(s, Format(s.texts.recordNotDrained, {left, kRecordCloseWaitMs / 1000}));
 }
 
 }  // namespace dravon

@@ -163,6 +163,8 @@ void Timer1Automation(Station& s) {
     }
     return;
   }
+  // The result file and the exit status tell the chips' results: their rows come first.
+  if (RecordPending(s)) return;
   if (app.downloadsDone != 0 && app.downloadsDone == app.devicesFound) {
     const std::string path = (Utf8Path(app.programDir) / "ResDW.Txt").string();
     SafeFileWriter out(path);

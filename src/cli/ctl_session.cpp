@@ -19,6 +19,7 @@
 #include "images/load_save.h"
 #include "images/object_writers.h"
 #include "link/result_codes.h"
+#include "operations/attempts.h"
 #include "operations/commands.h"
 #include "operations/firmware_upgrade.h"
 #include "operations/results.h"
@@ -89,6 +90,7 @@ Session::Session(const CtlOptions& options, const Texts& texts, std::string prog
     ports_[k].Attach(station_.get(), k, [this] { OnEvent(); });
   timers_ = std::make_unique<ui::EngineTimers>(*station_);
   timers_->afterTimer1 = [this] { OnEvent(); };
+  timers_->afterCommits = [this] { OnEvent(); };
   timers_->afterTimer2 = [this] {
     RestrictPorts();
     OnEvent();
@@ -124,6 +126,7 @@ std::optional<int> Session::Start() {
   FormShow(s, programDir_);
   // Every chip attempt goes into the production record, as from the window.
   OpenProductionRecord(s);
+  timers_->WakeOnCommits();
   if (!LoadInputs()) return kExitUsage;
   timers_->Start();
   return std::nullopt;
@@ -330,7 +333,7 @@ void Session::OnEvent() {
       bool sent = true;
       for (const Channel& c : s.channels)
         sent = sent && c.offlineDelay == 0;
-      if (sent) Finish(status_);
+      if (sent && !RecordPending(s)) Finish(status_);
       break;
     }
     case Phase::Settle:
@@ -497,7 +500,8 @@ void Session::Watch() {
     const int64_t percent =
         c.gauge.maximum > 0 ? int64_t{c.gauge.value} * 100 / c.gauge.maximum : 0;
     r.percent = static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
-    if (c.busy) {
+    // A channel whose result still waits for its row has not told it yet.
+    if (c.busy || RecordPending(s)) {
       all = false;
       reporter_->Update(r, stepChanged);
       continue;

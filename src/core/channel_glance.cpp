@@ -36,7 +36,19 @@ const char* StepText(const Texts& t, GaugeStep step) {
   return "";
 }
 
+// Rows of the production record still being written: a bar's outcome or count must not get
+// ahead of them, so its newest texts wait for the ticket queued last.
+bool HoldForRecord(Station& s, uint64_t& held) {
+  if (s.record.queued > s.record.done) {
+    held = s.record.queued;
+    return true;
+  }
+  held = 0;
+  return false;
+}
+
 void RefreshTotals(Station& s) {
+  if (HoldForRecord(s, s.record.totalsHeld)) return;
   const ChipTally job = JobTotal(s);
   const ChipTally all = SessionTotal(s);
   s.window["LabelTotals"].caption =
@@ -150,6 +162,7 @@ void ResetJobTally(Station& s) {
 }
 
 void RefreshGaugeCaption(Station& s, int k) {
+  if (HoldForRecord(s, s.record.captionHeld[k])) return;
   const Texts& t = s.texts;
   Channel& c = s.channels[k];
   Gauge& g = c.gauge;
@@ -178,6 +191,14 @@ void RefreshGlance(Station& s) {
   for (int k = 0; k < kChannelCount; ++k)
     RefreshGaugeCaption(s, k);
   RefreshTotals(s);
+}
+
+void ReleaseGlance(Station& s) {
+  for (int k = 0; k < kChannelCount; ++k) {
+    const uint64_t held = s.record.captionHeld[k];
+    if (held != 0 && held <= s.record.done) RefreshGaugeCaption(s, k);
+  }
+  if (s.record.totalsHeld != 0 && s.record.totalsHeld <= s.record.done) RefreshTotals(s);
 }
 
 ChipTally JobTotal(const Station& s) {

@@ -29,10 +29,13 @@ void CountChip(Station& station, int channel, bool passed);
 // Another object file or project was loaded: the job's counts start again.
 void ResetJobTally(Station& station);
 
-// Rebuilds the channel's caption and tally (port, firmware, step, outcome, counts).
+// Rebuilds the channel's caption and tally (port, firmware, step, outcome, counts); while rows
+// of the production record are being written the new texts wait for them (ReleaseGlance).
 void RefreshGaugeCaption(Station& station, int channel);
 // Rebuilds every bar's texts and the totals line.
 void RefreshGlance(Station& station);
+// The rows the held texts waited for are done: they are shown now.
+void ReleaseGlance(Station& station);
 
 // The sums over all channels.
 ChipTally JobTotal(const Station& station);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,21 @@ class InfoList {
   // Lines added since the last Clear, also those no longer kept.
   uint64_t CountSinceClear() const { return sinceClear_; }
 
+  // A line (or a clear, with clear set) that waits until the rows queued before it are kept:
+  // what it tells is shown only then. Held lines are not in Lines() and not told to the sink.
+  struct HeldLine {
+    uint64_t ticket = 0;  // the last row queued before it
+    bool clear = false;
+    std::string line;
+  };
+  void Hold(uint64_t ticket, std::string line);
+  void HoldClear(uint64_t ticket);
+  // Adds, in order, every held line whose ticket is at most done.
+  void Release(uint64_t done);
+  const std::deque<HeldLine>& Held() const { return held_; }
+  // The newest line, held or not; null when there is none.
+  const std::string* Newest() const;
+
   // From now on the sink is told of every change; none detaches it.
   void SetSink(std::unique_ptr<InfoSink> sink);
   InfoSink* Sink() const { return sink_.get(); }
@@ -49,11 +65,13 @@ class InfoList {
   uint64_t clearCount_ = 0;
   uint64_t sinceClear_ = 0;
   std::unique_ptr<InfoSink> sink_;
+  std::deque<HeldLine> held_;
 };
 
 struct Station;
 
-// "> " + local long time + " " + text.
+// "> " + local long time + " " + text. While rows of the production record are still being
+// written, the line waits for them in the list's hold.
 void AddInfoLine(Station& station, std::string_view text);
 // The text alone; an empty text separates operations.
 void AddPlainLine(Station& station, std::string_view text);

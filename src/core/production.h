@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravon {
 
@@ -66,15 +68,65 @@ struct OfflineReport {
   std::string message;
 };
 
-// Where finished attempts go. Every call is on the engine's thread and returns once the row is
-// kept (or has failed, with the reason in error).
+// What a sink has done with its rows since it was last asked: every row with a ticket up to upTo
+// is kept (ok) or lost with error. Outcomes come in ticket order.
+struct RecordOutcome {
+  uint64_t upTo = 0;
+  bool ok = true;
+  std::string error;
+};
+
+// Where finished attempts go. Every call is on the engine's thread. A row is queued and gets a
+// ticket (ascending from 1); the sink keeps it at once or beside the loop, and says so through
+// TakeOutcomes, which the engine polls. Nothing that tells a result is shown before its row and
+// every row queued before it are done.
 class ProductionSink {
  public:
   virtual ~ProductionSink() = default;
   // UTC microseconds since 1970: attempts are timed and stamped with it.
   virtual int64_t NowUs() = 0;
+  virtual uint64_t QueueAttempt(const ChipAttempt& attempt) = 0;
+  virtual uint64_t QueueOfflineReport(const OfflineReport& report) = 0;
+  // Appends the outcomes since the last call to out.
+  virtual void TakeOutcomes(std::vector<RecordOutcome>& out) = 0;
+  // Waits at most timeoutMs until every queued row is done; true when none is left.
+  virtual bool Drain(int timeoutMs) = 0;
+  // Called beside the loop after each commit, so that a shell can wake its loop at once; the
+  // engine picks the outcomes up on its timer all the same. Cleared with an empty function,
+  // which waits for a call in progress.
+  virtual void SetCommitWake(std::function<void()> wake) { static_cast<void>(wake); }
+};
+
+// A sink that keeps each row before Queue returns: its outcome is there at once.
+class ImmediateSink : public ProductionSink {
+ public:
+  // Each row is kept before the call returns (or has failed, with the reason in error).
   virtual bool AddAttempt(const ChipAttempt& attempt, std::string& error) = 0;
   virtual bool AddOfflineReport(const OfflineReport& report, std::string& error) = 0;
+
+  uint64_t QueueAttempt(const ChipAttempt& attempt) override {
+    std::string error;
+    const bool ok = AddAttempt(attempt, error);
+    return Done(ok, std::move(error));
+  }
+  uint64_t QueueOfflineReport(const OfflineReport& report) override {
+    std::string error;
+    const bool ok = AddOfflineReport(report, error);
+    return Done(ok, std::move(error));
+  }
+  void TakeOutcomes(std::vector<RecordOutcome>& out) override {
+    out.insert(out.end(), outcomes_.begin(), outcomes_.end());
+    outcomes_.clear();
+  }
+  bool Drain(int) override { return true; }
+
+ private:
+  uint64_t Done(bool ok, std::string error) {
+    outcomes_.push_back({++ticket_, ok, ok ? std::string() : std::move(error)});
+    return ticket_;
+  }
+  uint64_t ticket_ = 0;
+  std::vector<RecordOutcome> outcomes_;
 };
 
 }  // namespace dravon

@@ -365,6 +365,15 @@ struct RecordState {
   uint8_t failing = 0;
   // What every channel's attempt of the running command shares: operation, chip, image.
   ChipAttempt job;
+  // The ticket of the last row queued, and the highest one done (kept or failed). While they
+  // differ, what tells a result waits: lines in the list's hold, bar texts in captionHeld.
+  uint64_t queued = 0;
+  uint64_t done = 0;
+  // Per channel and for the totals line: the ticket their newest texts wait for, 0 when shown.
+  std::array<uint64_t, kChannelCount> captionHeld{};
+  uint64_t totalsHeld = 0;
+  // Reused for each pick-up, so that polling allocates nothing.
+  std::vector<RecordOutcome> outcomes;
 };
 
 // The outside world one station is bound to.

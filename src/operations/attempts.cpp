@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "core/channel_glance.h"
 #include "core/format.h"
 #include "core/info_list.h"
 #include "images/digests.h"
@@ -17,14 +18,26 @@ bool UsesImage(ChipOperation operation) {
          operation == ChipOperation::Verify || operation == ChipOperation::Download;
 }
 
-// The text of the channel's most recent line: "> <time> C<n> : <text>".
+// The text of the channel's most recent line: "> <time> C<n> : <text>"; a line still waiting
+// for the record is the most recent one.
 std::string LastChannelText(const Station& s, int channel) {
   const std::string tag = " C" + std::to_string(channel + 1) + " : ";
+  auto text = [&tag](const std::string& line, std::string& out) {
+    if (line.compare(0, 2, "> ") != 0) return false;
+    const size_t at = line.find(tag);
+    if (at == std::string::npos) return false;
+    out = line.substr(at + tag.size());
+    return true;
+  };
+  std::string found;
+  const auto& held = s.info.Held();
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    if (it->clear) return "";
+    if (text(it->line, found)) return found;
+  }
   const auto& lines = s.info.Lines();
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (it->compare(0, 2, "> ") != 0) continue;
-    const size_t at = it->find(tag);
-    if (at != std::string::npos) return it->substr(at + tag.size());
+    if (text(*it, found)) return found;
   }
   return "";
 }
@@ -88,10 +101,10 @@ void EndAttempt(Station& s, int k, bool failed, std::optional<uint8_t> code,
   a.hasCode = code.has_value();
   a.code = code.value_or(0);
   a.message = message.empty() ? LastChannelText(s, k) : std::string(message);
-  std::string error;
-  const bool ok = s.record.sink->AddAttempt(a, error);
+  s.record.queued = s.record.sink->QueueAttempt(a);
   a.operation = ChipOperation::None;
-  Written(s, ok, error);
+  // A sink that kept the row at once has its outcome now: nothing waits.
+  PickUpRecordOutcomes(s);
 }
 
 void RecordOfflineReport(Station& s, int k, uint8_t code, bool passed, std::string_view message) {
@@ -108,9 +121,33 @@ void RecordOfflineReport(Station& s, int k, uint8_t code, bool passed, std::stri
   r.okCount = c.okCount;
   r.ngCount = c.ngCount;
   r.message = std::string(message);
-  std::string error;
-  const bool ok = s.record.sink->AddOfflineReport(r, error);
-  Written(s, ok, error);
+  s.record.queued = s.record.sink->QueueOfflineReport(r);
+  PickUpRecordOutcomes(s);
+}
+
+void PickUpRecordOutcomes(Station& s) {
+  RecordState& r = s.record;
+  if (!r.sink) return;
+  r.outcomes.clear();
+  r.sink->TakeOutcomes(r.outcomes);
+  for (const RecordOutcome& o : r.outcomes) {
+    r.done = std::max(r.done, o.upTo);
+    // Lost rows too: the list still has everything, and says that they are lost.
+    s.info.Release(r.done);
+    Written(s, o.ok, o.error);
+  }
+  if (!r.outcomes.empty()) ReleaseGlance(s);
+}
+
+bool RecordPending(const Station& s) {
+  return s.record.queued > s.record.done || !s.info.Held().empty();
+}
+
+bool DrainRecord(Station& s, int timeoutMs) {
+  if (!s.record.sink) return true;
+  const bool drained = s.record.sink->Drain(timeoutMs);
+  PickUpRecordOutcomes(s);
+  return drained;
 }
 
 }  // namespace dravon

@@ -15,7 +15,8 @@ namespace dravon {
 void BeginJob(Station& station, ChipOperation operation);
 // The channel takes part in the command: its attempt opens, with its serial number if given.
 void BeginAttempt(Station& station, int channel);
-// The channel's chain ended: its attempt is written to the record before the call returns. code
+// The channel's chain ended: its attempt is queued for the record; the lines and bar texts that
+// follow wait until it is kept (PickUpRecordOutcomes). code
 // is the programmer's result code when one ended it; message the text that tells the result,
 // or empty for the channel's last line. A channel with no open attempt writes nothing.
 void EndAttempt(Station& station, int channel, bool failed, std::optional<uint8_t> code,
@@ -23,5 +24,14 @@ void EndAttempt(Station& station, int channel, bool failed, std::optional<uint8_
 // A programmer reported an off-line chip done.
 void RecordOfflineReport(Station& station, int channel, uint8_t code, bool passed,
                          std::string_view message);
+// Takes what the record's sink has done since the last call: shows, in order, the lines and bar
+// texts that waited for those rows, and says once when writing fails (and when it works again).
+// Cheap enough for every tick.
+void PickUpRecordOutcomes(Station& station);
+// Rows queued and not yet done, or lines still waiting for them.
+bool RecordPending(const Station& station);
+// Waits at most timeoutMs for the queued rows, then shows what waited for them; true when every
+// row is done.
+bool DrainRecord(Station& station, int timeoutMs);
 
 }  // namespace dravon

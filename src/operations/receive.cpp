@@ -46,6 +46,8 @@ void Dispatch(Station& s, int k, size_t frameLength) {
 }
 
 void Timer1Tick(Station& s) {
+  // Rows kept beside the loop since the last tick: what waited for them is shown first.
+  PickUpRecordOutcomes(s);
   for (int k = 0; k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
     if (!c.busy || c.askingOperator) continue;

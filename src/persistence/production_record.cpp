@@ -12,6 +12,7 @@
 
 #include "core/file_io.h"
 #include "core/station.h"
+#include "persistence/record_writer.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -186,7 +187,8 @@ std::optional<T> ColumnOptional(sqlite3_stmt* st, int index) {
   return static_cast<T>(sqlite3_column_int64(st, index));
 }
 
-// Runs one insert statement already bound: committed (autocommit) when it returns true.
+// Runs one insert statement already bound: committed when it returns true, unless a transaction
+// is open around it.
 bool StepInsert(sqlite3* db, sqlite3_stmt* st, std::string& error) {
   const int rc = sqlite3_step(st);
   if (rc != SQLITE_DONE) error = DbError(db, "the row could not be written");
@@ -435,6 +437,40 @@ int64_t ProductionRecord::NowUs() {
 }
 
 bool ProductionRecord::AddAttempt(const ChipAttempt& a, std::string& error) {
+  return InsertAttempt(a, error);
+}
+
+bool ProductionRecord::AddOfflineReport(const OfflineReport& r, std::string& error) {
+  return InsertOffline(r, error);
+}
+
+bool ProductionRecord::AddBatch(const std::vector<QueuedRow>& rows, std::string& error) {
+  if (!insertAttempt_) {
+    error = path_ + " is open for reading only";
+    return false;
+  }
+  if (!Exec(db_, "BEGIN IMMEDIATE", error)) {
+    error = DbError(db_, "the rows could not be written");
+    return false;
+  }
+  for (const QueuedRow& row : rows) {
+    const bool ok =
+        row.offline ? InsertOffline(row.report, error) : InsertAttempt(row.attempt, error);
+    if (!ok) {
+      std::string ignored;
+      Exec(db_, "ROLLBACK", ignored);
+      return false;
+    }
+  }
+  if (Exec(db_, "COMMIT", error)) return true;
+  error = DbError(db_, "the rows could not be written");
+  // A commit that failed may leave its transaction open: nothing of it is kept.
+  std::string ignored;
+  if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK", ignored);
+  return false;
+}
+
+bool ProductionRecord::InsertAttempt(const ChipAttempt& a, std::string& error) {
   if (!insertAttempt_) {
     error = path_ + " is open for reading only";
     return false;
@@ -467,7 +503,7 @@ bool ProductionRecord::AddAttempt(const ChipAttempt& a, std::string& error) {
   return StepInsert(db_, st, error);
 }
 
-bool ProductionRecord::AddOfflineReport(const OfflineReport& r, std::string& error) {
+bool ProductionRecord::InsertOffline(const OfflineReport& r, std::string& error) {
   if (!insertOffline_) {
     error = path_ + " is open for reading only";
     return false;
@@ -570,7 +606,9 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
 }
 
 ProductionRecord* StationRecord(Station& station) {
-  return dynamic_cast<ProductionRecord*>(station.record.sink.get());
+  ProductionSink* sink = station.record.sink.get();
+  if (auto* writer = dynamic_cast<RecordWriter*>(sink)) return &writer->Reader();
+  return dynamic_cast<ProductionRecord*>(sink);
 }
 
 std::string RecordPathIn(const std::string& folder) {

@@ -78,7 +78,16 @@ struct RecordFilter {
   std::optional<int64_t> afterId;  // rows added after the one with this id (a view's refresh)
 };
 
-class ProductionRecord final : public ProductionSink {
+// A row as queued for the record: a chip attempt, or an off-line report when offline is set.
+struct QueuedRow {
+  bool offline = false;
+  ChipAttempt attempt;
+  OfflineReport report;
+};
+
+// The record file itself. As a sink it keeps each row before the call returns (tools, tests);
+// the program's station writes through a RecordWriter beside its loop.
+class ProductionRecord final : public ImmediateSink {
  public:
   enum class Mode { Write, Read };
   // Opens the record at path; in Write mode a missing file is created with the current layout.
@@ -96,6 +105,9 @@ class ProductionRecord final : public ProductionSink {
   // Each row is committed before the call returns, durable across a power cut.
   bool AddAttempt(const ChipAttempt& attempt, std::string& error) override;
   bool AddOfflineReport(const OfflineReport& report, std::string& error) override;
+  // The rows in one transaction, durable across a power cut when it returns true; none of them
+  // is kept when it returns false.
+  bool AddBatch(const std::vector<QueuedRow>& rows, std::string& error);
 
   // Rows in ascending id order.
   bool Query(const RecordFilter& filter, std::vector<RecordRow>& rows, std::string& error);
@@ -108,6 +120,8 @@ class ProductionRecord final : public ProductionSink {
  private:
   ProductionRecord(sqlite3* db, std::string path);
   bool Prepare(std::string& error);
+  bool InsertAttempt(const ChipAttempt& attempt, std::string& error);
+  bool InsertOffline(const OfflineReport& report, std::string& error);
 
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -118,7 +132,8 @@ class ProductionRecord final : public ProductionSink {
 };
 
 struct Station;
-// The record the station writes to, null when start-up could not open one.
+// The record the station writes to (for queries on the loop's thread), null when start-up could
+// not open one.
 ProductionRecord* StationRecord(Station& station);
 
 // The record's path in a folder (programDir ends with a separator or not).

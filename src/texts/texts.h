@@ -262,6 +262,7 @@ struct Texts {
   const char* recordUnavailable;      // %s = the system's reason
   const char* recordWriteFailed;      // %s = the system's reason
   const char* recordWritingAgain;
+  const char* recordNotDrained;  // %d = rows not written, %d = seconds waited
   // The channels at a glance
   const char* glanceChannel;  // %d = channel number
   const char* glanceStepDownload;

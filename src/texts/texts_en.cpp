@@ -324,6 +324,9 @@ const Texts kEnglishTexts{
         "A chip's result could not be written to the production record (%s); programming goes "
         "on!",
     .recordWritingAgain = "The production record is written again.",
+    .recordNotDrained =
+        "The last %d chip results were not written to the production record within %d "
+        "seconds; this log lists them, the record may lack them!",
     // The channels at a glance
     .glanceChannel = "C%d",
     .glanceStepDownload = "Download",

@@ -310,6 +310,8 @@ const Texts kChineseTexts{
     .recordUnavailable = "无法打开生产记录（%s），编程继续进行，但不作记录！",
     .recordWriteFailed = "芯片结果无法写入生产记录（%s），编程继续进行！",
     .recordWritingAgain = "生产记录已恢复写入。",
+    .recordNotDrained =
+        "最后%d个芯片结果未能在%d秒内写入生产记录；本日志列出了这些结果，生产记录中可能缺少！",
     // The channels at a glance
     .glanceChannel = "通道%d",
     .glanceStepDownload = "下载",

@@ -1,6 +1,7 @@
 #include "ui/engine_timers.h"
 
 #include "app/startup.h"
+#include "operations/attempts.h"
 #include "operations/receive.h"
 
 namespace dravon::ui {
@@ -12,6 +13,27 @@ EngineTimers::EngineTimers(Station& station, QObject* parent) : QObject(parent),
   timer2_.setParent(this);
   connect(&timer1_, &QTimer::timeout, this, &EngineTimers::OnTimer1);
   connect(&timer2_, &QTimer::timeout, this, &EngineTimers::OnTimer2);
+}
+
+EngineTimers::~EngineTimers() {
+  // Waits for a wake in progress: none reaches this object once it is gone.
+  if (wakeSet_ && station_.record.sink) station_.record.sink->SetCommitWake({});
+}
+
+void EngineTimers::WakeOnCommits() {
+  if (!station_.record.sink) return;
+  wakeSet_ = true;
+  // Called on the writer's thread: it only posts to this object's thread.
+  station_.record.sink->SetCommitWake([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { OnCommit(); }, Qt::QueuedConnection);
+  });
+}
+
+void EngineTimers::OnCommit() {
+  if (beforeTimer1) beforeTimer1();
+  PickUpRecordOutcomes(station_);
+  if (afterCommits) afterCommits();
 }
 
 void EngineTimers::Start() {

@@ -17,6 +17,7 @@ class EngineTimers final : public QObject {
 
  public:
   explicit EngineTimers(Station& station, QObject* parent = nullptr);
+  ~EngineTimers() override;
 
   // Timer1 from now on; Timer2 when the engine wants its search driven.
   void Start();
@@ -25,17 +26,22 @@ class EngineTimers final : public QObject {
   // Timer2 runs when the engine asked for it (after an upgrade command, say).
   void FollowEngine();
   void Stop();
+  // The production record's writer wakes the loop after each commit, so that the results that
+  // waited for it are shown at once rather than at the next tick; afterCommits runs then.
+  void WakeOnCommits();
 
   // Around each tick: before runs ahead of the engine's Timer1 work, after1 and after2 after it.
   std::function<void()> beforeTimer1;
   std::function<void()> afterTimer1;
   std::function<void()> afterTimer2;
+  std::function<void()> afterCommits;
 
  private:
   void OnTimer1();
   void OnTimer2();
 
   void Tick1();
+  void OnCommit();
 
   Station& station_;
   // Timer1 wakes the loop every fourth tick and runs the ticks the clock says are due, at most a
@@ -49,6 +55,7 @@ class EngineTimers final : public QObject {
   QElapsedTimer clock1_;
   int64_t ticksRun_ = 0;
   QTimer timer2_;
+  bool wakeSet_ = false;
 };
 
 }  // namespace dravon::ui

@@ -154,10 +154,10 @@ int main(int argc, char** argv) {
     dravon::Station* s = station.get();
     reporting.Enable([s](const std::string& text) {
       // Some reports put their text in the list themselves just before the box.
-      const auto& lines = s->info.Lines();
-      const bool listed =
-          !lines.empty() && lines.back().size() >= text.size() &&
-          lines.back().compare(lines.back().size() - text.size(), text.size(), text) == 0;
+      // The newest line may still wait for the production record.
+      const std::string* last = s->info.Newest();
+      const bool listed = last && last->size() >= text.size() &&
+                          last->compare(last->size() - text.size(), text.size(), text) == 0;
       if (!listed) dravon::AddInfoLine(*s, text);
       std::fprintf(stderr, "%s\n", text.c_str());
       std::fflush(stderr);
@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
   dravon::StartLogJournal(*station);
   // Once start-up has said its greeting and knows the program's folder, before any command.
   dravon::OpenProductionRecord(*station);
+  window.FollowRecord();
   window.StartLine();
   window.ScheduleRepaint();
   ScheduleScreenshot(window);

@@ -710,6 +710,11 @@ void MainWindow::StartLine() {
   Run([this] { line_ = StartLineLink(station_, station_.record.path); });
 }
 
+void MainWindow::FollowRecord() {
+  timers_->afterCommits = [this] { Repaint(); };
+  timers_->WakeOnCommits();
+}
+
 void MainWindow::ScheduleRepaint() {
   repaintDue_ = true;
 }

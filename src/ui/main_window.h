@@ -47,6 +47,9 @@ class MainWindow final : public QMainWindow {
   void ScheduleRepaint();
   // The station's place on the line (DravonLine.conf), once its production record is open.
   void StartLine();
+  // Once the production record is open: each commit of its writer repaints at once what waited
+  // for it.
+  void FollowRecord();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -3,16 +3,19 @@
 // when dravonsim stops (--dump).
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "persistence/production_record.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -165,6 +168,28 @@ TEST_F(CtlLine, AutoOnFourUnitsPassesAndTheChipsHoldTheImage) {
     // Nothing past the image was written.
     EXPECT_EQ(chip.find_first_not_of('\xFF', 6000), std::string::npos) << u;
   }
+}
+
+// While the record's rows wait for the disk (here: another program holds the record's write
+// lock for the whole run, so every commit waits and then fails), no channel's verdict is
+// printed: when it is, it names the chip's own result line, which waited with its row.
+TEST_F(CtlLine, AVerdictWaitsForItsRow) {
+  StartSim(2);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const std::string record = (prog / dravon::kRecordFileName).string();
+  std::string error;
+  ASSERT_TRUE(dravon::ProductionRecord::Open(record, dravon::ProductionRecord::Mode::Write, error))
+      << error;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(record.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(r.out, "Chip programming Successed!  100%  PASS"), 2) << r.out;
+  EXPECT_EQ(Count(r.out, "PASS"), 2) << r.out;
+  EXPECT_NE(r.out.find("2 of 2 channel(s) passed."), std::string::npos) << r.out;
 }
 
 TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {

@@ -5,13 +5,17 @@
 
 #include <algorithm>
 
+#include "app/lifecycle.h"
 #include "app/production_record_setup.h"
 #include "chips/families.h"
 #include "core/format.h"
 #include "link/result_codes.h"
+#include "operations/attempts.h"
 #include "operations/commands.h"
+#include "operations/receive.h"
 #include "operations/results.h"
 #include "persistence/production_record.h"
+#include "persistence/record_writer.h"
 #include "support/sim_bench.h"
 
 namespace dravon {
@@ -239,7 +243,7 @@ TEST(ProductionRecordRun, EachCommandNamesItsOperation) {
 }
 
 // A sink that fails while told to: what the operator sees of a record that cannot be written.
-class FailingSink final : public ProductionSink {
+class FailingSink final : public ImmediateSink {
  public:
   int64_t NowUs() override { return 0; }
   bool AddAttempt(const ChipAttempt&, std::string& error) override {
@@ -256,7 +260,7 @@ class FailingSink final : public ProductionSink {
 };
 
 // Looks at what the operator has been told at the moment each row is kept.
-class WatchingSink final : public ProductionSink {
+class WatchingSink final : public ImmediateSink {
  public:
   explicit WatchingSink(const Station& s) : s_(s) {}
   int64_t NowUs() override { return 0; }
@@ -330,6 +334,175 @@ TEST(ProductionRecordRun, FailedWritesAreSaidOnceAndProgrammingGoesOn) {
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(count(said), 2);  // a new run of failures is said again
   EXPECT_EQ(count("Chip programming Successed!"), 12);
+}
+
+// Whether the list (and so the screen and the journal) shows a line ending in text.
+bool Shows(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.size() >= text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0;
+  });
+}
+
+// Rows kept beside the loop: a result line, its journal line and the bar's PASS/FAIL and
+// counts wait until that chip's row and every row queued before it are committed, and then
+// come out in order, one commit at a time.
+TEST(ProductionRecordRun, ResultsWaitForTheirRowsAndComeOutInOrder) {
+  UnitOptions o;
+  o.differenceAt = 0x10;
+  RecordedJob j(3, o);
+  Station& s = j.b.station();
+  auto sink = std::make_unique<test::HeldBackSink>();
+  test::HeldBackSink& held = *sink;
+  s.record.sink = std::move(sink);
+  std::vector<std::string> journal;
+  s.info.SetSink(std::make_unique<test::RecordingInfoSink>(journal));
+  j.b.unit(1).SetFault(Fault::VerifyDifference, true);
+  j.b.unit(2).SetFault(Fault::NoReply, true);
+  j.b.host.answers = {false};
+  const std::string totalsBefore = s.window["LabelTotals"].caption;
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  ASSERT_EQ(held.attempts.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const std::string& caption = s.channels[k].gauge.caption;
+    EXPECT_EQ(caption.find(s.texts.glancePass), std::string::npos) << caption;
+    EXPECT_EQ(caption.find(s.texts.glanceFail), std::string::npos) << caption;
+    EXPECT_EQ(s.channels[k].gauge.tally.find("1"), std::string::npos) << s.channels[k].gauge.tally;
+  }
+  EXPECT_EQ(s.window["LabelTotals"].caption, totalsBefore);
+  for (uint64_t ticket = 0; ticket <= 3; ++ticket) {
+    SCOPED_TRACE("committed up to " + std::to_string(ticket));
+    if (ticket > 0) {
+      held.Commit(ticket);
+      Timer1Tick(s);  // the loop picks the commit up on its tick
+    }
+    for (size_t i = 0; i < held.attempts.size(); ++i) {
+      const ChipAttempt& a = held.attempts[i];
+      const std::string told = " C" + std::to_string(a.channel + 1) + " : " + a.message;
+      EXPECT_EQ(Shows(s.info.Lines(), told), i < ticket) << told;
+      EXPECT_EQ(Shows(journal, told), i < ticket) << told;
+    }
+  }
+  // The last row is kept: every bar tells its outcome, and the counts are in.
+  // The journal was told the same lines as the list shows, in the same order.
+  ASSERT_LE(journal.size(), s.info.Lines().size());
+  EXPECT_TRUE(std::equal(journal.begin(), journal.end(), s.info.Lines().end() - journal.size()));
+  EXPECT_TRUE(s.info.Held().empty());
+  EXPECT_NE(s.channels[0].gauge.caption.find(s.texts.glancePass), std::string::npos);
+  EXPECT_NE(s.channels[1].gauge.caption.find(s.texts.glanceFail), std::string::npos);
+  EXPECT_NE(s.window["LabelTotals"].caption, totalsBefore);
+  std::vector<std::string> messages;
+  for (const ChipAttempt& a : held.attempts)
+    messages.push_back(a.message);
+  std::sort(messages.begin(), messages.end());
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"Chip Data Verify error!", "Chip programming Successed!",
+                                      "Command Executed Time Out!"}));
+}
+
+// A chip whose result is its channel's last line takes that line even while the line still
+// waits behind another chip's row.
+TEST(ProductionRecordRun, AnAttemptTakesItsLastLineWhileItWaits) {
+  RecordedJob j(2);
+  Station& s = j.b.station();
+  auto sink = std::make_unique<test::HeldBackSink>();
+  test::HeldBackSink& held = *sink;
+  s.record.sink = std::move(sink);
+  BeginJob(s, ChipOperation::Erase);
+  BeginAttempt(s, 0);
+  BeginAttempt(s, 1);
+  ChannelLine(s, "an older word", 1);
+  EndAttempt(s, 0, false, std::nullopt, "the first chip's result");
+  ChannelLine(s, "the second chip's last word", 1);
+  EndAttempt(s, 1, true, std::nullopt, {});
+  ASSERT_EQ(held.attempts.size(), 2u);
+  EXPECT_EQ(held.attempts[1].message, "the second chip's last word");
+}
+
+// A commit that fails still lets its results out (the list keeps everything) and says once
+// that the rows are lost; a commit that works again says so once.
+TEST(ProductionRecordRun, AFailedCommitReleasesItsResultsAndIsSaidOnce) {
+  RecordedJob j(3);
+  Station& s = j.b.station();
+  auto sink = std::make_unique<test::HeldBackSink>();
+  test::HeldBackSink& held = *sink;
+  s.record.sink = std::move(sink);
+  const std::string said = Format(s.texts.recordWriteFailed, {"disk I/O error"});
+  auto count = [&s](const std::string& text) {
+    return std::count_if(s.info.Lines().begin(), s.info.Lines().end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  ASSERT_EQ(held.queued, 3u);
+  held.Commit(1, false, "disk I/O error");
+  held.Commit(3, false, "disk I/O error");
+  Timer1Tick(s);
+  EXPECT_EQ(count("Chip programming Successed!"), 3);
+  EXPECT_EQ(count(said), 1);
+  EXPECT_TRUE(s.info.Held().empty());
+  EXPECT_FALSE(RecordPending(s));
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(count("Chip programming Successed!"), 3);
+  held.Commit(6);
+  Timer1Tick(s);
+  EXPECT_EQ(count("Chip programming Successed!"), 6);
+  EXPECT_EQ(count(s.texts.recordWritingAgain), 1);
+  EXPECT_EQ(count(said), 1);
+}
+
+// Closing waits for the rows still being written before the log is made from the list; a
+// record that does not answer in time lets the results out all the same and says what it
+// may lack.
+TEST(ProductionRecordRun, ClosingWaitsForTheRows) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "the record answers" : "the record does not answer");
+    RecordedJob j(3);
+    Station& s = j.b.station();
+    s.logConfig.enabled = false;  // the list is what the log would hold
+    auto sink = std::make_unique<test::HeldBackSink>();
+    test::HeldBackSink& held = *sink;
+    held.commitOnDrain = answers;
+    s.record.sink = std::move(sink);
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run());
+    ASSERT_EQ(held.queued, 3u);
+    const std::string lacking = Format(s.texts.recordNotDrained, {3, kRecordCloseWaitMs / 1000});
+    FormClose(s);
+    const auto& lines = s.info.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                              return l.find("Chip programming Successed!") != std::string::npos;
+                            }),
+              3);
+    EXPECT_TRUE(s.info.Held().empty());
+    EXPECT_EQ(Shows(lines, lacking), !answers);
+    if (!answers) {
+      EXPECT_TRUE(Shows({lines.back()}, lacking)) << lines.back();
+    }
+  }
+}
+
+// The program's own record: rows go through the writer beside the loop, each chip's result
+// shown once its row is in the file.
+TEST(ProductionRecordRun, TheStationWritesBesideTheLoop) {
+  RecordedJob j(3);
+  Station& s = j.b.station();
+  s.record.sink.reset();
+  s.app.programDir = j.b.dir.path().string() + "/";
+  OpenProductionRecord(s);
+  ASSERT_TRUE(dynamic_cast<RecordWriter*>(s.record.sink.get()));
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  ASSERT_TRUE(DrainRecord(s, 10000));
+  EXPECT_EQ(j.Rows().size(), 3u);
+  EXPECT_FALSE(RecordPending(s));
+  EXPECT_EQ(std::count_if(s.info.Lines().begin(), s.info.Lines().end(),
+                          [](const std::string& l) {
+                            return l.find("Chip programming Successed!") != std::string::npos;
+                          }),
+            3);
 }
 
 // No usable folder for the record at start-up: the list says so (and so the log), and the

@@ -101,6 +101,55 @@ class RecordingPort final : public SerialPort {
   std::string name_;
 };
 
+// A production record whose commits the test hands out: every row waits until Commit says it
+// is done, as a slow disk would make it wait beside the loop. Drain commits what is queued
+// unless commitOnDrain is cleared (a disk that does not answer).
+class HeldBackSink final : public ProductionSink {
+ public:
+  int64_t NowUs() override { return 0; }
+  uint64_t QueueAttempt(const ChipAttempt& attempt) override {
+    attempts.push_back(attempt);
+    return ++queued;
+  }
+  uint64_t QueueOfflineReport(const OfflineReport& report) override {
+    reports.push_back(report);
+    return ++queued;
+  }
+  void TakeOutcomes(std::vector<RecordOutcome>& out) override {
+    out.insert(out.end(), outcomes.begin(), outcomes.end());
+    outcomes.clear();
+  }
+  bool Drain(int) override {
+    if (commitOnDrain && committed < queued) Commit(queued);
+    return committed == queued;
+  }
+  // The rows up to ticket upTo are done: kept, or lost with error.
+  void Commit(uint64_t upTo, bool ok = true, const std::string& error = {}) {
+    committed = upTo;
+    outcomes.push_back({upTo, ok, error});
+  }
+
+  std::vector<ChipAttempt> attempts;
+  std::vector<OfflineReport> reports;
+  uint64_t queued = 0;
+  uint64_t committed = 0;
+  bool commitOnDrain = true;
+
+ private:
+  std::vector<RecordOutcome> outcomes;
+};
+
+// Keeps every line the information list hands to its sink (the journal's view of the list).
+class RecordingInfoSink final : public InfoSink {
+ public:
+  explicit RecordingInfoSink(std::vector<std::string>& lines) : lines_(lines) {}
+  void LineAdded(const std::string& line) override { lines_.push_back(line); }
+  void Cleared() override { lines_.clear(); }
+
+ private:
+  std::vector<std::string>& lines_;
+};
+
 struct TestStation {
   explicit TestStation(const Texts& texts = kEnglishTexts);
   Station& operator*() { return *station; }

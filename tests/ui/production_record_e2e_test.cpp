@@ -3,6 +3,7 @@
 // dravonrecords, run in the program's folder, lists every chip with its number, its result,
 // its image and the image's checksums.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include <set>
 
 #include "app/production_record_setup.h"
+#include "operations/attempts.h"
 #include "persistence/production_record.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
@@ -170,6 +173,63 @@ TEST_F(RecordedLine, TwoAutoRunsListedByDravonrecords) {
   EXPECT_EQ(failed.out.rfind("id,uid,time_utc,", 0), 0u);
   const Output third = Records({"--channel", "3", "--json"});
   EXPECT_EQ(std::count(third.out.begin(), third.out.end(), '\n'), 2);
+}
+
+// Through the real event loop: while another program holds the record's write lock, a chip
+// that has ended waits for its row, and its result is neither in the list nor on the window;
+// once the lock goes, the writer's commit wakes the window and the result appears.
+TEST_F(RecordedLine, TheWindowShowsAResultOnceItsRowIsKept) {
+  window->FollowRecord();
+  WhenDialogShows<QDialog>([](QDialog* d) { d->findChild<QPushButton*>("BitBtnOK")->click(); });
+  Click("DevButton");
+  const std::string hex = dir.File("firmware.hex");
+  test::WriteFile(hex, test::PatternHex(6000, 7, 3));
+  WhenDialogShows<QFileDialog>([hex](QFileDialog* d) {
+    d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(hex));
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  Click("SpdBtnOpen");
+  ASSERT_EQ(station->app.fileLoaded, 1);
+  QTimer boxes;
+  QObject::connect(&boxes, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      (yes ? yes : box->button(QMessageBox::Ok))->click();
+    }
+  });
+  boxes.start(20);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(station->record.path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string result = "Chip programming Successed!";
+  auto waiting = [&] {
+    for (const auto& held : station->info.Held()) {
+      if (held.line.find(result) != std::string::npos) return true;
+    }
+    return false;
+  };
+  auto* memo = Find<QPlainTextEdit>("InfoMemo");
+  Click("AutoSpdBtn");
+  const bool ended = RunFor(60000, waiting);
+  const QString shown = memo->toPlainText();
+  const int listed = Lines(result);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(shown.contains(QString::fromStdString(result))) << shown.toStdString();
+  EXPECT_EQ(listed, 0);
+  ASSERT_TRUE(
+      RunFor(10000, [&] { return memo->toPlainText().contains(QString::fromStdString(result)); }));
+  ASSERT_TRUE(RunFor(60000, [&] {
+    return std::none_of(station->channels.begin(), station->channels.end(),
+                        [](const Channel& c) { return c.busy; }) &&
+           !RecordPending(*station);
+  }));
+  boxes.stop();
+  std::vector<RecordRow> rows;
+  std::string error;
+  ASSERT_TRUE(StationRecord(*station)->Query({}, rows, error)) << error;
+  EXPECT_EQ(rows.size(), 4u);
 }
 
 // Usage faults end with 2 and say why; a record that cannot be read ends with 1. A copy of the
