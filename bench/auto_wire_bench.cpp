@@ -71,9 +71,13 @@ int main(int argc, char** argv) {
       check();
     });
   }
+  // A result shows once its row is kept: the window's repaint after the commit is when the
+  // operator sees it.
+  QObject::connect(&window, &dravon::ui::MainWindow::Repainted, check);
   window.show();
   // The record on, as the program opens it once its window is up.
   dravon::OpenProductionRecord(*station);
+  window.FollowRecord();
   window.StartLine();
   auto runUntil = [&](int ms, const std::function<bool()>& done) {
     QEventLoop loop;

@@ -825,6 +825,7 @@ void MainWindow::Repaint() {
   RepaintRecentFiles();
   mainModel_->Refresh();
   eepModel_->Refresh();
+  emit Repainted();
 }
 
 void MainWindow::PaintBinding(Binding& b) {

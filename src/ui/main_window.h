@@ -43,13 +43,18 @@ class MainWindow final : public QMainWindow {
   void Repaint();
   // Runs an engine handler with the operator's input already in the model, then repaints.
   void Run(const std::function<void()>& handler);
-  // A repaint with the next 40 ms tick, for events that come often (received bytes).
+  // A repaint with the next repainting tick (every 80 ms), for events that come often
+  // (received bytes).
   void ScheduleRepaint();
   // The station's place on the line (DravonLine.conf), once its production record is open.
   void StartLine();
   // Once the production record is open: each commit of its writer repaints at once what waited
   // for it.
   void FollowRecord();
+
+ signals:
+  // The widgets show the engine's records as they are now.
+  void Repainted();
 
  protected:
   void showEvent(QShowEvent* event) override;
