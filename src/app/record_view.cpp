@@ -23,13 +23,6 @@ bool CountsChip(const RecordRow& row) {
          row.operation == OperationName(ChipOperation::Verify);
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // "2026-12-12T17:58:30.123+01:00" as "2026-12-12 17:58:30".
 std::string ShownTime(const std::string& local) {
   std::string shown = local.substr(0, std::min<size_t>(local.size(), 19));
@@ -107,26 +100,23 @@ bool ApplyRecordFilter(Station& s, RecordViewModel& m) {
   // A reader of its own: the station's writer goes on meanwhile.
   std::string error;
   auto record = ProductionRecord::Open(s.record.path, ProductionRecord::Mode::Read, error);
+  // Only the newest rows are read: a record of years stays a bounded read.
+  filter.imagePart = m.image;
+  filter.newest = kRecordViewMaxRows;
   std::vector<RecordRow> rows;
-  if (!record || !record->Query(filter, rows, error)) {
+  int64_t found = 0;
+  if (!record || !record->Count(filter, found, error) || !record->Query(filter, rows, error)) {
     s.host.ShowMessage(BoxKind::Error, Format(t.recordViewReadFailed, {error}));
     return false;
   }
-  if (!m.image.empty()) {
-    const std::string part = Lower(m.image);
-    std::erase_if(rows, [&part](const RecordRow& r) {
-      return Lower(r.image).find(part) == std::string::npos;
-    });
-  }
-  const size_t found = rows.size();
-  if (found > kRecordViewMaxRows) rows.erase(rows.begin(), rows.end() - kRecordViewMaxRows);
   m.rows = std::move(rows);
   m.cells.clear();
   m.cells.reserve(m.rows.size());
   for (const RecordRow& r : m.rows)
     m.cells.push_back(Cells(t, r));
-  m.status = found > m.rows.size() ? Format(t.recordViewCut, {found, m.rows.size()})
-                                   : Format(t.recordViewCount, {m.rows.size()});
+  m.status = found > static_cast<int64_t>(m.rows.size())
+                 ? Format(t.recordViewCut, {found, m.rows.size()})
+                 : Format(t.recordViewCount, {m.rows.size()});
   m.chartDay = m.rows.empty() ? m.from.substr(0, std::min<size_t>(m.from.size(), 10))
                               : m.rows.back().timeLocal.substr(0, 10);
   m.chartCaption = Format(t.recordViewChart, {m.chartDay});

@@ -197,7 +197,16 @@ bool StepInsert(sqlite3* db, sqlite3_stmt* st, std::string& error) {
   return rc == SQLITE_DONE;
 }
 
-// The WHERE clause of a filter, with its values bound afterwards in the same order.
+// The image part as SQLite's lower() sees names: ASCII letters folded, every other byte kept.
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The WHERE clause of a filter, with its values bound afterwards in the same order. The serial
+// number and the image are columns of chip attempts only.
 std::string WhereClause(const RecordFilter& f, bool withSerial) {
   std::string where;
   auto add = [&](const char* condition) {
@@ -210,7 +219,15 @@ std::string WhereClause(const RecordFilter& f, bool withSerial) {
   if (f.passed) add("passed = ?");
   if (withSerial && f.serial) add("serial = ?");
   if (f.afterId) add("id > ?");
+  if (withSerial && !f.imagePart.empty()) add("instr(lower(image), ?) > 0");
   return where;
+}
+
+// The newest rows of a filter, oldest first: the query picks them from the end of the table.
+std::string NewestOnly(const RecordFilter& f, const std::string& select) {
+  if (f.newest == 0) return select + " ORDER BY id";
+  return "SELECT * FROM (" + select + " ORDER BY id DESC LIMIT " + std::to_string(f.newest) +
+         ") ORDER BY id";
 }
 
 void BindFilter(sqlite3_stmt* st, const RecordFilter& f, bool withSerial) {
@@ -221,6 +238,10 @@ void BindFilter(sqlite3_stmt* st, const RecordFilter& f, bool withSerial) {
   if (f.passed) sqlite3_bind_int(st, i++, *f.passed ? 1 : 0);
   if (withSerial && f.serial) sqlite3_bind_int64(st, i++, *f.serial);
   if (f.afterId) sqlite3_bind_int64(st, i++, *f.afterId);
+  if (withSerial && !f.imagePart.empty()) {
+    const std::string part = AsciiLower(f.imagePart);
+    sqlite3_bind_text(st, i++, part.data(), static_cast<int>(part.size()), SQLITE_TRANSIENT);
+  }
 }
 
 // Checks the layout of an opened file; creates it in a file that holds nothing yet.
@@ -548,8 +569,8 @@ void ReadLeadingColumns(sqlite3_stmt* st, Row& r) {
 
 bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>& rows,
                              std::string& error) {
-  const std::string sql = std::string("SELECT ") + kAttemptColumns + " FROM chip_attempt" +
-                          WhereClause(filter, true) + " ORDER BY id";
+  const std::string sql = NewestOnly(filter, std::string("SELECT ") + kAttemptColumns +
+                                                 " FROM chip_attempt" + WhereClause(filter, true));
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot read " + path_);
@@ -581,8 +602,9 @@ bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>&
 
 bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
                                     std::string& error) {
-  const std::string sql = std::string("SELECT ") + kOfflineColumns + " FROM offline_report" +
-                          WhereClause(filter, false) + " ORDER BY id";
+  const std::string sql =
+      NewestOnly(filter, std::string("SELECT ") + kOfflineColumns + " FROM offline_report" +
+                             WhereClause(filter, false));
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot read " + path_);
@@ -603,6 +625,21 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
   if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
   sqlite3_finalize(st);
   return rc == SQLITE_DONE;
+}
+
+bool ProductionRecord::Count(const RecordFilter& filter, int64_t& count, std::string& error) {
+  const std::string sql = "SELECT count(*) FROM chip_attempt" + WhereClause(filter, true);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    error = DbError(db_, "cannot read " + path_);
+    return false;
+  }
+  BindFilter(st, filter, true);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) count = sqlite3_column_int64(st, 0);
+  if (rc != SQLITE_ROW) error = DbError(db_, "cannot read " + path_);
+  sqlite3_finalize(st);
+  return rc == SQLITE_ROW;
 }
 
 ProductionRecord* StationRecord(Station& station) {

@@ -76,6 +76,8 @@ struct RecordFilter {
   std::optional<bool> passed;
   std::optional<uint32_t> serial;  // chip attempts only
   std::optional<int64_t> afterId;  // rows added after the one with this id (a view's refresh)
+  std::string imagePart;           // chip attempts whose image name holds it, ASCII in any case
+  size_t newest = 0;               // only the newest this many rows (still oldest first); 0 all
 };
 
 // A row as queued for the record: a chip attempt, or an off-line report when offline is set.
@@ -111,6 +113,8 @@ class ProductionRecord final : public ImmediateSink {
 
   // Rows in ascending id order.
   bool Query(const RecordFilter& filter, std::vector<RecordRow>& rows, std::string& error);
+  // How many chip attempts the filter lets through, newest left aside.
+  bool Count(const RecordFilter& filter, int64_t& count, std::string& error);
   bool QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows, std::string& error);
 
   // Tests and benchmarks fix the clock and the station name.

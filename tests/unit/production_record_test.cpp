@@ -207,6 +207,20 @@ RecordFilter After(int64_t id) {
   return f;
 }
 
+RecordFilter Image(std::string part, size_t newest = 0) {
+  RecordFilter f;
+  f.imagePart = std::move(part);
+  f.newest = newest;
+  return f;
+}
+
+RecordFilter Newest(size_t n, std::optional<bool> passed = {}) {
+  RecordFilter f;
+  f.newest = n;
+  f.passed = passed;
+  return f;
+}
+
 // Rows with the values each filter looks at, and which of them each filter lets through.
 TEST(ProductionRecord, Filters) {
   TempDir dir;
@@ -218,12 +232,13 @@ TEST(ProductionRecord, Filters) {
     int channel;  // 0..9
     bool passed;
     std::optional<uint32_t> serial;
+    const char* image;
   };
   const Row rows[] = {
-      {1000, 0, true, 0x1234},        // id 1
-      {2000, 1, false, 0x1235},       // id 2
-      {3000, 1, true, std::nullopt},  // id 3
-      {4000, 9, false, 0x1234},       // id 4: the same number again (another run)
+      {1000, 0, true, 0x1234, "Motor_V2.hex"},        // id 1
+      {2000, 1, false, 0x1235, "motor_v3.HEX"},       // id 2
+      {3000, 1, true, std::nullopt, "pump_v2.elf"},   // id 3
+      {4000, 9, false, 0x1234, "PUMP-100%_v2.srec"},  // id 4: the same number again
   };
   for (const Row& r : rows) {
     ChipAttempt a = FullAttempt();
@@ -233,6 +248,7 @@ TEST(ProductionRecord, Filters) {
     a.passed = r.passed;
     a.hasSerial = r.serial.has_value();
     a.serial = r.serial.value_or(0);
+    a.image = r.image;
     ASSERT_TRUE(record->AddAttempt(a, error)) << error;
   }
   struct Case {
@@ -255,6 +271,14 @@ TEST(ProductionRecord, Filters) {
       {"after a row", After(2), {3, 4}},
       {"after the last row", After(4), {}},
       {"all at once", Filter(1000, 4000, 10, false, 0x1234), {4}},
+      {"image part in any case", Image("MOTOR"), {1, 2}},
+      {"image part across the name", Image("r_v"), {1, 2}},
+      {"image part with a percent sign, taken as it is", Image("100%"), {4}},
+      {"image part nowhere", Image("valve"), {}},
+      {"newest two, oldest first", Newest(2), {3, 4}},
+      {"newest of more than there are", Newest(9), {1, 2, 3, 4}},
+      {"newest after the other filters", Newest(1, true), {3}},
+      {"newest of an image", Image("v2", 2), {3, 4}},
   };
   for (const Case& c : cases) {
     std::vector<RecordRow> got;
@@ -263,6 +287,14 @@ TEST(ProductionRecord, Filters) {
     for (const RecordRow& r : got)
       ids.push_back(r.id);
     EXPECT_EQ(ids, c.ids) << c.name;
+    // The count is of every row the filter lets through, the newest bound left aside.
+    RecordFilter all = c.filter;
+    all.newest = 0;
+    std::vector<RecordRow> every;
+    ASSERT_TRUE(record->Query(all, every, error)) << error;
+    int64_t count = -1;
+    ASSERT_TRUE(record->Count(c.filter, count, error)) << error;
+    EXPECT_EQ(count, static_cast<int64_t>(every.size())) << c.name;
   }
 }
 

@@ -131,6 +131,41 @@ TEST_F(RecordView, FiltersLetThroughTheirRows) {
   EXPECT_TRUE(s.host.boxes.empty());
 }
 
+// A record larger than the view: only the newest rows are read and shown, oldest first, and the
+// status says how many there are in all.
+TEST_F(RecordView, ALargeRecordShowsItsNewestRows) {
+  std::string error;
+  auto record =
+      ProductionRecord::Open(dir.File(kRecordFileName), ProductionRecord::Mode::Write, error);
+  ASSERT_TRUE(record) << error;
+  std::vector<QueuedRow> more(kRecordViewMaxRows + 3);
+  for (size_t i = 0; i < more.size(); ++i) {
+    ChipAttempt& a = more[i].attempt;
+    a.operation = ChipOperation::Auto;
+    a.endedUs = DayStart() + 3 * 24 * kHourUs + static_cast<int64_t>(i) * 1'000'000;
+    a.startedUs = a.endedUs;
+    a.passed = i % 7 != 0;
+    a.hasImage = true;
+    a.image = i % 2 ? "valve.hex" : "VALVE_v2.hex";
+  }
+  ASSERT_TRUE(record->AddBatch(more, error)) << error;
+  const int64_t total = std::size(kChips) + static_cast<int64_t>(more.size());
+
+  ASSERT_TRUE(ApplyRecordFilter(*s, model));
+  ASSERT_EQ(model.rows.size(), kRecordViewMaxRows);
+  EXPECT_EQ(model.rows.front().id, total - static_cast<int64_t>(kRecordViewMaxRows) + 1);
+  EXPECT_EQ(model.rows.back().id, total);
+  EXPECT_EQ(model.status, std::to_string(total) + " records; the newest " +
+                              std::to_string(kRecordViewMaxRows) + " are shown");
+
+  // The image filter is applied before the bound: all the valve rows there are are counted.
+  model.image = "valve";
+  ASSERT_TRUE(ApplyRecordFilter(*s, model));
+  EXPECT_EQ(model.rows.size(), kRecordViewMaxRows);
+  EXPECT_EQ(model.status, std::to_string(more.size()) + " records; the newest " +
+                              std::to_string(kRecordViewMaxRows) + " are shown");
+}
+
 // A filter that does not read is said, and the view keeps what it showed.
 TEST_F(RecordView, BadFiltersAreSaidAndChangeNothing) {
   model.from = "2026-03-10";
