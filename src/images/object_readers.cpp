@@ -458,6 +458,30 @@ bool CheckObjectFile(Station& s, const std::string& path) {
   return true;
 }
 
+namespace {
+
+// Reads an ELF file through the placer. One that cannot be opened, or a damaged one (which has
+// placed nothing; one of another kind is told as a wrong extension is), is undone and then said;
+// false then.
+template <class Undo>
+bool ElfRead(Station& s, const std::string& path, RecordPlacer& placer, ElfFileResult& r,
+             Undo undo) {
+  r = ReadElfFile(path, placer);
+  if (!r.opened) {
+    undo();
+    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileOpenError, {path, r.error}));
+    return false;
+  }
+  if (r.read.fault != ElfFault::None) {
+    undo();
+    Report(s, ElfFaultText(s.texts, path, r.read));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   const Texts& t = s.texts;
   const std::string ext = UpperExtension(path);
@@ -497,18 +521,8 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
     aborted = r.aborted;
     ReportUnshown(s, r.unshownLineErrors, placer.outOfChipUnshown());
   } else if (elf) {
-    ElfFileResult r = ReadElfFile(path, placer);
-    if (!r.opened) {
-      fail(nullptr);
-      s.host.ShowMessage(BoxKind::Error, Format(t.fileOpenError, {path, r.error}));
-      return false;
-    }
-    // A damaged file has placed nothing; one of another kind is told as a wrong extension is.
-    if (r.read.fault != ElfFault::None) {
-      fail(nullptr);
-      Report(s, ElfFaultText(t, path, r.read));
-      return false;
-    }
+    ElfFileResult r;
+    if (!ElfRead(s, path, placer, r, [&fail] { fail(nullptr); })) return false;
     s.mainImage.fileStart = r.read.start;
     s.mainImage.fileEnd = r.read.end;
     s.sums.fileAcc32 = r.read.sum;
@@ -609,17 +623,8 @@ bool LoadEepFile(Station& s, const std::string& path) {
   } else if (elf) {
     // Placed, told and refused as the main load does it.
     StationPlacer placer(s);
-    ElfFileResult r = ReadElfFile(path, placer);
-    if (!r.opened) {
-      fail(nullptr);
-      s.host.ShowMessage(BoxKind::Error, Format(t.fileOpenError, {path, r.error}));
-      return false;
-    }
-    if (r.read.fault != ElfFault::None) {
-      fail(nullptr);
-      Report(s, ElfFaultText(t, path, r.read));
-      return false;
-    }
+    ElfFileResult r;
+    if (!ElfRead(s, path, placer, r, [&fail] { fail(nullptr); })) return false;
     ReportUnshown(s, 0, placer.outOfChipUnshown());
     if (placer.placed() == 0) return fail(t.fileNoChipData);
     start = r.read.start;
