@@ -51,31 +51,6 @@ class SimulatedLine : public test::WindowOnUnits<> {
     StopLine();
   }
 
-  template <class T>
-  T* Find(const QString& name) {
-    T* w = window->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
-  }
-  void Click(const char* name) { Find<QAbstractButton>(QString::fromLatin1(name))->click(); }
-  void Type(const char* name, const char* text) {
-    QLineEdit* edit = Find<QLineEdit>(QString::fromLatin1(name));
-    edit->selectAll();
-    QTest::keyClicks(edit, QString::fromLatin1(text));
-  }
-  // The chip dialog's first chip, ML630Q464.
-  void ChooseChip() {
-    WhenDialogShows<QDialog>([](QDialog* d) { d->findChild<QPushButton*>("BitBtnOK")->click(); });
-    Click("DevButton");
-    ASSERT_EQ(station->chip.chipName, "ML630Q464");
-  }
-  void OpenFile(const std::string& path) {
-    WhenDialogShows<QFileDialog>([path](QFileDialog* d) {
-      d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
-      QMetaObject::invokeMethod(d, "accept");
-    });
-    Click("SpdBtnOpen");
-  }
   // Answers every message box that comes up with OK (or Yes), as an operator clicking through,
   // and keeps their texts; stops when the returned guard goes.
   std::shared_ptr<QTimer> ClickThroughBoxes(QStringList& texts) {
@@ -103,7 +78,7 @@ class SimulatedLine : public test::WindowOnUnits<> {
 };
 
 TEST_F(SimulatedLine, FourUnitsProgrammed) {
-  ChooseChip();
+  ASSERT_NO_FATAL_FAILURE(ChooseChip());
   const std::string hex = dir.File("firmware.hex");
   test::WriteFile(hex, test::PatternHex(6000, 13, 1));
   OpenFile(hex);
@@ -117,7 +92,7 @@ TEST_F(SimulatedLine, FourUnitsProgrammed) {
 // read back and compared on the PC, and the panel shows the next unused one; the next click
 // goes on from there.
 TEST_F(SimulatedLine, EachChipItsOwnSerialNumber) {
-  ChooseChip();
+  ASSERT_NO_FATAL_FAILURE(ChooseChip());
   const std::string hex = dir.File("firmware.hex");
   test::WriteFile(hex, test::PatternHex(6000, 13, 1));
   OpenFile(hex);
@@ -146,7 +121,7 @@ TEST_F(SimulatedLine, EachChipItsOwnSerialNumber) {
 // A text file named .hex and a file for another chip: the operator clicks through a few boxes,
 // nothing is left loaded, and AutoProg refuses to program anything.
 TEST_F(SimulatedLine, AFileThatDidNotLoadCannotBeProgrammed) {
-  ChooseChip();
+  ASSERT_NO_FATAL_FAILURE(ChooseChip());
   const std::string good = dir.File("firmware.hex");
   test::WriteFile(good, test::PatternHex(6000, 13, 1));
   OpenFile(good);

@@ -58,18 +58,6 @@ class RecordedLine : public test::WindowOnUnits<> {
   }
   void TearDown() override { StopLine(); }
 
-  template <class T>
-  T* Find(const char* name) {
-    T* w = window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
-  void Type(const char* name, const char* text) {
-    QLineEdit* edit = Find<QLineEdit>(name);
-    edit->selectAll();
-    QTest::keyClicks(edit, QString::fromLatin1(text));
-  }
   // dravonrecords run in the program's folder, as a quality engineer would.
   Output Records(const QStringList& arguments) {
     QProcess p;
@@ -85,16 +73,10 @@ class RecordedLine : public test::WindowOnUnits<> {
 };
 
 TEST_F(RecordedLine, TwoAutoRunsListedByDravonrecords) {
-  WhenDialogShows<QDialog>([](QDialog* d) { d->findChild<QPushButton*>("BitBtnOK")->click(); });
-  Click("DevButton");
-  ASSERT_EQ(station->chip.chipName, "ML630Q464");
+  ASSERT_NO_FATAL_FAILURE(ChooseChip());
   const std::string hex = dir.File("firmware.hex");
   test::WriteFile(hex, test::PatternHex(6000, 7, 3));
-  WhenDialogShows<QFileDialog>([hex](QFileDialog* d) {
-    d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(hex));
-    QMetaObject::invokeMethod(d, "accept");
-  });
-  Click("SpdBtnOpen");
+  OpenFile(hex);
   ASSERT_EQ(station->app.fileLoaded, 1);
   Find<QAbstractButton>("CheckBoxSN")->click();
   Find<QAbstractButton>("ChkBoxPCSN")->click();
@@ -180,15 +162,10 @@ TEST_F(RecordedLine, TwoAutoRunsListedByDravonrecords) {
 // once the lock goes, the writer's commit wakes the window and the result appears.
 TEST_F(RecordedLine, TheWindowShowsAResultOnceItsRowIsKept) {
   window->FollowRecord();
-  WhenDialogShows<QDialog>([](QDialog* d) { d->findChild<QPushButton*>("BitBtnOK")->click(); });
-  Click("DevButton");
+  ASSERT_NO_FATAL_FAILURE(ChooseChip());
   const std::string hex = dir.File("firmware.hex");
   test::WriteFile(hex, test::PatternHex(6000, 7, 3));
-  WhenDialogShows<QFileDialog>([hex](QFileDialog* d) {
-    d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(hex));
-    QMetaObject::invokeMethod(d, "accept");
-  });
-  Click("SpdBtnOpen");
+  OpenFile(hex);
   ASSERT_EQ(station->app.fileLoaded, 1);
   QTimer boxes;
   QObject::connect(&boxes, &QTimer::timeout, [] {

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +25,7 @@
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
 #include "ui/qt_serial_port.h"
+#include "ui_support.h"
 
 namespace dravon::test {
 
@@ -84,6 +90,33 @@ class WindowOnUnits : public Base {
     while (t.elapsed() < ms && !done())
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+  }
+  template <class T>
+  T* Find(const QString& name) {
+    T* w = window->template findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+  }
+  void Click(const char* name) { Find<QAbstractButton>(QString::fromLatin1(name))->click(); }
+  void Type(const char* name, const char* text) {
+    QLineEdit* edit = Find<QLineEdit>(QString::fromLatin1(name));
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+  }
+  // The chip dialog's first chip, ML630Q464, as the operator picks it; call through
+  // ASSERT_NO_FATAL_FAILURE.
+  void ChooseChip() {
+    WhenDialogShows<QDialog>([](QDialog* d) { d->findChild<QPushButton*>("BitBtnOK")->click(); });
+    Click("DevButton");
+    ASSERT_EQ(station->chip.chipName, "ML630Q464");
+  }
+  // An object file loaded through the file dialog.
+  void OpenFile(const std::string& path) {
+    WhenDialogShows<QFileDialog>([path](QFileDialog* d) {
+      d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
+      QMetaObject::invokeMethod(d, "accept");
+    });
+    Click("SpdBtnOpen");
   }
   // The information list's lines that hold text.
   int Lines(const std::string& text) const {
