@@ -54,7 +54,20 @@ fs::path FreshFile(const char* name) {
   return path;
 }
 
-// One row through the record's own code: a UUID, the times, the bound insert, the commit.
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// One row through the record's own code: a UUID, the times, the bound insert, the commit; each
+// row also timed on its own, for the median beside the writer's.
 void BM_RecordRowFull(benchmark::State& state) {
   const fs::path path = FreshFile("record-bench-full.db");
   std::string error;
@@ -65,10 +78,14 @@ void BM_RecordRowFull(benchmark::State& state) {
     return;
   }
   dravon::ChipAttempt a = Attempt();
+  std::vector<double> row;
   for (auto _ : state) {
     ++a.serial;
+    const auto t0 = Clock::now();
     if (!record->AddAttempt(a, error)) state.SkipWithError(error.c_str());
+    row.push_back(Ms(Clock::now() - t0));
   }
+  state.counters["loop_ms_median"] = Median(row);
 }
 BENCHMARK(BM_RecordRowFull)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -105,18 +122,6 @@ void BM_RecordRowNormal(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_RecordRowNormal)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 std::unique_ptr<dravon::RecordWriter> Writer(const char* name, benchmark::State& state) {
   std::string error;
@@ -199,28 +204,6 @@ void BM_WriterTenChannels(benchmark::State& state) {
              : 0;
 }
 BENCHMARK(BM_WriterTenChannels)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
-
-// The synchronous commit, timed per row the same way, for the median beside the writer's.
-void BM_RecordRowFullMedian(benchmark::State& state) {
-  const fs::path path = FreshFile("record-bench-full-median.db");
-  std::string error;
-  auto record =
-      dravon::ProductionRecord::Open(path.string(), dravon::ProductionRecord::Mode::Write, error);
-  if (!record) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  dravon::ChipAttempt a = Attempt();
-  std::vector<double> row;
-  for (auto _ : state) {
-    ++a.serial;
-    const auto t0 = Clock::now();
-    if (!record->AddAttempt(a, error)) state.SkipWithError(error.c_str());
-    row.push_back(Ms(Clock::now() - t0));
-  }
-  state.counters["loop_ms_median"] = Median(row);
-}
-BENCHMARK(BM_RecordRowFullMedian)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The image digests a command computes once before its channels start: 512 KiB of main flash.
 void BM_ImageDigest512K(benchmark::State& state) {
