@@ -105,6 +105,8 @@ struct Gauge {
 };
 
 struct Station;
+// What one click runs, frozen at the click (job/run_job.h).
+struct RunJob;
 
 // One byte a verify found different: its chip address, the byte meant and the byte read back.
 struct VerifyDifference {
@@ -130,6 +132,16 @@ struct VerifyDiff {
 
 struct Channel {
   SerialPort* port = nullptr;
+  // The run job of the click that started the channel's running or last run: every command,
+  // block and compare of that run is built from it, whatever the window holds meanwhile.
+  std::shared_ptr<const RunJob> runJob;
+  // How the channel's last run ended, set once by its result when the run ends and cleared when
+  // the next one starts; the bar, the counts, the record and dravonctl's verdict follow it.
+  RunOutcome outcome = RunOutcome::None;
+  uint8_t outcomeHasCode = 0;
+  uint8_t outcomeCode = 0;  // the programmer's or the verify's result code, when one failed it
+  // The programmer was told to program chips on its own: its status reports tell of those.
+  uint8_t offline = 0;
   Gauge gauge;
   uint16_t rxCount = 0;
   uint16_t timeoutTicks = 200;
