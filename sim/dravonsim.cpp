@@ -7,7 +7,7 @@
 //             [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]
 //
 // Unit numbers I count from 0. Faults: noreply, delay, wrongcrc, badescape, onebyte, noise,
-// garbage, difference, protected, notblank, badreport. --hangup makes unit I close its
+// garbage, difference, protected, notblank, badreport, refuseblock. --hangup makes unit I close its
 // terminal after that many commands. --main-size and --eep-size give every unit's chip its main
 // flash and data flash sizes (decimal or 0x hexadecimal; by default the largest chip the chip
 // dialog offers). It runs until SIGINT or SIGTERM, then lists on stderr every command a unit
@@ -67,7 +67,7 @@ const std::map<std::string, Fault> kFaults = {
     {"onebyte", Fault::OneByteChunks},     {"noise", Fault::Noise},
     {"garbage", Fault::Garbage},           {"difference", Fault::VerifyDifference},
     {"protected", Fault::ProtectedChip},   {"notblank", Fault::NotBlank},
-    {"badreport", Fault::BadStatusReport},
+    {"badreport", Fault::BadStatusReport}, {"refuseblock", Fault::RefuseBlock},
 };
 
 int Usage() {

@@ -27,6 +27,7 @@ enum class Fault : uint8_t {
   NotBlank,          // the chip holds data before the first erase
   BadStatusReport,   // status reports carry a wrong check byte
   HangUp,            // the unit goes away after UnitOptions::hangUpAfter commands
+  RefuseBlock,       // refuses main flash block 4 as a flash error, then reports programming
 };
 
 struct UnitOptions {

@@ -158,6 +158,9 @@ struct Channel {
   // Chips passed and failed since the program started, and for the job now loaded.
   ChipTally sinceStart;
   ChipTally job;
+  // The loaded job's number (AppState::jobNumber) when the channel's run started: a chip of a
+  // run started before another file was loaded does not count for the new job.
+  uint32_t jobNumber = 0;
   // The running chain programs or verifies a chip: its end counts that chip.
   uint8_t countsChip = 0;
   // From the programmer's identity ("V1.02"); empty until it answered.
@@ -203,6 +206,8 @@ struct Channel {
 
 struct AppState {
   std::string programDir;  // with a trailing separator
+  // Grows with every load that starts the job's counts again.
+  uint32_t jobNumber = 0;
   uint8_t channelCount = 1;
   uint8_t devicesFound = 0;
   uint8_t downloadsDone = 0;

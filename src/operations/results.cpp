@@ -131,6 +131,7 @@ void LaunchOnChannel(Station& station, int channel,
   c.outcomeHasCode = 0;
   c.outcomeCode = 0;
   c.offline = 0;
+  c.jobNumber = station.app.jobNumber;
   BeginGaugeRun(station, channel);
   if (!c.needsResync) {
     start(station, channel);

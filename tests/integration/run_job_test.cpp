@@ -177,6 +177,7 @@ struct MidRun {
 struct MidRunChange {
   const char* what;
   std::function<void(MidRun&)> change;
+  bool newJob;  // the change loads another job: the running chips do not count for it
 };
 
 TEST(FrozenRunJob, NothingDoneMidRunReachesTheRunningChips) {
@@ -185,24 +186,28 @@ TEST(FrozenRunJob, NothingDoneMidRunReachesTheRunningChips) {
        [](MidRun& m) {
          m.b.host.fileChoices.push_back(FileChoice{m.bHex, 0});
          FileOpenBtnClick(m.b.station());
-       }},
+       },
+       true},
       {"Load More",
        [](MidRun& m) {
          m.b.host.fileChoices.push_back(FileChoice{m.bHex, 0});
          SpdBtnLoadMoreClick(m.b.station());
-       }},
-      {"the data-flash load", [](MidRun& m) { m.LoadEep(m.eb); }},
+       },
+       true},
+      {"the data-flash load", [](MidRun& m) { m.LoadEep(m.eb); }, true},
       {"Open Project",
        [](MidRun& m) {
          m.b.host.fileChoices.push_back(FileChoice{m.project, 0});
          SpdBtnLdPrjClick(m.b.station());
-       }},
-      {"the chip dialog", [](MidRun& m) { ChooseChip(m.b, kVendorLapis, "ML62Q13x5"); }},
+       },
+       true},
+      {"the chip dialog", [](MidRun& m) { ChooseChip(m.b, kVendorLapis, "ML62Q13x5"); }, false},
       {"\"Prog. Data Flash\" unticked and Auto clicked again",
        [](MidRun& m) {
          m.b->window["ChkBoxPrgEEP"].checked = false;
          AutoSpdBtnClick(m.b.station());
-       }},
+       },
+       false},
   };
   for (const MidRunChange& c : changes) {
     SCOPED_TRACE(c.what);
@@ -212,6 +217,8 @@ TEST(FrozenRunJob, NothingDoneMidRunReachesTheRunningChips) {
     c.change(m);
     ASSERT_TRUE(m.b.RunUntil([&m] { return m.AllIdle(); }, 120000));
     m.ExpectImageA();
+    EXPECT_EQ(JobTotal(m.b.station()).passed, c.newJob ? 0 : kUnits);
+    EXPECT_EQ(SessionTotal(m.b.station()).passed, kUnits);
   }
 }
 
