@@ -111,6 +111,12 @@ bool SendFirmwareEnd(Station& s, int k) {
   return SendPacket(s, k, 12);
 }
 
+bool RefusedAfterFailedUpgrade(Station& s, int k) {
+  if (!s.channels[k].upgradeFailed) return false;
+  ChannelLine(s, s.texts.noJobAfterFailedUpgrade, k);
+  return true;
+}
+
 void DoFirmwareUpgrade(Station& s) {
   const std::string path = (Utf8Path(s.app.programDir) / kFirmwareFileName).string();
   std::error_code e;
