@@ -83,6 +83,8 @@ void Dispatch(Station& s, int k, size_t frameLength) {
     return;
   }
   HandleReply(s, k, result, length);
+  // A damaged frame may have been noise, not the reply, which may still come.
+  if (result == kResultCrcError && !c.busy) LoseSync(s, k);
 }
 
 void Timer1Tick(Station& s) {

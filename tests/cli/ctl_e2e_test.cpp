@@ -280,6 +280,10 @@ TEST_F(CtlLine, AFailedUpgradeGetsNoJob) {
   const Outcome d =
       Ctl({"download", "--chip", "ML630Q464", QString::fromStdString(hex), "--start"});
   EXPECT_NE(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(Count(d.out, "Data Donwload Success!  100%  PASS"), 1) << d.out;
+  EXPECT_EQ(Count(d.out, "The firmware upgrade of this programmer failed: it gets no job"), 1)
+      << d.out;
+  EXPECT_NE(d.out.find("1 of 2 channel(s) passed."), std::string::npos) << d.out;
   StopSim();
   const std::string said = sim.readAllStandardOutput().toStdString();
   EXPECT_NE(said.find("unit 0: job good"), std::string::npos) << said;

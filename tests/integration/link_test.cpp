@@ -223,6 +223,21 @@ TEST(NoEcho, DataWhereAStatusBelongsFails) {
   EXPECT_TRUE(j.b->channels[0].needsResync);
 }
 
+// A damaged frame may have been noise rather than the reply, which may still come: after it the
+// channel is resynchronised before its next command, and that command then runs.
+TEST(NoEcho, DamagedReplyResynchronisesTheChannel) {
+  Line j({NoEcho()});
+  j.b.unit(0).SetFault(Fault::WrongCrc, true);
+  SpdBtnBlankChkClick(j.b.station());
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(j.b->channels[0].gauge.colour, GaugeColour::Red);
+  EXPECT_TRUE(j.b->channels[0].needsResync);
+  j.b.unit(0).SetFault(Fault::WrongCrc, false);
+  SpdBtnBlankChkClick(j.b.station());
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(j.Count("C1 : Chip is Blank!"), 1);
+}
+
 // A unit that stopped answering ends its channel by the time-out, whatever else it sends: status
 // reports (they only report), status reports with a wrong check byte, and, while the channel
 // waits for the identity that resynchronises it, replies that are not that identity.
