@@ -136,7 +136,9 @@ void DoFirmwareUpgrade(Station& s) {
     Channel& c = s.channels[k];
     if (!c.found || c.busy) continue;
     c.rxCount = 0;
-    StartUpgrade(s, k);
+    // A channel with a reply still unaccounted for is resynchronised first: that reply must not
+    // pass for a block's acknowledgement.
+    LaunchOnChannel(s, k, StartUpgrade);
     any = true;
   }
   if (!any) s.host.ShowMessage(BoxKind::Information, s.texts.noDeviceConnected);

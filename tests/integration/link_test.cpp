@@ -10,6 +10,7 @@
 #include "chips/flash_driver.h"
 #include "core/bytes.h"
 #include "core/format.h"
+#include "link/commands.h"
 #include "link/packet_codec.h"
 #include "link/result_codes.h"
 #include "operations/commands.h"
@@ -206,6 +207,27 @@ TEST(NoEcho, LateReplyAfterATimeOutIsNotTaken) {
     EXPECT_EQ(j.Count("Chip programming Successed!"), 0);
     EXPECT_EQ(j.Count("C1 : Chip Data Verify error!"), 1);
   }
+}
+
+// The firmware command on a channel whose last command timed out: its late reply would pass for
+// the first block's acknowledgement, so the probe goes first and the blocks follow its answer.
+TEST(NoEcho, UpgradeAfterATimeOutResynchronisesFirst) {
+  UnitOptions o = NoEcho();
+  o.replyDelayMs = 6000;
+  Line j({o});
+  j.b.unit(0).SetFault(Fault::ReplyDelay, true);
+  SpdBtnBlankChkClick(j.b.station());
+  ASSERT_TRUE(j.Run(5500));
+  EXPECT_EQ(j.Count("C1 : Command Executed Time Out!"), 1);
+  j.b.unit(0).SetFault(Fault::ReplyDelay, false);
+  const size_t before = j.b.port(0).writes.size();
+  DoFirmwareUpgrade(j.b.station());
+  ASSERT_GT(j.b.port(0).writes.size(), before);
+  EXPECT_EQ(j.b.port(0).writes[before][1], kIdentifyFrame[1]);
+  EXPECT_EQ(j.Count("C1 : Waiting for the programmer to answer before the next command......"), 1);
+  ASSERT_TRUE(j.b.RunUntil([&j] { return j.b.unit(0).FirmwareEnded(); }, 30000));
+  EXPECT_EQ(j.b.unit(0).FirmwareBlocks(), 28);
+  EXPECT_EQ(j.Count("C1 : Programmer 1s Firmware Fpgrade Completed!"), 1);
 }
 
 // Without an echo the kind of a reply is all that tells it: data where a status belongs is no
