@@ -59,6 +59,7 @@ void StartProjectDownload(Station& s) {
       FreezeRunJob(s, JobSettings{}, s.record.sink != nullptr);
   BeginJob(s, ChipOperation::Download, *job);
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+    if (RefusedAfterFailedUpgrade(s, k)) continue;
     s.channels[k].rxCount = 0;
     s.channels[k].runJob = job;
     BeginAttempt(s, k);
