@@ -3,6 +3,7 @@
 // on pseudo-terminals, two of them answering late so that they are still at work.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProcess>
 #include <QString>
 #include <filesystem>
@@ -57,7 +58,7 @@ class LineWithLateUnits : public test::WindowOnUnits<> {
     const QString shot = qEnvironmentVariable("DRAVON_E2E_SCREENSHOT");
     if (shot.isEmpty()) return;
     window->Repaint();
-    RunFor(200, [] { return false; });
+    QApplication::processEvents();
     const QString file = shot + "-" + moment + ".png";
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == "xcb") {
       QProcess::execute("import", {"-window", "root", file});
