@@ -551,6 +551,15 @@ TEST(ProductionRecordRun, OpenedAtStartWhereItCanBe) {
   EXPECT_EQ(s.record.path, j.b.dir.File(kRecordFileName));
   EXPECT_NE(s.info.Lines().back().find("The production record is kept in " + s.record.path),
             std::string::npos);
+  // The panel's numbers given are kept in the same file from the start.
+  ASSERT_TRUE(s.record.serials);
+  std::string error;
+  ASSERT_TRUE(s.record.serials->Given("job@0x10000100/MSB", 0x42, error)) << error;
+  std::optional<uint32_t> highest;
+  auto another = RecordSerialLedger::Open(s.record.path, error);
+  ASSERT_TRUE(another) << error;
+  ASSERT_TRUE(another->Highest("job@0x10000100/MSB", highest, error)) << error;
+  EXPECT_EQ(highest, 0x42u);
 
   s.record.sink.reset();
   const std::string blocker = j.b.dir.File("plain-file");

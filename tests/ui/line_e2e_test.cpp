@@ -223,9 +223,8 @@ TEST(LineStationE2e, TwoDravonctlStationsShareTheLinesNumbers) {
         const size_t serial = out.find("\"serial\":", at);
         ASSERT_NE(serial, std::string::npos);
         given.insert(static_cast<uint32_t>(std::stoul(out.substr(serial + 9))));
-        EXPECT_EQ(out.compare(out.find("\"serial_source\":", at), 24, "\"serial_source\":\"line\""),
-                  0)
-            << out;
+        const std::string source = "\"serial_source\":\"line\"";
+        EXPECT_EQ(out.compare(out.find("\"serial_source\":", at), source.size(), source), 0) << out;
         ++summaries;
         ++at;
       }
