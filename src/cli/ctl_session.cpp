@@ -469,13 +469,22 @@ void Session::StartCommand() {
   const auto now = std::chrono::steady_clock::now();
   std::vector<ChannelReport> reports;
   for (int k = 0; k < kChannelCount; ++k) {
-    if (!s.channels[k].busy) continue;
+    const Channel& c = s.channels[k];
+    // A programmer refused its job because its firmware upgrade failed is a failed channel.
+    const bool refused =
+        o_.command == Command::Download && k < s.app.channelCount && c.found && c.upgradeFailed;
+    if (!c.busy && !refused) continue;
     Track track;
     track.channel = k;
     track.begin = now;
     track.bytesBefore = PortBytes(k);
     track.report.channel = k;
     track.report.port = ports_[k].Name();
+    if (refused) {
+      track.report.done = true;
+      track.report.failed = true;
+      track.report.message = t_.noJobAfterFailedUpgrade;
+    }
     tracks_.push_back(track);
     reports.push_back(track.report);
   }
@@ -486,6 +495,9 @@ void Session::StartCommand() {
     return;
   }
   reporter_->Begin(reports);
+  for (const Track& track : tracks_) {
+    if (track.report.done) reporter_->Finished(track.report);
+  }
   Watch();
 }
 

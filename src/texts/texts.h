@@ -150,6 +150,7 @@ struct Texts {
   const char* upgradeNotAcknowledged;
   const char* upgradeFailedStop;
   const char* upgradeRetryHint;
+  const char* noJobAfterFailedUpgrade;
 
   // Operations
   const char* announceJobDownload;
@@ -248,6 +249,7 @@ struct Texts {
   const char* commandNotSent;  // %s = port
   const char* resyncWaiting;
   const char* noDataReply;
+  const char* dataWhereStatusAwaited;
   const char* readIncomplete;
   // The log journal
   const char* journalRecovered;     // %s = log file, %d = lines

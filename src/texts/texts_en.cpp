@@ -213,6 +213,9 @@ const Texts kEnglishTexts{
         "The programmer did not acknowledge the firmware block; the upgrade failed!",
     .upgradeFailedStop = "A programmer firmware upgrade failed; the download was not started!",
     .upgradeRetryHint = "The last firmware upgrade failed: press Connect Dev. to try it again.",
+    .noJobAfterFailedUpgrade =
+        "The firmware upgrade of this programmer failed: it gets no job and is not started off "
+        "line.",
 
     .announceJobDownload = "Start to Download Chip Data......",
     .announceMainDownload = "Start to Download Main Flash Data......",
@@ -305,6 +308,7 @@ const Texts kEnglishTexts{
     .commandNotSent = "The command could not be sent: port %s is closed or the write failed!",
     .resyncWaiting = "Waiting for the programmer to answer before the next command......",
     .noDataReply = "The programmer answered without the data asked for!",
+    .dataWhereStatusAwaited = "The programmer answered with data where a status was awaited!",
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
     // The log journal
     .journalRecovered = "The log of a run that did not close was recovered into %s (%d lines).",

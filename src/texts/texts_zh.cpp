@@ -206,6 +206,7 @@ const Texts kChineseTexts{
     .upgradeNotAcknowledged = "编程器未确认固件数据块，升级失败！",
     .upgradeFailedStop = "编程器固件升级失败，未开始下载！",
     .upgradeRetryHint = "上次固件升级失败：请点击“查找并连接设备”重试。",
+    .noJobAfterFailedUpgrade = "该编程器固件升级失败：不向其下载任务，也不启动脱机烧录。",
 
     .announceJobDownload = "开始下载芯片数据......",
     .announceMainDownload = "开始下载Main Flash数据......",
@@ -296,6 +297,7 @@ const Texts kChineseTexts{
     .commandNotSent = "命令无法发送：端口%s已关闭或写入失败！",
     .resyncWaiting = "等待编程器响应后再执行下一命令......",
     .noDataReply = "编程器未返回所需数据！",
+    .dataWhereStatusAwaited = "编程器在应返回状态时返回了数据！",
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
     .journalRecovered = "未正常关闭的运行日志已恢复到%s（%d行）。",

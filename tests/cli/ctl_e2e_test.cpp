@@ -284,6 +284,50 @@ TEST_F(CtlLine, DownloadThenStartOffline) {
     EXPECT_NE(said.find("unit " + std::to_string(u) + ": job good"), std::string::npos) << said;
 }
 
+// Units that repeat no command code in their replies, one on older firmware: dravonctl
+// upgrades it, programs and verifies four chips, and downloads the job and starts it off line.
+TEST_F(CtlLine, UnitsWithoutEchoAreUpgradedProgrammedAndGetTheirJob) {
+  StartSim(4, {"--no-echo", "--old", "2:V1.05"});
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome a = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  EXPECT_EQ(a.status, 0) << a.out << a.err;
+  EXPECT_EQ(Count(a.out, "Chip programming Successed!  100%  PASS"), 4) << a.out;
+  const Outcome d =
+      Ctl({"download", "--chip", "ML630Q464", QString::fromStdString(hex), "--start"});
+  EXPECT_EQ(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(Count(d.out, "PASS"), 4) << d.out;
+  StopSim();
+  const std::string said = sim.readAllStandardOutput().toStdString();
+  EXPECT_EQ(Count(said, "job good"), 4) << said;
+  EXPECT_EQ(Count(said, ": off-line started\n"), 4) << said;
+  EXPECT_NE(said.find("unit 2: answered a search as V1.06"), std::string::npos) << said;
+  for (int u = 0; u < 4; ++u) {
+    const std::string chip = Chip(u);
+    ASSERT_GE(chip.size(), 6000u) << u;
+    for (size_t i = 0; i < 6000; ++i)
+      ASSERT_EQ(static_cast<uint8_t>(chip[i]), PatternByte(i)) << "unit " << u << " byte " << i;
+  }
+}
+
+// A programmer that refused its firmware blocks gets no job and no off-line start; the other
+// programmers get theirs, and dravonctl does not call the run a success.
+TEST_F(CtlLine, AFailedUpgradeGetsNoJob) {
+  StartSim(2, {"--old", "1:V1.05", "--fault", "1:refusefirmware"});
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome d =
+      Ctl({"download", "--chip", "ML630Q464", QString::fromStdString(hex), "--start"});
+  EXPECT_NE(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(Count(d.out, "Data Donwload Success!  100%  PASS"), 1) << d.out;
+  EXPECT_EQ(Count(d.out, "The firmware upgrade of this programmer failed: it gets no job"), 1)
+      << d.out;
+  EXPECT_NE(d.out.find("1 of 2 channel(s) passed."), std::string::npos) << d.out;
+  StopSim();
+  const std::string said = sim.readAllStandardOutput().toStdString();
+  EXPECT_NE(said.find("unit 0: job good"), std::string::npos) << said;
+  EXPECT_NE(said.find("unit 1: job none"), std::string::npos) << said;
+  EXPECT_EQ(Count(said, "unit 1: off-line started"), 0) << said;
+}
+
 TEST_F(CtlLine, FewerProgrammersThanExpectedProgramsNothing) {
   StartSim(3);
   const std::string hex = WriteHex("app.hex", 6000);
