@@ -395,6 +395,8 @@ struct RecordState {
   uint64_t totalsHeld = 0;
   // Reused for each pick-up, so that polling allocates nothing.
   std::vector<RecordOutcome> outcomes;
+  // The panel's serial numbers already given, kept in the record's file; null without a record.
+  std::unique_ptr<SerialLedger> serials;
 };
 
 // The outside world one station is bound to.

@@ -450,6 +450,12 @@ const Texts kChineseTexts{
     .lineSerialsShort =
         "仅剩%d个产品%s的产线序列号，不足%d个芯片使用，且现在无法获得更多（%"
         "s）。本次运行未启动，不会自行编造序列号。",
+    .snContinuesAfter = "本工位已分配到序列号0x%0.8x（%s）：序列号从0x%0.8x继续。",
+    .snUsedUp = "0x%0.8x之后已无%s的可用序列号：本次运行未启动，不会重复分配序列号。",
+    .snLedgerFailed = "无法在生产记录中保存已分配的序列号（%s）：本次运行未启动。",
+    .lineRowSetAside = "产线服务器拒收%s第%d行，该行已搁置，其余记录继续转发：%s",
+    .lineConfigReadable =
+        "%s（含密码）可被本机其他用户读取：请将其设为仅工位账户可读（chmod 600）。",
     // The option-byte dialogs in the edition's language
     .ac78LabelCaptions = {"读保护：  ", "WDT使能：  ", "页写保护设置（0-15）：   ",
                           "页写保护设置（16-31）：   ", "页写保护设置（32-47）：   ",

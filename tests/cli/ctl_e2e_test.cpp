@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +246,42 @@ TEST_F(CtlLine, AReportAfterARefusedBlockKeepsItsChannelFailed) {
   EXPECT_EQ(failed.status, 0) << failed.err;
   EXPECT_EQ(Count(failed.out, "\n"), 1) << failed.out;
   EXPECT_NE(failed.out.find("\"channel\":3"), std::string::npos) << failed.out;
+}
+
+// The "serial" value of each summary line of a --json run.
+std::vector<uint32_t> SummarySerials(const std::string& out, const std::string& source) {
+  std::vector<uint32_t> serials;
+  size_t start = 0;
+  for (size_t end = out.find('\n'); end != std::string::npos;
+       start = end + 1, end = out.find('\n', start)) {
+    const std::string line = out.substr(start, end - start);
+    if (line.find("\"event\":\"summary\"") == std::string::npos) continue;
+    const size_t at = line.find("\"serial\":");
+    if (at == std::string::npos) continue;
+    serials.push_back(static_cast<uint32_t>(std::stoul(line.substr(at + 9))));
+    EXPECT_NE(line.find("\"serial_source\":\"" + source + "\""), std::string::npos) << line;
+  }
+  return serials;
+}
+
+// Three runs of one job in one folder, each starting its numbers at 100: every chip of the
+// twelve gets a number of its own, each run continuing after the last one's.
+TEST_F(CtlLine, ThreeRunsInOneFolderGiveTwelveNumbers) {
+  StartSim(4);
+  const std::string hex = WriteHex("app.hex", 6000);
+  std::vector<uint32_t> all;
+  for (int run = 0; run < 3; ++run) {
+    const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--serial",
+                           "100", "--serial-address", "0x10000100", "--json", "--expect", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto serials = SummarySerials(r.out, "panel");
+    ASSERT_EQ(serials.size(), 4u) << r.out;
+    all.insert(all.end(), serials.begin(), serials.end());
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_EQ(all.front(), 100u);
+  EXPECT_EQ(all.back(), 111u);
 }
 
 // download --start: every programmer gets the job, and only then is off-line programming
