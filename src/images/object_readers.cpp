@@ -344,13 +344,14 @@ uint8_t ParseSRecord(std::string_view line, ReadState& st, RecordPlacer& placer)
   if (line.size() >= 4 &&
       line.size() > 4 + 2 * static_cast<size_t>(HexPairToByte(line[2], line[3])))
     return kLineChecksum;
-  // Header, record counts (S5 up to 65,535 records, S6 beyond) and termination: ignored, but a
-  // termination record tells the file ends here.
-  if (type == 7 || type == 8 || type == 9) {
+  // Header, record counts (S5 up to 65,535 records, S6 beyond) and termination: ignored. A file
+  // ends with a termination record, or with its count record when it has no start address
+  // (as srec_cat writes it): either tells that no data was cut off after it.
+  if (type == 5 || type == 6 || type == 7 || type == 8 || type == 9) {
     st.ended = true;
     return kLineOk;
   }
-  if (type == 0 || type == 5 || type == 6) return kLineOk;
+  if (type == 0) return kLineOk;
   if (type < 1 || type > 3) return kLineBadType;
   st.ended = false;
   const size_t addressBytes = static_cast<size_t>(type) + 1;

@@ -382,9 +382,10 @@ class EnterKey : public ::testing::Test {
       n += line.find(station->texts.announceAuto) != std::string::npos;
     return n;
   }
-  // The chip's run ends, as its last reply would end it.
+  // The chip's run ends, as its last reply would end it: nothing is owed, the channel is done.
   void RunEnds() {
     ASSERT_TRUE(station->channels[0].busy);
+    station->channels[0].replyAwaited = 0;
     FinishChannel(*station, 0, false);
   }
 

@@ -202,7 +202,10 @@ TEST(ReadTextFiles, TheEndRecordAfterTheLastDataTellsAWholeFile) {
            Case{"S28 with S8", "S2060000200506CE\nS804000000FB\n", false, true},
            Case{"S37 with S7", "S3090000001001020304DC\nS70500000000FA\n", false, true},
            Case{"S19 cut after data", "S00600004844521B\nS107000001020304EE\n", false, false},
-           Case{"S19 cut after the count record", "S107000001020304EE\nS5030001FB\n", false, false},
+           Case{"S19 ending with its count record, as srec_cat writes it",
+                "S107000001020304EE\nS5030001FB\n", false, true},
+           Case{"S19 cut after data past the count record",
+                "S107000001020304EE\nS5030001FB\nS107000401020304EA\n", false, false},
        }) {
     SCOPED_TRACE(c.name);
     TestStation s;
@@ -339,7 +342,7 @@ TEST_F(LoadTest, ACutOffTextFileIsRefusedByName) {
   for (Case c : {Case{"cut.hex", ":0400000001020304F2\n:020030000909BC\n", false},
                  Case{"cut.s19", "S00600004844521B\nS107000001020304EE\n", false},
                  Case{"cut.HEX", ":0200000400E01A\n:04000000A5A5A5A568\n", true},
-                 Case{"cut.mot", "S107000001020304EE\nS5030001FB\n", true}}) {
+                 Case{"cut.mot", "S5030000FC\nS107000001020304EE\n", true}}) {
     SCOPED_TRACE(c.name);
     for (const Texts* texts : {&kEnglishTexts, &kChineseTexts}) {
       TestStation t(*texts);
