@@ -245,6 +245,19 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   }
 }
 
+// A load, a project or a chip chosen while the read ran is what the operator now works with:
+// the chip's bytes do not overwrite it, and the read fails saying so.
+bool ImageReplacedSinceClick(Station& s, int k) {
+  const auto& job = s.channels[k].runJob;
+  if (!job) return false;
+  if (job->chip.chipName == s.chip.chipName && job->main == s.mainImage.bytes &&
+      job->eep == s.eepImage) {
+    return false;
+  }
+  Fail(s, k, s.texts.imageReplacedDuringRead);
+  return true;
+}
+
 // A read gathers in readBack; only a complete one replaces the image, so a read that fails
 // leaves the loaded data as it was.
 void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
@@ -258,6 +271,7 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
   if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
     return;
   }
+  if (ImageReplacedSinceClick(s, k)) return;
   const uint64_t first = ChipOf(s, k).imageOffset;
   const uint64_t end =
       std::min<uint64_t>(first + uint64_t{c.totalBlocks} * 1024, s.readBack.size());
@@ -285,6 +299,7 @@ void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
     Sent(s, k, SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k));
     return;
   }
+  if (ImageReplacedSinceClick(s, k)) return;
   const size_t total = std::min<size_t>(ChipOf(s, k).eepSize, s.eepImage.size());
   std::memcpy(s.eepImage.data(), s.readBack.data(), total);
   ChannelLine(s, s.texts.eepReadOut, k);

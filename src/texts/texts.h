@@ -251,6 +251,7 @@ struct Texts {
   const char* commandNotSent;  // %s = port
   const char* resyncWaiting;
   const char* noDataReply;
+  const char* imageReplacedDuringRead;
   const char* dataWhereStatusAwaited;
   const char* readIncomplete;
   // The log journal

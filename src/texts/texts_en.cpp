@@ -312,6 +312,8 @@ const Texts kEnglishTexts{
     .commandNotSent = "The command could not be sent: port %s is closed or the write failed!",
     .resyncWaiting = "Waiting for the programmer to answer before the next command......",
     .noDataReply = "The programmer answered without the data asked for!",
+    .imageReplacedDuringRead =
+        "Another file or chip was chosen during the read; the chip's data was not taken in!",
     .dataWhereStatusAwaited = "The programmer answered with data where a status was awaited!",
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
     // The log journal

@@ -300,6 +300,7 @@ const Texts kChineseTexts{
     .commandNotSent = "命令无法发送：端口%s已关闭或写入失败！",
     .resyncWaiting = "等待编程器响应后再执行下一命令......",
     .noDataReply = "编程器未返回所需数据！",
+    .imageReplacedDuringRead = "读取期间已选择其他文件或芯片，芯片数据未载入！",
     .dataWhereStatusAwaited = "编程器在应返回状态时返回了数据！",
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
