@@ -51,3 +51,12 @@ log=$(ls "$work/home/QuelarxLogS"/*.log 2>/dev/null | head -n 1)
 found=$(grep -c "Find Device: DravonQ40LAP" "$log" || true)
 [ "$found" -eq 4 ] || { echo "FAIL: $found of 4 programmers found"; tr -d '\r' < "$log"; exit 1; }
 echo "package check passed: the installed program found 4 simulated programmers"
+
+# The README's first run on the installed package: the sample it ships for the README's chip
+# loads and programs the four simulated programmers (dravonctl, the window's engine).
+ctl_out=$(HOME="$work/home" dravonctl auto --chip ML630Q464 \
+  /opt/dravonprog/samples/ML630Q464-sample.hex 2>&1) ||
+  { echo "FAIL: the installed sample did not program the four units"; echo "$ctl_out"; exit 1; }
+grep -q "4 of 4 channel(s) passed." <<< "$ctl_out" ||
+  { echo "FAIL: not every unit passed with the installed sample"; echo "$ctl_out"; exit 1; }
+echo "package check passed: the installed sample programmed 4 simulated programmers"

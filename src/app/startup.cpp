@@ -142,8 +142,14 @@ void Timer2Timer(Station& s) {
   }
   if (app.channelCount == 0) {
     app.timer2Enabled = 0;
-    if (app.unattended && app.autoProject && !app.projectStarted) {
-      GiveUp(s, s.texts.noProgrammerPort);
+    if (app.autoProject && !app.projectStarted) {
+      // Unattended the run cannot succeed; with someone at the window the project is loaded
+      // and no channel starts.
+      if (app.unattended) {
+        GiveUp(s, s.texts.noProgrammerPort);
+      } else {
+        StartProjectDownload(s);
+      }
     }
     return;
   }

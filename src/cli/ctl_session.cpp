@@ -510,7 +510,9 @@ void Session::Watch() {
     r.failed = c.gauge.colour == GaugeColour::Red || host_.mismatch(track.channel);
     r.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - track.begin).count();
-    r.message = steps_[track.channel];
+    // The row's message names the cause (a lost programmer, a read done); the channel's last
+    // line may be only what to do about it.
+    r.message = c.attempt.message.empty() ? steps_[track.channel] : c.attempt.message;
     if (r.failed) {
       if (!host_.question(track.channel).empty()) {
         r.message += " (" + host_.question(track.channel) + ")";

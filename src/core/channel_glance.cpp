@@ -78,7 +78,11 @@ ChipTally Sum(const Station& s, ChipTally Channel::*which) {
 std::string YieldText(const Texts& t, const ChipTally& tally) {
   const int64_t ran = int64_t{tally.passed} + tally.failed;
   if (ran <= 0) return t.glanceNoYield;
-  const int64_t tenths = int64_t{tally.passed} * 1000 / ran;
+  // Rounded to the nearest tenth; a yield with a failed chip never reads 100.0 %, one with a
+  // passed chip never 0.0 %.
+  int64_t tenths = (int64_t{tally.passed} * 2000 + ran) / (2 * ran);
+  if (tally.failed > 0) tenths = std::min<int64_t>(tenths, 999);
+  if (tally.passed > 0) tenths = std::max<int64_t>(tenths, 1);
   return Format("%d.%d%%", {tenths / 10, tenths % 10});
 }
 
@@ -135,6 +139,15 @@ void BeginGaugeRun(Station& s, int k) {
   RefreshGaugeCaption(s, k);
 }
 
+void ShowNotConnected(Station& s, int k) {
+  Gauge& g = s.channels[k].gauge;
+  g.step = GaugeStep::None;
+  g.value = 0;
+  if (g.outcome == RunOutcome::NotConnected) return;
+  g.outcome = RunOutcome::NotConnected;
+  RefreshGaugeCaption(s, k);
+}
+
 void EndGaugeRun(Station& s, int k, bool failed) {
   Channel& c = s.channels[k];
   c.gauge.step = GaugeStep::None;
@@ -174,7 +187,9 @@ void RefreshGaugeCaption(Station& s, int k) {
   };
   if (c.port) add(c.port->Name());
   add(c.firmwareVersion);
-  if (g.outcome != RunOutcome::None) {
+  if (g.outcome == RunOutcome::NotConnected) {
+    add(t.glanceNotConnected);
+  } else if (g.outcome != RunOutcome::None) {
     add(g.outcome == RunOutcome::Pass ? t.glancePass : t.glanceFail);
   } else {
     add(StepText(t, g.step));
@@ -199,6 +214,13 @@ void ReleaseGlance(Station& s) {
     if (held != 0 && held <= s.record.done) RefreshGaugeCaption(s, k);
   }
   if (s.record.totalsHeld != 0 && s.record.totalsHeld <= s.record.done) RefreshTotals(s);
+}
+
+bool AnyProgrammerBusy(const Station& s) {
+  for (const Channel& c : s.channels) {
+    if (c.busy) return true;
+  }
+  return false;
 }
 
 ChipTally JobTotal(const Station& s) {

@@ -83,7 +83,8 @@ enum class GaugeStep : uint8_t {
 };
 
 // How a channel's last run ended; shown until its next run starts.
-enum class RunOutcome : uint8_t { None, Pass, Fail };
+// NotConnected: the channel's programmer did not answer or was lost, so a click left it out.
+enum class RunOutcome : uint8_t { None, Pass, Fail, NotConnected };
 
 struct ChipTally {
   int32_t passed = 0;

@@ -4,6 +4,7 @@
 
 #include "chips/families.h"
 #include "core/channel_glance.h"
+#include "core/format.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "link/commands.h"
@@ -91,7 +92,13 @@ void Run(Station& s, const FanOut& f) {
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
     found += c.found != 0;
-    // A channel that is still working keeps its reply bytes and its chain as they are.
+    // A listed channel without a programmer is said, in the list and on its bar, not skipped
+    // silently; a channel that is still working keeps its reply bytes and its chain as they are.
+    if (!c.found && !c.busy) {
+      ChannelLine(s, Format(s.texts.channelNotStarted, {c.port ? c.port->Name() : std::string()}),
+                  k);
+      ShowNotConnected(s, k);
+    }
     if (!c.found || c.busy) continue;
     if (online && !GiveSerialNumber(s, k)) continue;
     ++started;
@@ -104,10 +111,11 @@ void Run(Station& s, const FanOut& f) {
     BeginAttempt(s, k);
     LaunchOnChannel(s, k, f.start);
   }
-  // A click that starts nothing says why.
-  if (started == 0) {
-    s.host.ShowMessage(BoxKind::Information,
-                       found == 0 ? s.texts.connectDevice : s.texts.programmersBusy);
+  // A click that starts nothing says why; the busy box goes once the programmers are done.
+  if (started == 0 && found == 0) s.host.ShowMessage(BoxKind::Information, s.texts.connectDevice);
+  if (started == 0 && found != 0) {
+    s.host.ShowPassingMessage(BoxKind::Information, s.texts.programmersBusy,
+                              [&s] { return AnyProgrammerBusy(s); });
   }
 }
 
@@ -218,7 +226,8 @@ void ReadMG32xxChipID1Click(Station& s) {
 void StartOfflineProgrm1Click(Station& s) {
   // Reopening the ports would cut the running operations off halfway.
   if (AnyChannelBusy(s)) {
-    s.host.ShowMessage(BoxKind::Information, s.texts.programmersBusy);
+    s.host.ShowPassingMessage(BoxKind::Information, s.texts.programmersBusy,
+                              [&s] { return AnyProgrammerBusy(s); });
     return;
   }
   AddInfoLine(s, s.texts.startOffline);

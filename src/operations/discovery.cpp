@@ -129,7 +129,8 @@ void BitBtnFindDevClick(Station& s) {
   // A search closes every port: running operations would be cut off halfway.
   for (const Channel& c : s.channels) {
     if (c.busy) {
-      s.host.ShowMessage(BoxKind::Information, s.texts.programmersBusy);
+      s.host.ShowPassingMessage(BoxKind::Information, s.texts.programmersBusy,
+                                [&s] { return AnyProgrammerBusy(s); });
       return;
     }
   }
@@ -165,6 +166,7 @@ void OpenAndProbe(Station& s) {
           Format(s.texts.errorOpeningPort, {list[k]}) + (error.empty() ? "" : " (" + error + ")");
       ChannelLine(s, text, k);
       ChannelLine(s, Format(s.texts.checkCableHint, {list[k]}), k);
+      ShowNotConnected(s, k);
       unopened += (unopened.empty() ? "" : "\n") + text;
       continue;
     }
@@ -208,6 +210,7 @@ void SearchTick(Station& s) {
     }
     if (c.searchTicks > 0 && --c.searchTicks == 0 && !c.found) {
       ChannelLine(s, Format(s.texts.noAnswerOnPort, {c.port ? c.port->Name() : std::string()}), k);
+      ShowNotConnected(s, k);
     }
   }
 }
@@ -234,6 +237,7 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     c.state = ChannelState::Idle;
     c.timeoutTicks = 500;
     c.firmwareVersion = FirmwareVersionOf(identity);
+    if (c.gauge.outcome == RunOutcome::NotConnected) c.gauge.outcome = RunOutcome::None;
     RefreshGaugeCaption(s, k);
     s.window["InfoPanel"].caption = identity;
     c.programmer = identity;

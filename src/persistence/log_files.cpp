@@ -122,10 +122,6 @@ LogWrite WriteLogFile(Station& s, const JournalContent& block, bool recovering, 
   if (append) {
     std::error_code error;
     if (!fs::exists(path, error)) before.push_back(s.texts.logFileHeader);
-    // A file appended to run after run spans days, and the lines carry only the time.
-    const std::string started =
-        block.started.empty() ? s.clock.ShortDate() + " " + s.clock.LongTime() : block.started;
-    before.push_back(Format(s.texts.logBlockStarted, {started}));
   }
   errno = 0;
   if (WriteLines(path, lines, append, before)) return LogWrite::Written;

@@ -46,6 +46,10 @@ struct Texts {
   const char* fileNoChipData;   // %s = path
   const char* fileEmpty;        // %s = path
   const char* errorsNotShown;   // %d more line errors, %d more addresses out of chip
+  // The same when one count or both are 1 (line errors, addresses).
+  const char* errorsNotShown1N;
+  const char* errorsNotShownN1;
+  const char* errorsNotShown11;
 
   // Main window: captions of the edition (applied over kCommonControlTexts)
   const ControlText* controlTexts;
@@ -184,6 +188,10 @@ struct Texts {
   const char* chipProgrammingSuccess;
   const char* writeOptionSuccess;
   const char* mainReadOut;
+  // What the production record says of a read that ended well.
+  const char* chipInfoReadOut;
+  const char* optionReadOut;
+  const char* addressReadOut;
   const char* eepReadOut;
   const char* readChecksumLine;
   const char* verifyMismatch;
@@ -255,7 +263,6 @@ struct Texts {
   const char* journalNotRecovered;  // %s = journal, %s = reason
   const char* journalNotWritten;    // %s = journal, %s = reason
   const char* journalNotOpened;     // %s = journal, %s = reason
-  const char* logBlockStarted;      // %s = date and time
   // The production record
   const char* recordKeptIn;           // %s = path of the record file
   const char* recordNotInProgramDir;  // %s = the system's reason
@@ -277,7 +284,9 @@ struct Texts {
   const char* glanceStepInterface;
   const char* glancePass;
   const char* glanceFail;
-  const char* glanceNoYield;  // the yield while no chip has run
+  const char* glanceNotConnected;  // a listed programmer that did not answer or was lost
+  const char* channelNotStarted;   // %s = port: a click left out a channel with no programmer
+  const char* glanceNoYield;       // the yield while no chip has run
   // %d passed, %d failed, %s yield of the job; %d passed, %d failed since the start
   const char* glanceTally;
   // %d passed, %d failed, %s yield of the job; the same since the start
@@ -410,7 +419,8 @@ struct Texts {
   // %d = channel, %s = flash, %0.8x = block address, %d = bytes, %s = time, %d = differing,
   // %d = listed
   const char* verifyDiffSummary;
-  const char* verifyDiffColumns;  // address, expected, found, bits set, bits cleared
+  const char* verifyDiffSummaryOne;  // the same arguments, when one byte differs
+  const char* verifyDiffColumns;     // address, expected, found, bits set, bits cleared
   const char* verifyDiffClose;
 };
 

@@ -115,6 +115,9 @@ const Texts kEnglishTexts{
         "before!",
     .fileEmpty = "File \"%s\" is empty, nothing is loaded!",
     .errorsNotShown = "Not shown one by one: %d more line errors, %d more addresses out of Chip.",
+    .errorsNotShown1N = "Not shown one by one: %d more line error, %d more addresses out of Chip.",
+    .errorsNotShownN1 = "Not shown one by one: %d more line errors, %d more address out of Chip.",
+    .errorsNotShown11 = "Not shown one by one: %d more line error, %d more address out of Chip.",
 
     .controlTexts = kControlTexts,
     .controlTextCount = static_cast<int>(std::size(kControlTexts)),
@@ -246,6 +249,9 @@ const Texts kEnglishTexts{
     .chipProgrammingSuccess = "Chip programming Successed!",
     .writeOptionSuccess = "Write Option Byte Successed!",
     .mainReadOut = "Main Flash Has been read out!",
+    .chipInfoReadOut = "Chip Information Data has been read out!",
+    .optionReadOut = "Option Bytes have been read out!",
+    .addressReadOut = "Memory Data at the address has been read out!",
     .eepReadOut = "EEP Data has been read out!",
     .readChecksumLine = "Read Chip CRC/ACC CheckSum:  0x%0.4x/0x%0.4x.",
     .verifyMismatch = "Chip %d: Address=0x%0.8x,Buffer=0x%0.2x,Chip=0x%0.2x",
@@ -314,7 +320,6 @@ const Texts kEnglishTexts{
     .journalNotWritten = "The journal %s cannot be written: %s. Lines are kept until it can be.",
     .journalNotOpened =
         "The journal %s cannot be created: %s. The log will hold only the lines in this list.",
-    .logBlockStarted = "----- Log of %s -----",
     // The production record
     .recordKeptIn = "The production record is kept in %s.",
     .recordNotInProgramDir = "The production record cannot be kept in the program's folder: %s",
@@ -341,6 +346,10 @@ const Texts kEnglishTexts{
     .glanceStepInterface = "Connecting chip",
     .glancePass = "PASS",
     .glanceFail = "FAIL",
+    .glanceNotConnected = "not connected",
+    .channelNotStarted =
+        "Not started: no programmer is connected on port %s; check the cable, then press "
+        "Connect Dev.",
     .glanceNoYield = "—",
     .glanceTally = "Job %d OK %d NG %s | Session %d/%d",
     .glanceTotals = "All channels   Job: %d OK, %d NG, yield %s   Session: %d OK, %d NG, yield %s",
@@ -522,6 +531,8 @@ const Texts kEnglishTexts{
     .verifyDiffSummary =
         "C%d, %s block at 0x%0.8x (%d bytes), failed at %s: %d bytes differ; the first %d are "
         "listed.",
+    .verifyDiffSummaryOne =
+        "C%d, %s block at 0x%0.8x (%d bytes), failed at %s: %d byte differs; it is listed.",
     .verifyDiffColumns = "Address\nExpected\nFound\nBits set\nBits cleared",
     .verifyDiffClose = "Close",
 };

@@ -111,6 +111,9 @@ const Texts kChineseTexts{
     .fileNoChipData = "文件 \"%s\" 中没有该芯片的数据：没有加载任何数据，缓冲区保持加载前的内容！",
     .fileEmpty = "文件 \"%s\" 为空，没有加载任何数据！",
     .errorsNotShown = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
+    .errorsNotShown1N = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
+    .errorsNotShownN1 = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
+    .errorsNotShown11 = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
 
     .controlTexts = kControlTexts,
     .controlTextCount = static_cast<int>(std::size(kControlTexts)),
@@ -239,6 +242,9 @@ const Texts kChineseTexts{
     .chipProgrammingSuccess = "编程操作成功！",
     .writeOptionSuccess = "写Option Byte操作成功！",
     .mainReadOut = "Main Flash读取成功！",
+    .chipInfoReadOut = "芯片信息数据读取成功！",
+    .optionReadOut = "选项字节读取成功！",
+    .addressReadOut = "指定地址的数据读取成功！",
     .eepReadOut = "读取EEP数据成功！",
     .readChecksumLine = "读取芯片CRC/ACC校验和 : 0x%0.4x/0x%0.4x.",
     .verifyMismatch = "Chip %d: Address=0x%0.8x,Buffer=0x%0.2x,Chip=0x%0.2x",
@@ -303,7 +309,6 @@ const Texts kChineseTexts{
     .journalNotRecovered = "未正常关闭的运行的日志记录%s未能转为日志文件：%s。该记录文件已保留。",
     .journalNotWritten = "日志记录文件%s无法写入：%s。信息行将保留在内存中，直到可以写入。",
     .journalNotOpened = "无法创建日志记录文件%s：%s。日志将只包含本列表中的信息行。",
-    .logBlockStarted = "----- 日志开始于%s -----",
     // The production record
     .recordKeptIn = "生产记录保存在%s。",
     .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
@@ -326,6 +331,8 @@ const Texts kChineseTexts{
     .glanceStepInterface = "连接芯片",
     .glancePass = "合格",
     .glanceFail = "不合格",
+    .glanceNotConnected = "未连接",
+    .channelNotStarted = "未启动：端口%s上没有连接编程器；请检查连接线，然后点击“查找并连接设备”。",
     .glanceNoYield = "—",
     .glanceTally = "本批 良%d 不良%d %s | 累计 %d/%d",
     .glanceTotals = "全部通道   本批：良品 %d，不良 %d，良率 %s   累计：良品 %d，不良 %d，良率 %s",
@@ -494,6 +501,7 @@ const Texts kChineseTexts{
     .verifyDiffFlashes = "主闪存\n数据闪存",
     .verifyDiffSummary =
         "C%d，%s 0x%0.8x起的块（%d字节），失败于%s：有%d个字节不同，下面列出前%d个。",
+    .verifyDiffSummaryOne = "C%d，%s 0x%0.8x起的块（%d字节），失败于%s：有%d个字节不同，如下。",
     .verifyDiffColumns = "地址\n期望值\n读出值\n置1的位\n清0的位",
     .verifyDiffClose = "关闭",
 };

@@ -93,16 +93,52 @@ std::optional<int> ReadCommandLine(const QStringList& arguments, bool& allVendor
   return std::nullopt;
 }
 
-// Help and the version need no window system: they are answered before one is opened.
-bool AsksForHelpOrVersion(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" ||
-        a == "--version") {
+// The window system's own options, which QApplication takes out of the arguments; the first
+// group takes a value.
+bool IsWindowSystemOption(const std::string& option, bool& takesValue) {
+  static const char* const kWithValue[] = {"platform",        "platformpluginpath",
+                                           "platformtheme",   "plugin",
+                                           "qwindowgeometry", "qwindowicon",
+                                           "qwindowtitle",    "session",
+                                           "display",         "name",
+                                           "geometry",        "title",
+                                           "style",           "stylesheet"};
+  static const char* const kFlags[] = {"reverse", "widgetcount", "nograb",
+                                       "dograb",  "sync",        "testability"};
+  std::string name = option.substr(option.find_first_not_of('-'));
+  const size_t equals = name.find('=');
+  if (equals != std::string::npos) name.resize(equals);
+  for (const char* o : kWithValue) {
+    if (name == o) {
+      takesValue = equals == std::string::npos;
       return true;
     }
   }
+  takesValue = false;
+  if (name.rfind("qmljsdebugger", 0) == 0) return true;
+  for (const char* o : kFlags) {
+    if (name == o) return true;
+  }
   return false;
+}
+
+// Help, the version and an option the program does not know need no window system: they are
+// answered before one is opened (which, with no display, would abort the program). The
+// arguments without the window system's own options go to arguments.
+bool AnsweredWithoutWindowSystem(int argc, char** argv, QStringList& arguments) {
+  bool answered = false;
+  arguments << QString::fromLocal8Bit(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    bool takesValue = false;
+    if (a.size() > 1 && a[0] == '-' && a != "--" && IsWindowSystemOption(a, takesValue)) {
+      if (takesValue) ++i;
+      continue;
+    }
+    arguments << QString::fromLocal8Bit(argv[i]);
+    if (a.size() > 1 && a[0] == '-' && a != "--all-vendors") answered = true;
+  }
+  return answered;
 }
 
 }  // namespace
@@ -110,10 +146,11 @@ bool AsksForHelpOrVersion(int argc, char** argv) {
 int main(int argc, char** argv) {
   bool allVendors = false;
   QStringList positional;
-  if (AsksForHelpOrVersion(argc, argv)) {
+  QStringList early;
+  if (AnsweredWithoutWindowSystem(argc, argv, early)) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dravonprog"));
-    return ReadCommandLine(QCoreApplication::arguments(), allVendors, positional).value_or(0);
+    return ReadCommandLine(early, allVendors, positional).value_or(0);
   }
   QApplication app(argc, argv);
 #ifdef DRAVON_EDITION_CHINESE

@@ -109,7 +109,9 @@ class CtlLine : public ::testing::Test {
     sim.waitForFinished(5000);
   }
   // Unit u's main flash as dravonsim left it.
-  std::string Chip(int u) { return ReadText(dump / ("unit" + std::to_string(u) + "-main.bin")); }
+  std::string Chip(int u) {
+    return ReadText(dump / ("unit" + std::to_string(u + 1) + "-main.bin"));
+  }
 
   void Start(QProcess& p, const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -173,6 +175,18 @@ TEST_F(CtlLine, AutoOnFourUnitsPassesAndTheChipsHoldTheImage) {
 // While the record's rows wait for the disk (here: another program holds the record's write
 // lock for the whole run, so every commit waits and then fails), no channel's verdict is
 // printed: when it is, it names the chip's own result line, which waited with its row.
+// The README's first run from the command line: the sample the build ships for the chip it
+// names loads and passes on four units.
+TEST_F(CtlLine, TheShippedSampleProgramsTheReadmesChip) {
+  StartSim(4);
+  const std::string sample =
+      (fs::path(DRAVON_PROGRAM_DIR) / "samples" / "ML630Q464-sample.hex").string();
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(sample)});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), 4) << r.out;
+  EXPECT_NE(r.out.find("4 of 4 channel(s) passed."), std::string::npos) << r.out;
+}
+
 TEST_F(CtlLine, AVerdictWaitsForItsRow) {
   StartSim(2);
   const std::string hex = WriteHex("app.hex", 6000);
@@ -193,7 +207,7 @@ TEST_F(CtlLine, AVerdictWaitsForItsRow) {
 }
 
 TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {
-  StartSim(4, {"--fault", "2:difference"});
+  StartSim(4, {"--fault", "3:difference"});
   const std::string hex = WriteHex("app.hex", 6000);
   const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--json"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -244,7 +258,7 @@ TEST_F(CtlLine, DownloadThenStartOffline) {
   EXPECT_EQ(Count(said, ": off-line started\n"), 4) << said;
   EXPECT_EQ(Count(said, "job good"), 4) << said;
   for (int u = 0; u < 4; ++u)
-    EXPECT_NE(said.find("unit " + std::to_string(u) + ": job good"), std::string::npos) << said;
+    EXPECT_NE(said.find("unit " + std::to_string(u + 1) + ": job good"), std::string::npos) << said;
 }
 
 TEST_F(CtlLine, FewerProgrammersThanExpectedProgramsNothing) {
@@ -280,6 +294,44 @@ TEST_F(CtlLine, ReadMainWritesAHexFileOfTheChip) {
   const std::string read = ReadText(bin);
   ASSERT_EQ(read.size(), 0x8000u);
   EXPECT_TRUE(read == chip.substr(0, 0x8000));
+}
+
+// What a channel's end and its row say is the cause of its result: a programmer lost mid-run is
+// said lost (not only what to press in the window), and a read's row tells the read, not the
+// search line or the line that started it.
+TEST_F(CtlLine, EndMessagesAndRowsNameTheCause) {
+  StartSim(2, {"--hangup", "2:5"});
+  const std::string hex = WriteHex("app.hex", 40000);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--json"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  std::string lost;
+  for (size_t start = 0, end = r.out.find('\n'); end != std::string::npos;
+       start = end + 1, end = r.out.find('\n', start)) {
+    const std::string line = r.out.substr(start, end - start);
+    if (line.find("\"event\":\"summary\"") != std::string::npos &&
+        line.find("\"channel\":2,") != std::string::npos) {
+      lost = line;
+    }
+  }
+  EXPECT_NE(lost.find("\"message\":\"Programmer connection lost: "), std::string::npos) << r.out;
+  const Outcome row = Ctl({"export", "--channel", "2", "--json"});
+  EXPECT_EQ(Count(row.out, "\n"), 1) << row.out;
+  EXPECT_NE(row.out.find("Programmer connection lost: "), std::string::npos) << row.out;
+  StopSim();
+
+  fs::remove(prog / "ConfigDqg.ini");
+  fs::remove(prog / dravon::kRecordFileName);
+  StartSim(1);
+  ASSERT_EQ(Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)}).status, 0);
+  EXPECT_EQ(Ctl({"read", "info", "--chip", "ML630Q464"}).status, 0);
+  const std::string out = dir.File("out.hex");
+  EXPECT_EQ(Ctl({"read", "main", "--chip", "ML630Q464", QString::fromStdString(out)}).status, 0);
+  const Outcome rows = Ctl({"export", "--json"});
+  ASSERT_EQ(Count(rows.out, "\n"), 3) << rows.out;
+  EXPECT_EQ(Count(rows.out, "Find Device"), 0) << rows.out;
+  EXPECT_EQ(Count(rows.out, "Read Chip Main Flash Data"), 0) << rows.out;
+  EXPECT_EQ(Count(rows.out, "Main Flash Has been read out!"), 1) << rows.out;
+  EXPECT_EQ(Count(rows.out, "Chip Information Data has been read out!"), 1) << rows.out;
 }
 
 TEST_F(CtlLine, ACorruptObjectFileIsRefusedWithTheReadersMessage) {
@@ -330,6 +382,26 @@ TEST_F(CtlLine, AnInterruptedRunClosesAndWritesTheLog) {
   EXPECT_EQ(files, 1);
 }
 
+// dravonsim answers --help as asked, and a port list it cannot write stops it with the reason
+// rather than leaving an old list that names other ports.
+TEST_F(CtlLine, TheSimulatorAnswersHelpAndSaysAPortListItCannotWrite) {
+  QProcess help;
+  help.start(QString::fromUtf8(DRAVONSIM), {"--help"});
+  ASSERT_TRUE(help.waitForFinished(20000));
+  EXPECT_EQ(help.exitCode(), 0);
+  EXPECT_NE(help.readAllStandardOutput().toStdString().find("usage: dravonsim"), std::string::npos);
+  // A folder where the file should be: not writable, whoever runs it.
+  fs::create_directory(prog / "ConfigDqg.ini");
+  QProcess sim;
+  sim.start(QString::fromUtf8(DRAVONSIM),
+            {"--units", "1", "--dir", QString::fromStdString(prog.string())});
+  ASSERT_TRUE(sim.waitForFinished(20000));
+  EXPECT_EQ(sim.exitCode(), 1);
+  const std::string err = sim.readAllStandardError().toStdString();
+  EXPECT_NE(err.find("cannot write " + (prog / "ConfigDqg.ini").string()), std::string::npos)
+      << err;
+}
+
 TEST_F(CtlLine, HelpAndVersionTouchNoPort) {
   // No simulator and no port list: nothing to open, and nothing is searched.
   const Outcome help = Ctl({"--help"}, 10000);
@@ -377,6 +449,15 @@ TEST_F(CtlLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
   EXPECT_NE(unknown.err.find("Unknown option 'frob'."), std::string::npos) << unknown.err;
   EXPECT_NE(unknown.err.find("Usage:"), std::string::npos) << unknown.err;
   EXPECT_EQ(unknown.err.find("File of --frob is not found"), std::string::npos) << unknown.err;
+  // With no window system at all the same: refused with status 2, no abort. The window system's
+  // own options are left to it.
+  for (const QStringList& arguments : {QStringList{"--bogus"}, QStringList{"-bogus", "job.pmw"},
+                                       QStringList{"-platform", "xcb", "--bogus"}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Outcome bogus = run(arguments, "xcb");
+    EXPECT_EQ(bogus.status, 2) << bogus.err;
+    EXPECT_NE(bogus.err.find("Unknown option 'bogus'."), std::string::npos) << bogus.err;
+  }
 }
 
 }  // namespace

@@ -239,5 +239,24 @@ TEST(Automation, UnattendedRunsEndWhenTheLinkCannotServe) {
   }
 }
 
+// A port list with no port and a project on the command line: the project is loaded (the
+// operator can see and use it) and no channel is started.
+TEST(Automation, NoPortListedStillLoadsTheProject) {
+  Automation a(1);
+  a.SaveProject();
+  test::WriteFile(a.b.dir.File("ConfigDqg.ini"), "[Connection]\r\n");
+  a.b->app.fileLoaded = 0;
+  a.b->app.chipSelected = 0;
+  a.Start({a.project});
+  a.Run(2000);
+  EXPECT_EQ(a.b->app.channelCount, 0);
+  EXPECT_EQ(a.b->app.fileLoaded, 1);
+  EXPECT_EQ(a.b->app.chipSelected, 1);
+  EXPECT_EQ(a.b.host.closeRequests, 0);
+  EXPECT_EQ(a.Count(0, 0x53), 0);
+  for (const Channel& c : a.b->channels)
+    EXPECT_FALSE(c.busy);
+}
+
 }  // namespace
 }  // namespace dravon

@@ -37,7 +37,7 @@ class GlanceLine : public test::WindowOnUnits<::testing::TestWithParam<const Tex
   void SetUp() override {
     // Unit 2's chip keeps a wrong byte; unit 6 goes away after its fifth command.
     ASSERT_NO_FATAL_FAILURE(StartLine(
-        {"--units", "10", "--pace", "--fault", "2:difference", "--hangup", "6:5"}, *GetParam()));
+        {"--units", "10", "--pace", "--fault", "3:difference", "--hangup", "7:5"}, *GetParam()));
     ASSERT_TRUE(RunFor(8000, [this] { return station->app.devicesFound == 10; }));
     // The chip and a 20 KiB image, as the chip dialog and a file would leave them.
     Station& s = *station;

@@ -277,7 +277,7 @@ TEST_F(JournalTest, AJournalStillHeldIsLeftAlone) {
   EXPECT_TRUE(FilesIn(Logs(), ".log").empty());
 }
 
-TEST_F(JournalTest, RecoveryIntoAnAppendedFileBeginsWithTheRunsDate) {
+TEST_F(JournalTest, RecoveryIntoAnAppendedFileAddsTheRunsLines) {
   s->logConfig.creationMode = 1;
   s->logConfig.customerMode = 2;
   s->logConfig.customerFile = "line1.log";
@@ -288,9 +288,7 @@ TEST_F(JournalTest, RecoveryIntoAnAppendedFileBeginsWithTheRunsDate) {
   const fs::path left = LeaveJournal(*crashed, {"night shift"});
   EXPECT_EQ(left.parent_path(), dir.path());
   RecoverLogJournals(*s);
-  EXPECT_EQ(ReadAll(dir.path() / "line1.log"),
-            "Velmor Log File!\r\nearlier\r\n----- Log of 2026-12-10 22:10:00 -----\r\n"
-            "night shift\r\n");
+  EXPECT_EQ(ReadAll(dir.path() / "line1.log"), "Velmor Log File!\r\nearlier\r\nnight shift\r\n");
   EXPECT_FALSE(fs::exists(left));
 }
 
