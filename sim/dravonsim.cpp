@@ -2,17 +2,20 @@
 // find as it finds real ones. It opens one terminal per unit, prints their device paths, and
 // writes a ConfigDqg.ini that lists them into the folder given with --dir.
 //
-//   dravonsim [--units N] [--dir FOLDER] [--pace] [--version V] [--boot I] [--old I:VERSION]
-//             [--fault I:NAME] [--delay MS] [--hangup I:COMMANDS] [--offline-chips N]
-//             [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]
+//   dravonsim [--units N] [--dir FOLDER] [--pace] [--no-echo] [--version V] [--boot I]
+//             [--old I:VERSION] [--fault I:NAME] [--delay MS] [--hangup I:COMMANDS]
+//             [--offline-chips N] [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]
 //
 // Unit numbers I count from 1, as the program's channels do (unit 2 is DEV2, channel C2). Faults:
 // noreply, delay, wrongcrc, badescape, onebyte, noise, garbage, difference, protected, notblank,
-// badreport. --hangup makes unit I close its terminal after that many commands. --main-size and
-// --eep-size give every unit's chip its main flash and data flash sizes (decimal or 0x hexadecimal;
-// by default the largest chip the chip dialog offers). It runs until SIGINT or SIGTERM, then lists
-// on stderr every command a unit refused for breaking the protocol; with --dump it also writes each
-// unit's chip, main flash and data flash, to unitI-main.bin and unitI-eep.bin in FOLDER.
+// badreport, refusefirmware. --no-echo makes every unit answer with zeros in header bytes 0..5
+// instead of repeating the command (the identity reply and the status reports keep their
+// marks). --hangup makes unit I close its terminal after that many commands. --main-size and
+// --eep-size give every unit's chip its main flash and data flash sizes (decimal or 0x
+// hexadecimal; by default the largest chip the chip dialog offers). It runs until SIGINT or
+// SIGTERM, then lists on stderr every command a unit refused for breaking the protocol; with
+// --dump it also writes each unit's chip, main flash and data flash, to unitI-main.bin and
+// unitI-eep.bin in FOLDER.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -67,15 +70,15 @@ const std::map<std::string, Fault> kFaults = {
     {"onebyte", Fault::OneByteChunks},     {"noise", Fault::Noise},
     {"garbage", Fault::Garbage},           {"difference", Fault::VerifyDifference},
     {"protected", Fault::ProtectedChip},   {"notblank", Fault::NotBlank},
-    {"badreport", Fault::BadStatusReport},
+    {"badreport", Fault::BadStatusReport}, {"refusefirmware", Fault::RefuseFirmware},
 };
 
 // Asked for, the usage goes to standard output with status 0; after a wrong argument, to
 // standard error with status 2.
 int Usage(bool asked = false) {
   std::fprintf(asked ? stdout : stderr,
-               "usage: dravonsim [--units N] [--dir FOLDER] [--pace] [--version V] [--boot I]\n"
-               "                 [--old I:VERSION] [--fault I:NAME] [--delay MS]\n"
+               "usage: dravonsim [--units N] [--dir FOLDER] [--pace] [--no-echo] [--version V]\n"
+               "                 [--boot I] [--old I:VERSION] [--fault I:NAME] [--delay MS]\n"
                "                 [--hangup I:COMMANDS] [--offline-chips N]\n"
                "                 [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]\n");
   return asked ? 0 : 2;
@@ -131,6 +134,8 @@ int main(int argc, char** argv) {
       return Usage(true);
     } else if (a == "--pace") {
       base.pace = true;
+    } else if (a == "--no-echo") {
+      base.noEcho = true;
     } else if (a == "--units" && value(v)) {
       units = std::atoi(v.c_str());
     } else if (a == "--dir" && value(v)) {

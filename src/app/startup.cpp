@@ -53,6 +53,7 @@ void StartProjectDownload(Station& s) {
   // Each programmer's download is an attempt of the production record, as from the tool bar.
   BeginJob(s, ChipOperation::Download);
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+    if (RefusedAfterFailedUpgrade(s, k)) continue;
     s.channels[k].rxCount = 0;
     BeginAttempt(s, k);
     StartJobDownload(s, k);
