@@ -127,16 +127,19 @@ bool IsWindowSystemOption(const std::string& option, bool& takesValue) {
 // arguments without the window system's own options go to arguments.
 bool AnsweredWithoutWindowSystem(int argc, char** argv, QStringList& arguments) {
   bool answered = false;
+  bool options = true;  // until "--", after which every argument is positional
   arguments << QString::fromLocal8Bit(argv[0]);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    const bool option = options && a.size() > 1 && a[0] == '-';
     bool takesValue = false;
-    if (a.size() > 1 && a[0] == '-' && a != "--" && IsWindowSystemOption(a, takesValue)) {
+    if (option && a != "--" && IsWindowSystemOption(a, takesValue)) {
       if (takesValue) ++i;
       continue;
     }
     arguments << QString::fromLocal8Bit(argv[i]);
-    if (a.size() > 1 && a[0] == '-' && a != "--all-vendors") answered = true;
+    if (a == "--") options = false;
+    if (option && a != "--" && a != "--all-vendors") answered = true;
   }
   return answered;
 }
