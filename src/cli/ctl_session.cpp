@@ -550,9 +550,10 @@ void Session::Watch() {
     r.failed = c.gauge.colour == GaugeColour::Red || host_.mismatch(track.channel);
     r.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - track.begin).count();
-    // The row's message names the cause (a lost programmer, a read done); the channel's last
-    // line may be only what to do about it.
-    r.message = c.attempt.message.empty() ? steps_[track.channel] : c.attempt.message;
+    // A failure is told by its row's message, which names the cause (a lost programmer); the
+    // channel's last line may be only what to do about it.
+    const bool rowKept = c.attempt.operation == ChipOperation::None && !c.attempt.message.empty();
+    r.message = r.failed && rowKept ? c.attempt.message : steps_[track.channel];
     if (r.failed) {
       if (!host_.question(track.channel).empty()) {
         r.message += " (" + host_.question(track.channel) + ")";

@@ -16,8 +16,7 @@ const char kOpenFilter[] =
     "*.Hex;*.S1*;*.S37;*.Mot;*.Srec;*.Bin";
 const char kOpenEepFilter[] =
     "All Binary Files (*.Bin)|*.bin|All Object Files(*.S19,*.HEX)|*.S19;*.HEX|"
-    "All Hex/Binary Files (*.HEX,*.S1*,*.S37,*.Mot,*.Srec,*.Bin)|"
-    "*.Hex;*.S1*;*.S37;*.Mot;*.Srec;*.Bin";
+    "All Hex/Binary Files (*.HEX,*.S1*,*.Bin)|*.Hex;*.S1*;*.Bin";
 const char kSaveFilter[] =
     "All Binary Files(*.BIN)|*.BIN|Intel Hex Files(*.HEX)|*.HEX|"
     "Motorola S-record Files(*.mot)|*.S19";

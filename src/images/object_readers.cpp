@@ -599,7 +599,7 @@ bool LoadEepFile(Station& s, const std::string& path) {
   const Texts& t = s.texts;
   const std::string ext = UpperExtension(path);
   const bool hex = ext == ".HEX";
-  const bool srec = IsSRecordExtension(ext);
+  const bool srec = ext == ".S19" || ext == ".MOT";
   const bool bin = ext == ".BIN";
   const bool elf = IsElfExtension(ext);
   if (!hex && !srec && !bin && !elf) {

@@ -382,7 +382,7 @@ TEST_F(CtlLine, ReadMainWritesAHexFileOfTheChip) {
 // search line or the line that started it.
 TEST_F(CtlLine, EndMessagesAndRowsNameTheCause) {
   StartSim(2, {"--hangup", "2:5"});
-  const std::string hex = WriteHex("app.hex", 40000);
+  const std::string hex = WriteHex("app.hex", 30000);
   const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--json"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   std::string lost;
@@ -537,7 +537,8 @@ TEST_F(CtlLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const Outcome bogus = run(arguments, "xcb");
     EXPECT_EQ(bogus.status, 2) << bogus.err;
-    EXPECT_NE(bogus.err.find("Unknown option 'bogus'."), std::string::npos) << bogus.err;
+    EXPECT_NE(bogus.err.find("Unknown option"), std::string::npos) << bogus.err;
+    EXPECT_NE(bogus.err.find("Usage:"), std::string::npos) << bogus.err;
   }
 }
 

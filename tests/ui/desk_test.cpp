@@ -155,8 +155,13 @@ TEST_F(DeskTest, TheDeskIsKeptInsideAFolderNamedWithoutASeparator) {
   EXPECT_FALSE(std::filesystem::exists(folder + kDeskFileName));
   const Desk kept = ReadDesk(folder);
   ASSERT_TRUE(kept.window.has_value());
+  // It comes back from there at the next start (brought onto the screen).
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   auto again = Open(folder);
-  EXPECT_EQ(again->size(), QSize(kept.window->rect.width, kept.window->rect.height));
+  const ScreenRect expected =
+      ClampToScreen(kept.window->rect, {screen.x(), screen.y(), screen.width(), screen.height()},
+                    again->minimumWidth(), again->minimumHeight());
+  EXPECT_EQ(again->size(), QSize(expected.width, expected.height));
 }
 
 TEST_F(DeskTest, ADamagedFileIsPassedOverAndReplacedOnClose) {

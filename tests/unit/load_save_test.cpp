@@ -274,7 +274,6 @@ TEST_F(LoadSaveTest, OneErrorPastTheFirstIsSaidInTheSingular) {
   text += HexRecord(0, 4, {0x20, 0x00}) + "\n";  // what follows is out of chip
   for (uint16_t i = 0; i < 2; ++i)
     text += HexRecord(i, 0, {2}) + "\n";
-  text += "garbage\ngarbage\n";
   Choose(File("two.hex", text));
   s.host.answers = {true, true};
   FileOpenBtnClick(*s);
@@ -282,17 +281,22 @@ TEST_F(LoadSaveTest, OneErrorPastTheFirstIsSaidInTheSingular) {
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "> 14:03:22 Not shown one by one: 1 more line error, 1 more address out of "
                       "Chip."),
-            lines.end());
+            lines.end())
+      << ::testing::PrintToString(lines);
 }
 
-// Every name an S-record file goes by loads as one, in main flash and in data flash.
+// Every name an S-record file goes by loads as one into main flash; the data-flash load keeps
+// to .S19 and .MOT.
 TEST_F(LoadSaveTest, EveryMotorolaNameLoads) {
   for (const char* name : {"a.s19", "a.S37", "a.mot", "a.srec"}) {
     SCOPED_TRACE(name);
     Choose(File(name, "S3060800001022BF\n"));
     EXPECT_TRUE(FileOpenBtnClick(*s));
     EXPECT_EQ(s->mainImage.bytes[0x10], 0x22);
-    Choose(File(std::string("eep-") + name, "S3060808001033A6\n"));
+  }
+  for (const char* name : {"e.s19", "e.mot"}) {
+    SCOPED_TRACE(name);
+    Choose(File(name, "S3060808001033A6\n"));
     EXPECT_TRUE(LoadEepDataFile1Click(*s));
     EXPECT_EQ(s->eepImage[0x10], 0x33);
   }

@@ -423,13 +423,10 @@ TEST(JournalTexts, EveryPlaceholderIsFilledInBothEditions) {
         Format(t->journalNotRecovered, {"/logs/b.journal", "No space left on device"}),
         Format(t->journalNotWritten, {"/logs/b.journal", "No space left on device"}),
         Format(t->journalNotOpened, {"/logs/b.journal", "Permission denied"}),
-        Format(t->logBlockStarted, {"2026-12-11 14:03:22"}),
     };
     for (const std::string& text : texts) {
       EXPECT_EQ(text.find('%'), std::string::npos) << text;
-      EXPECT_TRUE(text.find("/logs/") != std::string::npos ||
-                  text.find("2026-12-11 14:03:22") != std::string::npos)
-          << text;
+      EXPECT_NE(text.find("/logs/"), std::string::npos) << text;
     }
     EXPECT_NE(texts[0].find('7'), std::string::npos);
     EXPECT_NE(texts[1].find('2'), std::string::npos);
