@@ -45,8 +45,8 @@ void ReportWrite(Station& s, const std::string& path, const std::string& error) 
 
 }  // namespace
 
-// A file that cannot be read as a file is refused before anything changes, the report line
-// included.
+// A file that cannot be read as a file is refused before the images change, the report line
+// included; the job loaded before is no longer armed, as after any load that fails.
 bool FileOpenBtnClick(Station& s) {
   if (!ChipGuard(s)) return false;
   auto path = AskObjectFile(s);
@@ -54,7 +54,11 @@ bool FileOpenBtnClick(Station& s) {
 }
 
 bool LoadNamedObjectFile(Station& s, const std::string& path) {
-  if (!ChipGuard(s) || !CheckObjectFile(s, path)) return false;
+  if (!ChipGuard(s)) return false;
+  if (!CheckObjectFile(s, path)) {
+    s.app.fileLoaded = 0;
+    return false;
+  }
   if (!LoadObjectFile(s, path, LoadKind::Replace)) return false;
   // Said once the file is in: a refused file never reads as loaded.
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {path}));
@@ -65,7 +69,11 @@ bool LoadNamedObjectFile(Station& s, const std::string& path) {
 bool SpdBtnLoadMoreClick(Station& s) {
   if (!ChipGuard(s)) return false;
   auto path = AskObjectFile(s);
-  if (!path || !CheckObjectFile(s, *path)) return false;
+  if (!path) return false;
+  if (!CheckObjectFile(s, *path)) {
+    s.app.fileLoaded = 0;
+    return false;
+  }
   if (!LoadObjectFile(s, *path, LoadKind::Add)) return false;
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
   // What the chips get has changed: the job's counts start again.
