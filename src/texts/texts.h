@@ -50,10 +50,6 @@ struct Texts {
   const char* errorsNotShown1N;
   const char* errorsNotShownN1;
   const char* errorsNotShown11;
-  const char* fileLoadAborted;       // %s = path
-  const char* fileNoChipData;        // %s = path
-  const char* fileEmpty;             // %s = path
-  const char* errorsNotShown;        // %d more line errors, %d more addresses out of chip
   const char* fileCutOff;            // %s = path: a text file without its end record after its data
   const char* recordsSkipped;        // %s = path, %d records passed over with an error
   const char* recordsSkippedStatus;  // %d: after the file checksum in the status bar
