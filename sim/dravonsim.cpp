@@ -8,10 +8,10 @@
 //
 // Unit numbers I count from 1, as the program's channels do (unit 2 is DEV2, channel C2). Faults:
 // noreply, delay, wrongcrc, badescape, onebyte, noise, garbage, difference, protected, notblank,
-// badreport, refusefirmware. --no-echo makes every unit answer with zeros in header bytes 0..5
-// instead of repeating the command (the identity reply and the status reports keep their
-// marks). --hangup makes unit I close its terminal after that many commands. --main-size and
-// --eep-size give every unit's chip its main flash and data flash sizes (decimal or 0x
+// badreport, refusefirmware, refuseblock. --no-echo makes every unit answer with zeros in header
+// bytes 0..5 instead of repeating the command (the identity reply and the status reports keep
+// their marks). --hangup makes unit I close its terminal after that many commands. --main-size
+// and --eep-size give every unit's chip its main flash and data flash sizes (decimal or 0x
 // hexadecimal; by default the largest chip the chip dialog offers). It runs until SIGINT or
 // SIGTERM, then lists on stderr every command a unit refused for breaking the protocol; with
 // --dump it also writes each unit's chip, main flash and data flash, to unitI-main.bin and
@@ -71,6 +71,7 @@ const std::map<std::string, Fault> kFaults = {
     {"garbage", Fault::Garbage},           {"difference", Fault::VerifyDifference},
     {"protected", Fault::ProtectedChip},   {"notblank", Fault::NotBlank},
     {"badreport", Fault::BadStatusReport}, {"refusefirmware", Fault::RefuseFirmware},
+    {"refuseblock", Fault::RefuseBlock},
 };
 
 // Asked for, the usage goes to standard output with status 0; after a wrong argument, to
