@@ -7,6 +7,7 @@
 
 #include "chips/catalogue.h"
 #include "chips/families.h"
+#include "images/checksums.h"
 #include "images/object_readers.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
@@ -51,6 +52,7 @@ TEST(ChipChoice, Mr88fAfterAc78WritesNoOptionData) {
   for (size_t i = 0; i < 0x2000; ++i)
     s.mainImage.bytes[i] = static_cast<uint8_t>(i * 11 + 3);
   ComputeMainUsedSize(s);
+  ShowImageChecksums(s);
   s.app.fileLoaded = 1;
 
   AutoSpdBtnClick(s);

@@ -9,6 +9,7 @@
 #include "app/production_record_setup.h"
 #include "chips/families.h"
 #include "core/format.h"
+#include "images/checksums.h"
 #include "link/result_codes.h"
 #include "operations/attempts.h"
 #include "operations/commands.h"
@@ -42,6 +43,7 @@ struct RecordedJob {
     s.mainImage.fileName = "pattern.hex";
     s.sums.fileAcc32 = 0x00123456;
     s.chip.mainUsedSize = 20 * 1024 + 256;
+    ShowImageChecksums(s);
     s.app.fileLoaded = 1;
     s.app.projectPath = "/line/job.pmw";
     std::string error;
