@@ -66,6 +66,8 @@ void FormShow(Station& station, const std::string& programDir) {
   const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
   if (!dir.empty() && dir.back() != '/' && dir.back() != separator) dir += separator;
   station.app.programDir = dir;
+  const std::string data = DataFolderOf(dir);
+  station.app.dataDir = data == dir ? std::string() : data;
   station.window["PageControlSet"].index = 0;
   station.app.channelCount = 1;
   ApplyEditionTexts(station);
@@ -166,7 +168,7 @@ void Timer1Automation(Station& s) {
   // The result file and the exit status tell the chips' results: their rows come first.
   if (RecordPending(s)) return;
   if (app.downloadsDone != 0 && app.downloadsDone == app.devicesFound) {
-    const std::string path = (Utf8Path(app.programDir) / "ResDW.Txt").string();
+    const std::string path = (Utf8Path(app.DataFolder()) / "ResDW.Txt").string();
     SafeFileWriter out(path);
     out.Write(s.texts.downloadSuccess);
     if (!out.Commit()) {

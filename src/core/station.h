@@ -191,6 +191,10 @@ struct Channel {
 
 struct AppState {
   std::string programDir;  // with a trailing separator
+  // Where the files the operators write are kept when the program names a folder for them
+  // (DataFolderOf), with a trailing separator; empty: beside the program.
+  std::string dataDir;
+  const std::string& DataFolder() const { return dataDir.empty() ? programDir : dataDir; }
   uint8_t channelCount = 1;
   uint8_t devicesFound = 0;
   uint8_t downloadsDone = 0;
@@ -363,6 +367,13 @@ struct RecordState {
   std::string path;
   // A write failed: said once, and not again until a write has succeeded.
   uint8_t failing = 0;
+  // No record could be opened; why, in the system's words (also the reason of the last failure).
+  uint8_t unavailable = 0;
+  std::string problem;
+  // The operator chose to program without a record; asked again once the record works again.
+  uint8_t unrecordedAccepted = 0;
+  // Rows that could not be written this session.
+  uint64_t missing = 0;
   // What every channel's attempt of the running command shares: operation, chip, image.
   ChipAttempt job;
   // The ticket of the last row queued, and the highest one done (kept or failed). While they

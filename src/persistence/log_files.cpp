@@ -70,7 +70,7 @@ std::string ErrnoReason() {
 
 fs::path CustomerLogPath(const Station& s) {
   fs::path path = Utf8Path(s.logConfig.customerFile);
-  if (path.is_relative()) path = Utf8Path(s.app.programDir) / path;
+  if (path.is_relative()) path = Utf8Path(s.app.DataFolder()) / path;
   return path;
 }
 
@@ -218,7 +218,7 @@ std::string LogConfigText(const LogConfig& c) {
 }
 
 void ReadLogConfig(Station& s) {
-  const fs::path path = Utf8Path(s.app.programDir) / kLogConfigFileName;
+  const fs::path path = Utf8Path(s.app.DataFolder()) / kLogConfigFileName;
   std::error_code e;
   if (!fs::exists(path, e)) return;
   std::vector<uint8_t> bytes;
@@ -231,7 +231,7 @@ void ReadLogConfig(Station& s) {
 }
 
 void SaveLogConfig(Station& s) {
-  const std::string path = (Utf8Path(s.app.programDir) / kLogConfigFileName).string();
+  const std::string path = (Utf8Path(s.app.DataFolder()) / kLogConfigFileName).string();
   SafeFileWriter file(path);
   file.Write(LogConfigText(s.logConfig));
   if (!file.Commit()) s.host.ShowMessage(BoxKind::Error, path + ": " + file.error());

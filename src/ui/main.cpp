@@ -12,6 +12,7 @@
 
 #include "app/desk.h"
 #include "app/lifecycle.h"
+#include "core/file_io.h"
 #include "app/production_record_setup.h"
 #include "core/info_list.h"
 #include "core/platform.h"
@@ -108,6 +109,7 @@ bool AsksForHelpOrVersion(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dravon::LetTheGroupWriteNewFiles();
   bool allVendors = false;
   QStringList positional;
   if (AsksForHelpOrVersion(argc, argv)) {

@@ -128,6 +128,25 @@ TEST(Discovery, PortThatWillNotOpenIsSkipped) {
   EXPECT_EQ(b->app.devicesFound, 2);
 }
 
+// A NUL byte in a listed name (a damaged port list) never reaches the system, which would cut
+// the name there or choke on it: the port is refused with the usual message, written out.
+TEST(Discovery, APortNameWithANulByteIsRefused) {
+  SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
+  const char list[] = "[Connection]\nDEV1=sim0\nDEV2=sim1\0x\nDEV3=sim2\n";
+  test::WriteFile(b.dir.File("ConfigDqg.ini"), std::string(list, sizeof list - 1));
+  b.Search();
+  ASSERT_EQ(b.host.boxes.size(), 1u);
+  EXPECT_EQ(b.host.boxes[0].text,
+            "Error opening serial port:sim1\\x00x (the name holds a control character)");
+  EXPECT_TRUE(
+      HasLine(b.station(), "C2 : Check the cable of port sim1\\x00x, then press Connect Dev."));
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(b->channels[k].port->Name().find('\0'), std::string::npos) << k;
+  EXPECT_TRUE(b->channels[0].found);
+  EXPECT_FALSE(b->channels[1].found);
+  EXPECT_TRUE(b->channels[2].found);
+}
+
 TEST(Link, SilentBusyChannelTimesOutOnce) {
   SimBench b(std::vector<UnitOptions>(1, Version("V1.06")));
   b.Search();
