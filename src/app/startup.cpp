@@ -18,6 +18,15 @@
 namespace dravon {
 namespace {
 
+// Every listed port has been probed and has answered or been given up on.
+bool SearchOver(const Station& s) {
+  for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+    const Channel& c = s.channels[k];
+    if (c.probeDelay > 0 || c.searchTicks > 0) return false;
+  }
+  return true;
+}
+
 // Ends an unattended run that cannot succeed; the reason has gone to the list and to stderr.
 void GiveUp(Station& s, const std::string& reason) {
   if (!reason.empty()) s.host.ShowMessage(BoxKind::Error, reason);
@@ -53,6 +62,7 @@ void StartProjectDownload(Station& s) {
   // Each programmer's download is an attempt of the production record, as from the tool bar.
   BeginJob(s, ChipOperation::Download);
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+    if (!s.channels[k].found) continue;  // a silent port has been said and gets no job
     s.channels[k].rxCount = 0;
     BeginAttempt(s, k);
     StartJobDownload(s, k);
@@ -80,7 +90,7 @@ void FormShow(Station& station, const std::string& programDir) {
   station.chip.vendor = 0;
   // A result file from an earlier run must not speak for this one.
   std::error_code gone;
-  std::filesystem::remove(Utf8Path(dir) / "ResDW.Txt", gone);
+  std::filesystem::remove(Utf8Path(station.app.DataFolder()) / "ResDW.Txt", gone);
   ArrangeGauges(station);
 
   AddInfoLine(station, station.texts.greeting);
@@ -152,6 +162,16 @@ void Timer2Timer(Station& s) {
   if (app.devicesFound >= app.channelCount) {
     app.timer2Enabled = 0;
     if (app.autoProject && !app.projectStarted) StartProjectDownload(s);
+    return;
+  }
+  // In the window, a listed port that stays silent does not keep the project from loading: once
+  // the search is over, the operator is told and the programmers that answered get the job.
+  if (app.autoProject && !app.projectStarted && !app.unattended && SearchOver(s)) {
+    const std::string text =
+        Format(s.texts.projectSomeProgrammers, {app.devicesFound, app.channelCount});
+    AddInfoLine(s, text);
+    s.host.ShowMessage(BoxKind::Warning, text);
+    StartProjectDownload(s);
   }
 }
 

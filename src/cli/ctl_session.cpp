@@ -646,6 +646,7 @@ void Session::Finish(int status) {
   }
   // As the window closes: every port closed, then the log written.
   FormClose(*station_);
+  if (status == kExitPassed && station_->app.logNotWritten) status = kExitFailed;
   reporter_->End();
   QCoreApplication::exit(status);
 }

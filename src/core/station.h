@@ -163,6 +163,8 @@ struct Channel {
   uint8_t offlineDelay = 0;
   // A verify mismatch box is open: the step waits for the operator, not for the programmer.
   uint8_t askingOperator = 0;
+  // Status reports dropped for a wrong check byte since the program started.
+  uint32_t reportsDropped = 0;
   // The operation to start once the resynchronisation is done.
   std::function<void(Station&, int)> afterResync;
   // What the last failed verify of this channel read back; kept until its next verify fails.
@@ -195,6 +197,8 @@ struct AppState {
   // (DataFolderOf), with a trailing separator; empty: beside the program.
   std::string dataDir;
   const std::string& DataFolder() const { return dataDir.empty() ? programDir : dataDir; }
+  // The log of this run could not be written at exit: the exit status says so.
+  uint8_t logNotWritten = 0;
   uint8_t channelCount = 1;
   uint8_t devicesFound = 0;
   uint8_t downloadsDone = 0;

@@ -59,7 +59,8 @@ std::string ShownPortName(const std::string& name) {
   std::string shown;
   for (char c : name) {
     const auto b = static_cast<unsigned char>(c);
-    shown += b < 0x20 || b == 0x7F ? Format("\\x%0.2x", {static_cast<uint32_t>(b)}) : std::string(1, c);
+    shown +=
+        b < 0x20 || b == 0x7F ? Format("\\x%0.2x", {static_cast<uint32_t>(b)}) : std::string(1, c);
   }
   return shown;
 }

@@ -170,7 +170,12 @@ void HandleStatusReport(Station& station, int channel) {
   uint8_t sum = 0;
   for (int i = 0; i < 8; ++i)
     sum = static_cast<uint8_t>(sum + p[i]);
-  if (sum != 0) return;
+  if (sum != 0) {
+    // An off-line chip's outcome may be in it: never dropped without a word.
+    if (c.reportsDropped < UINT32_MAX) ++c.reportsDropped;
+    ChannelLine(station, Format(station.texts.statusReportDropped, {c.reportsDropped}), channel);
+    return;
+  }
   uint8_t phase = p[1];
   uint8_t result = p[2];
   uint16_t count = GetU16(p + 3);

@@ -330,6 +330,7 @@ void WriteLogAtExit(Station& s) {
   switch (WriteLogFile(s, block, path, reason)) {
     case LogWrite::Failed:
       // The journal stays: the next start makes the log from it.
+      s.app.logNotWritten = 1;
       if (s.logConfig.creationMode == 0) {
         s.host.ShowMessage(BoxKind::Error,
                            std::string(s.texts.writeLogError) + "\n" +

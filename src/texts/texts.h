@@ -263,9 +263,11 @@ struct Texts {
   const char* recordUnavailable;      // %s = the system's reason
   const char* recordWriteFailed;      // %s = the system's reason
   const char* recordWritingAgain;
-  const char* recordNotDrained;  // %d = rows not written, %d = seconds waited
-  const char* chipInterrupted;   // %s = the step the chip had reached
-  const char* recordGoOnUnrecorded;  // %s = the system's reason
+  const char* recordNotDrained;        // %d = rows not written, %d = seconds waited
+  const char* projectSomeProgrammers;  // %d programmers answered of %d listed
+  const char* statusReportDropped;     // %d = reports dropped so far on the channel
+  const char* chipInterrupted;         // %s = the step the chip had reached
+  const char* recordGoOnUnrecorded;    // %s = the system's reason
   // The channels at a glance
   const char* glanceChannel;  // %d = channel number
   const char* glanceStepDownload;

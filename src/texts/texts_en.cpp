@@ -329,6 +329,12 @@ const Texts kEnglishTexts{
     .recordNotDrained =
         "The last %d chip results were not written to the production record within %d "
         "seconds; this log lists them, the record may lack them!",
+    .projectSomeProgrammers =
+        "%d of %d listed programmers answered: the project is loaded and its job goes to those "
+        "that did.",
+    .statusReportDropped =
+        "A status report with a wrong check byte was dropped (%d so far); the programmer's own "
+        "counts may differ from this list!",
     .chipInterrupted = "Interrupted during %s: the program closed before this chip was finished!",
     .recordGoOnUnrecorded =
         "The production record cannot be written (%s): chips programmed now get no row in it. "

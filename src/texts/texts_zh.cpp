@@ -309,12 +309,18 @@ const Texts kChineseTexts{
     .recordKeptIn = "生产记录保存在%s。",
     .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
     .recordUnavailable = "无法打开生产记录（%s），只有在您确认后才会在没有记录的情况下编程！",
-    .recordWriteFailed = "芯片结果无法写入生产记录（%s），下次启动编程前会先询问是否在没有记录的情况下编程！",
+    .recordWriteFailed =
+        "芯片结果无法写入生产记录（%s），下次启动编程前会先询问是否在没有记录的情况下编程！",
     .recordWritingAgain = "生产记录已恢复写入。",
     .recordNotDrained =
         "最后%d个芯片结果未能在%d秒内写入生产记录；本日志列出了这些结果，生产记录中可能缺少！",
+    .projectSomeProgrammers =
+        "%d个编程器响应（共列出%d个）：工程已加载，其任务发送给已响应的编程器。",
+    .statusReportDropped =
+        "一个校验字节错误的状态报告被丢弃（迄今%d个）；编程器自身的计数可能与本列表不同！",
     .chipInterrupted = "在%s中被中断：程序在此芯片完成之前关闭！",
-    .recordGoOnUnrecorded = "生产记录无法写入（%s）：现在编程的芯片在记录中没有条目。是否在没有记录的情况下编程？",
+    .recordGoOnUnrecorded =
+        "生产记录无法写入（%s）：现在编程的芯片在记录中没有条目。是否在没有记录的情况下编程？",
     // The channels at a glance
     .glanceChannel = "通道%d",
     .glanceStepDownload = "下载",

@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <csignal>
 #include <sys/stat.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "core/format.h"
 #include "link/commands.h"
 #include "link/firmware_file.h"
 #include "link/packet_codec.h"
@@ -201,6 +202,25 @@ int CountLines(Station& s, const std::string& text) {
   for (const auto& l : s.info.Lines())
     n += l.find(text) != std::string::npos;
   return n;
+}
+
+// Off-line reports with a wrong check byte are not taken, and each one dropped is said.
+TEST(Link, ADroppedStatusReportIsSaid) {
+  UnitOptions o;
+  o.offlineChips = 2;
+  SimBench b(std::vector<UnitOptions>(1, o));
+  b.Search();
+  test::SetUpMl630Job(b.station(), 20 * 1024, 7);
+  b.unit(0).SetFault(Fault::BadStatusReport, true);
+  SpdBtnDownLoadClick(b.station());
+  ASSERT_TRUE(b.RunUntil([&b] { return b.unit(0).OfflineOk() == 2; }, 20000));
+  ASSERT_TRUE(b.RunUntil(
+      [&b] { return CountLines(b.station(), "C1 : A status report with a wrong check byte") > 0; },
+      5000));
+  EXPECT_EQ(b->channels[0].okCount, 0);  // nothing taken from them
+  const int dropped = CountLines(b.station(), "was dropped (");
+  EXPECT_GT(dropped, 0);
+  EXPECT_EQ(CountLines(b.station(), Format("dropped (%d so far)", {dropped})), 1);
 }
 
 // Programmers a program left in the middle of an exchange when it was closed or killed: one

@@ -491,6 +491,7 @@ TEST_F(JournalTest, ASystemLogThatCannotBeWrittenSaysWhereAndWhy) {
   EXPECT_NE(box.find(std::strerror(EFBIG)), std::string::npos) << box;
   EXPECT_FALSE(fs::exists(log));
   EXPECT_EQ(FilesIn(Logs(), kJournalExtension).size(), 1u);
+  EXPECT_EQ(s->app.logNotWritten, 1);  // for the exit status
 }
 
 }  // namespace
