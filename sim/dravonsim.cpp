@@ -2,12 +2,14 @@
 // find as it finds real ones. It opens one terminal per unit, prints their device paths, and
 // writes a ConfigDqg.ini that lists them into the folder given with --dir.
 //
-//   dravonsim [--units N] [--dir FOLDER] [--pace] [--version V] [--boot I] [--old I:VERSION]
-//             [--fault I:NAME] [--delay MS] [--hangup I:COMMANDS] [--offline-chips N]
-//             [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]
+//   dravonsim [--units N] [--dir FOLDER] [--pace] [--no-echo] [--version V] [--boot I]
+//             [--old I:VERSION] [--fault I:NAME] [--delay MS] [--hangup I:COMMANDS]
+//             [--offline-chips N] [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]
 //
 // Unit numbers I count from 0. Faults: noreply, delay, wrongcrc, badescape, onebyte, noise,
-// garbage, difference, protected, notblank, badreport. --hangup makes unit I close its
+// garbage, difference, protected, notblank, badreport, refusefirmware. --no-echo makes every
+// unit answer with zeros in header bytes 0..5 instead of repeating the command (the identity
+// reply and the status reports keep their marks). --hangup makes unit I close its
 // terminal after that many commands. --main-size and --eep-size give every unit's chip its main
 // flash and data flash sizes (decimal or 0x hexadecimal; by default the largest chip the chip
 // dialog offers). It runs until SIGINT or SIGTERM, then lists on stderr every command a unit
@@ -67,13 +69,13 @@ const std::map<std::string, Fault> kFaults = {
     {"onebyte", Fault::OneByteChunks},     {"noise", Fault::Noise},
     {"garbage", Fault::Garbage},           {"difference", Fault::VerifyDifference},
     {"protected", Fault::ProtectedChip},   {"notblank", Fault::NotBlank},
-    {"badreport", Fault::BadStatusReport},
+    {"badreport", Fault::BadStatusReport}, {"refusefirmware", Fault::RefuseFirmware},
 };
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: dravonsim [--units N] [--dir FOLDER] [--pace] [--version V] [--boot I]\n"
-               "                 [--old I:VERSION] [--fault I:NAME] [--delay MS]\n"
+               "usage: dravonsim [--units N] [--dir FOLDER] [--pace] [--no-echo] [--version V]\n"
+               "                 [--boot I] [--old I:VERSION] [--fault I:NAME] [--delay MS]\n"
                "                 [--hangup I:COMMANDS] [--offline-chips N]\n"
                "                 [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]\n");
   return 2;
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
     std::string rest;
     if (a == "--pace") {
       base.pace = true;
+    } else if (a == "--no-echo") {
+      base.noEcho = true;
     } else if (a == "--units" && value(v)) {
       units = std::atoi(v.c_str());
     } else if (a == "--dir" && value(v)) {

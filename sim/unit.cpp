@@ -93,7 +93,7 @@ void CopyIn(std::vector<uint8_t>& to, size_t at, const uint8_t* from, size_t n, 
 
 Unit::Unit(UnitOptions options)
     : options_(std::move(options)),
-      faults_(static_cast<size_t>(Fault::HangUp) + 1, false),
+      faults_(static_cast<size_t>(Fault::RefuseFirmware) + 1, false),
       random_(options_.seed),
       boot_(options_.bootLoader),
       version_(options_.version),
@@ -282,8 +282,12 @@ void Unit::Execute(const uint8_t* p, size_t m) {
         if (firmware_.size() < at + 4) firmware_.resize(at + 4, 0xFF);
         std::memcpy(firmware_.data() + at, bytes, 3);
       }
-      if (good) ++firmwareBlocks_;
-      Status(good ? kResultSuccess : kResultPacketError);
+      if (HasFault(Fault::RefuseFirmware)) {
+        Status(kResultExecuteError);
+      } else {
+        if (good) ++firmwareBlocks_;
+        Status(good ? kResultSuccess : kResultPacketError);
+      }
     } else if (code == 0xBD) {
       firmwareEnded_ = true;
       boot_ = false;
@@ -522,16 +526,20 @@ void Unit::Reply(const uint8_t* packet, size_t length) {
 
 void Unit::Status(uint8_t code) {
   answeredDone_ = code == 0 || code == kResultSuccess;
-  const uint8_t packet[9] = {
-      commands_.empty() ? uint8_t{0} : commands_.back(), 0, 0, 'U', 0, 0, 1, 0, code};
+  uint8_t packet[9] = {EchoedCode(), 0, 0, 'U', 0, 0, 1, 0, code};
+  if (options_.noEcho) packet[3] = 0;
   Reply(packet, sizeof packet);
+}
+
+uint8_t Unit::EchoedCode() const {
+  return options_.noEcho || commands_.empty() ? uint8_t{0} : commands_.back();
 }
 
 void Unit::Data(const uint8_t* bytes, size_t length) {
   answeredDone_ = true;
   std::vector<uint8_t> packet(8 + length, 0);
-  packet[0] = commands_.empty() ? 0 : commands_.back();
-  packet[3] = 'U';
+  packet[0] = EchoedCode();
+  packet[3] = options_.noEcho ? 0 : 'U';
   PutU16(packet.data() + 6, static_cast<uint16_t>(length));
   std::memcpy(packet.data() + 8, bytes, length);
   Reply(packet.data(), packet.size());

@@ -27,6 +27,7 @@ enum class Fault : uint8_t {
   NotBlank,          // the chip holds data before the first erase
   BadStatusReport,   // status reports carry a wrong check byte
   HangUp,            // the unit goes away after UnitOptions::hangUpAfter commands
+  RefuseFirmware,    // the boot loader refuses every firmware block
 };
 
 struct UnitOptions {
@@ -39,8 +40,11 @@ struct UnitOptions {
   uint32_t differenceAt = 0;  // main flash offset of VerifyDifference
   int hangUpAfter = 3;        // commands before HangUp strikes
   bool pace = false;          // send at the wire rate of 1 Mbaud 8N2
-  int offlineChips = 3;       // chips programmed after StartOffline
-  int offlineFailEvery = 0;   // every n-th off-line chip fails (0: none)
+  // Replies carry zeros in header bytes 0..5 (no echo of the command); the identity reply and
+  // the status reports keep their marks.
+  bool noEcho = false;
+  int offlineChips = 3;      // chips programmed after StartOffline
+  int offlineFailEvery = 0;  // every n-th off-line chip fails (0: none)
   uint32_t seed = 1;
   // The target chip: main flash and data flash sizes in bytes. The defaults hold the largest chip
   // the chip dialog offers, so any chosen chip fits.
@@ -127,6 +131,8 @@ class Unit {
   void Violate(uint8_t answer, std::string rule);
   void Reply(const uint8_t* packet, size_t length);
   void Status(uint8_t code);
+  // The command code a reply repeats in its byte 0: none without echo.
+  uint8_t EchoedCode() const;
   void Data(const uint8_t* bytes, size_t length);
   void StatusReport(uint8_t phase, uint8_t result, uint16_t count, uint16_t total);
   void IdentityReply();

@@ -1,5 +1,9 @@
 #include "app/line_link.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
 
@@ -10,6 +14,17 @@ std::unique_ptr<LineLink> StartLineLink(Station& s, const std::string& recordPat
   const LineConfig config = ReadLineConfig(s.app.programDir, problems);
   for (const std::string& p : problems)
     AddInfoLine(s, Format(s.texts.lineConfigProblem, {kLineConfigFileName, p}));
+#ifndef _WIN32
+  // The file holds the server's password as often as not: others should not read it.
+  if (!config.server.empty()) {
+    const auto path = Utf8Path(s.app.programDir) / kLineConfigFileName;
+    std::error_code e;
+    const auto perms = std::filesystem::status(path, e).permissions();
+    using std::filesystem::perms;
+    if (!e && (perms & (perms::group_read | perms::others_read)) != perms::none)
+      AddInfoLine(s, Format(s.texts.lineConfigReadable, {path.string()}));
+  }
+#endif
   return StartLineLink(s, config, recordPath);
 }
 
@@ -58,11 +73,18 @@ std::unique_ptr<LineLink> StartLineLink(Station& s, const LineConfig& config,
 
 bool LineLinkTimer(Station& s, LineLink& link) {
   if (!link.forwarder) return false;
+  // Each row the server refused for good, once, in a line of its own.
+  const std::vector<SetAsideRow> aside = link.forwarder->TakeSetAside();
+  for (const SetAsideRow& row : aside) {
+    AddInfoLine(s, Format(s.texts.lineRowSetAside,
+                          {std::string(row.offline ? "offline_report" : "chip_attempt"),
+                           static_cast<long long>(row.localId), row.reason}));
+  }
   const LineStatus now = link.forwarder->Status();
   if (now.connected == link.shown.connected && now.waiting == link.shown.waiting &&
       now.numbersLeft == link.shown.numbersLeft && now.lastError == link.shown.lastError &&
       link.shown.passes != 0)
-    return false;
+    return !aside.empty();
   link.shown = now;
   const long long waiting = now.waiting < 0 ? 0 : now.waiting;
   std::string text =

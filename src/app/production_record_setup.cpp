@@ -11,6 +11,7 @@
 #include "persistence/log_files.h"
 #include "persistence/production_record.h"
 #include "persistence/record_writer.h"
+#include "persistence/serial_ledger.h"
 
 namespace dravon {
 
@@ -39,6 +40,9 @@ void OpenProductionRecord(Station& s) {
   s.record.unavailable = 0;
   s.record.sink = std::move(record);
   AddInfoLine(s, Format(t.recordKeptIn, {path}));
+  // The panel's numbers given are kept beside the rows, so no later run gives one again.
+  s.record.serials = RecordSerialLedger::Open(path, error);
+  if (!s.record.serials) AddInfoLine(s, Format(t.snLedgerFailed, {error}));
 }
 
 void CloseProductionRecord(Station& s) {

@@ -63,6 +63,7 @@ void StartProjectDownload(Station& s) {
   BeginJob(s, ChipOperation::Download);
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     if (!s.channels[k].found) continue;  // a silent port has been said and gets no job
+    if (RefusedAfterFailedUpgrade(s, k)) continue;
     s.channels[k].rxCount = 0;
     BeginAttempt(s, k);
     StartJobDownload(s, k);

@@ -27,13 +27,14 @@ std::string JsonString(const std::string& text) {
 std::string SummaryJson(const ChannelReport& r) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
-  std::string json = "{\"event\":\"summary\",\"channel\":" + std::to_string(r.channel + 1) +
-                     ",\"port\":" + JsonString(r.port) + ",\"result\":\"" +
-                     (r.failed ? "FAIL" : "PASS") +
-                     "\",\"code\":" + (r.code ? std::to_string(*r.code) : "null") +
-                     ",\"message\":" + JsonString(r.message) +
-                     ",\"serial\":" + (r.serial ? std::to_string(*r.serial) : "null") +
-                     ",\"duration\":" + seconds + ",\"bytes\":" + std::to_string(r.bytes) + "}";
+  std::string json =
+      "{\"event\":\"summary\",\"channel\":" + std::to_string(r.channel + 1) +
+      ",\"port\":" + JsonString(r.port) + ",\"result\":\"" + (r.failed ? "FAIL" : "PASS") +
+      "\",\"code\":" + (r.code ? std::to_string(*r.code) : "null") +
+      ",\"message\":" + JsonString(r.message) +
+      ",\"serial\":" + (r.serial ? std::to_string(*r.serial) : "null") +
+      ",\"serial_source\":" + (r.serial ? JsonString(r.serialSource) : std::string("null")) +
+      ",\"duration\":" + seconds + ",\"bytes\":" + std::to_string(r.bytes) + "}";
   return json;
 }
 

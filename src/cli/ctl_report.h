@@ -26,6 +26,7 @@ struct ChannelReport {
   std::string message;
   std::optional<int> code;  // the programmer's result code, when the failure was its answer
   std::optional<uint32_t> serial;
+  std::string serialSource;  // "line" or "panel" with a serial number
   double seconds = 0;
   uint64_t bytes = 0;  // sent and received on the port while the channel worked
 };

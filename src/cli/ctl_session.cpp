@@ -20,6 +20,7 @@
 #include "images/object_writers.h"
 #include "link/result_codes.h"
 #include "operations/attempts.h"
+#include "operations/chip_serials.h"
 #include "operations/commands.h"
 #include "operations/firmware_upgrade.h"
 #include "operations/results.h"
@@ -28,6 +29,9 @@
 #include "persistence/project_file.h"
 
 namespace dravon::cli {
+
+// How long a run waits for the line's first serial block before it starts anyway.
+constexpr std::chrono::seconds kLeaseWait{30};
 namespace {
 
 void Error(const std::string& text) {
@@ -128,6 +132,8 @@ std::optional<int> Session::Start() {
   StartLogJournal(s);
   // Every chip attempt goes into the production record, as from the window.
   OpenProductionRecord(s);
+  // DravonLine.conf as the window reads it: rows forwarded, numbers leased the same way.
+  line_ = StartLineLink(s, s.record.path);
   timers_->WakeOnCommits();
   if (!LoadInputs()) return kExitUsage;
   timers_->Start();
@@ -328,6 +334,9 @@ void Session::OnEvent() {
     case Phase::Search:
       if (SearchDone()) AfterSearch();
       break;
+    case Phase::Lease:
+      if (!AwaitingLease() || std::chrono::steady_clock::now() >= leaseDeadline_) StartCommand();
+      break;
     case Phase::Running:
       Watch();
       break;
@@ -380,7 +389,26 @@ void Session::AfterSearch() {
     Finish(kExitPassed);
     return;
   }
+  // A run started at once would find no line numbers yet and be refused; a server that fails
+  // ends the wait at once, and the refusal then says why.
+  if (AwaitingLease()) {
+    phase_ = Phase::Lease;
+    leaseDeadline_ = std::chrono::steady_clock::now() + kLeaseWait;
+    return;
+  }
   StartCommand();
+}
+
+bool Session::AwaitingLease() const {
+  if (!line_ || !line_->serials || !line_->forwarder) return false;
+  if (o_.command != Command::Auto && o_.command != Command::Program) return false;
+  Station& s = *station_;
+  if (!OnlineSerialNumbers(s)) return false;
+  int starting = 0;
+  for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k)
+    starting += s.channels[k].found && !s.channels[k].busy;
+  const LineStatus status = line_->forwarder->Status();
+  return status.numbersLeft < starting && status.lastError.empty();
 }
 
 void Session::StartCommand() {
@@ -447,13 +475,22 @@ void Session::StartCommand() {
   const auto now = std::chrono::steady_clock::now();
   std::vector<ChannelReport> reports;
   for (int k = 0; k < kChannelCount; ++k) {
-    if (!s.channels[k].busy) continue;
+    const Channel& c = s.channels[k];
+    // A programmer refused its job because its firmware upgrade failed is a failed channel.
+    const bool refused =
+        o_.command == Command::Download && k < s.app.channelCount && c.found && c.upgradeFailed;
+    if (!c.busy && !refused) continue;
     Track track;
     track.channel = k;
     track.begin = now;
     track.bytesBefore = PortBytes(k);
     track.report.channel = k;
     track.report.port = ports_[k].Name();
+    if (refused) {
+      track.report.done = true;
+      track.report.failed = true;
+      track.report.message = t_.noJobAfterFailedUpgrade;
+    }
     tracks_.push_back(track);
     reports.push_back(track.report);
   }
@@ -464,6 +501,9 @@ void Session::StartCommand() {
     return;
   }
   reporter_->Begin(reports);
+  for (const Track& track : tracks_) {
+    if (track.report.done) reporter_->Finished(track.report);
+  }
   Watch();
 }
 
@@ -525,7 +565,10 @@ void Session::Watch() {
     } else {
       r.code = 0;
     }
-    if (c.snActive) r.serial = c.serialNumber;
+    if (c.snActive) {
+      r.serial = c.serialNumber;
+      r.serialSource = s.serialSource ? "line" : "panel";
+    }
     r.bytes = PortBytes(track.channel) - track.bytesBefore;
     reporter_->Finished(r);
   }
@@ -646,6 +689,8 @@ void Session::Finish(int status) {
   }
   // As the window closes: every port closed, then the log written.
   FormClose(*station_);
+  // As at the window's close: the blocks given up, the rows left given a last chance.
+  if (line_) StopLineLink(*station_, *line_);
   if (status == kExitPassed && station_->app.logNotWritten) status = kExitFailed;
   reporter_->End();
   QCoreApplication::exit(status);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/line_link.h"
 #include "cli/ctl_host.h"
 #include "cli/ctl_options.h"
 #include "cli/ctl_report.h"
@@ -48,9 +49,10 @@ class Session final : public QObject {
   void WatchSignals(int readFd);
 
  private:
-  // Search: waiting for the programmers; Running: the command's channels at work; Offline: the
-  // off-line starts going out; Settle: upgraded programmers being found again.
-  enum class Phase : uint8_t { Search, Running, Offline, Settle, Done };
+  // Search: waiting for the programmers; Lease: the line's first serial block on its way;
+  // Running: the command's channels at work; Offline: the off-line starts going out; Settle:
+  // upgraded programmers being found again.
+  enum class Phase : uint8_t { Search, Lease, Running, Offline, Settle, Done };
   struct Track {
     int channel = 0;
     ChannelReport report;
@@ -67,6 +69,9 @@ class Session final : public QObject {
   bool SearchDone() const;
   void OnEvent();
   void AfterSearch();
+  // The command would start chips with line serial numbers that are not at hand yet, while the
+  // server has said nothing against it.
+  bool AwaitingLease() const;
   void StartCommand();
   void Watch();
   void ScanLines();
@@ -87,6 +92,9 @@ class Session final : public QObject {
   std::unique_ptr<Station> station_;
   std::unique_ptr<ui::EngineTimers> timers_;
   std::unique_ptr<Reporter> reporter_;
+  // The station's place on the line, as the window's (null when it works alone).
+  std::unique_ptr<LineLink> line_;
+  std::chrono::steady_clock::time_point leaseDeadline_;
   std::unique_ptr<QSocketNotifier> signals_;
   int signalFd_ = -1;
   Phase phase_ = Phase::Search;

@@ -150,8 +150,12 @@ struct Channel {
   uint8_t countsChip = 0;
   // From the programmer's identity ("V1.02"); empty until it answered.
   std::string firmwareVersion;
-  // The command code the running step's reply must carry; any other reply is a stale one.
-  uint8_t awaitedCode = 0;
+  // A command (or a probe) went out and its reply has not come: replies name no command, so one
+  // is outstanding at a time and a frame is taken as a reply only while this is set.
+  uint8_t replyAwaited = 0;
+  // This programmer's firmware upgrade failed (it still runs its older firmware or its boot
+  // loader): it gets no job and no off-line start until an upgrade or a search shows otherwise.
+  uint8_t upgradeFailed = 0;
   // After a time-out or a broken frame an earlier command's reply may still be on its way, so
   // the channel takes nothing until its programmer has answered a fresh identity probe.
   uint8_t needsResync = 0;
@@ -389,6 +393,8 @@ struct RecordState {
   uint64_t totalsHeld = 0;
   // Reused for each pick-up, so that polling allocates nothing.
   std::vector<RecordOutcome> outcomes;
+  // The panel's serial numbers already given, kept in the record's file; null without a record.
+  std::unique_ptr<SerialLedger> serials;
 };
 
 // The outside world one station is bound to.

@@ -13,7 +13,7 @@ constexpr uint8_t kBootMismatch = 31;
 
 // The text of an identity reply: bytes 28 .. 28+L, ended by the first byte outside 0x20..0x7F.
 bool IdentityText(const uint8_t* packet, size_t length, std::string& text) {
-  if (length < 8 || packet[0] != 0xA3 || packet[1] != 0xA5 || packet[2] != 0x35) return false;
+  if (!HasIdentityMarks(packet, length)) return false;
   const uint16_t l = GetU16(packet + 6);
   if (l == 0) return false;
   text.clear();
@@ -26,6 +26,10 @@ bool IdentityText(const uint8_t* packet, size_t length, std::string& text) {
 }
 
 }  // namespace
+
+bool HasIdentityMarks(const uint8_t* packet, size_t length) {
+  return length >= 8 && packet[0] == 0xA3 && packet[1] == 0xA5 && packet[2] == 0x35;
+}
 
 uint8_t CheckAppIdentity(const Station& s, const uint8_t* packet, size_t length,
                          std::string& identity) {

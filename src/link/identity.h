@@ -15,6 +15,9 @@ inline constexpr char kApplicationIdentity[] = "DravonQ40LAP";
 inline constexpr char kBootIdentity[] = "DravonQ40XXX-XX";
 
 inline constexpr uint8_t kNotAnIdentityReply = 15;
+// Whether a packet carries the marks of an identity reply (bytes 0..2 0xA3 0xA5 0x35), whatever
+// its length field says.
+bool HasIdentityMarks(const uint8_t* packet, size_t length);
 // Identity replies: 0 a match with current firmware, 3 a match with older firmware,
 // kNotAnIdentityReply not an identity reply, any other value no match. The identity text is
 // returned in identity.

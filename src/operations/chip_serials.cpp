@@ -1,5 +1,7 @@
 #include "operations/chip_serials.h"
 
+#include <optional>
+
 #include "core/format.h"
 #include "core/info_list.h"
 #include "images/checksums.h"
@@ -14,7 +16,65 @@ void ShowSerialNumber(Station& s, uint32_t v) {
       s.window["ChkBoxSNDP"].checked ? Format("%u", {v}) : Format("0x%0.8x", {v});
 }
 
+// The file name without its folder.
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Moves the panel's number past the highest one this station gave for the product, saying so.
+// False, after one box, when no number is left after it.
+bool ContinueAfterGiven(Station& s, const std::string& product, BoxKind kind) {
+  std::optional<uint32_t> highest;
+  std::string error;
+  if (!s.record.serials->Highest(product, highest, error)) {
+    s.host.ShowMessage(kind, Format(s.texts.snLedgerFailed, {error}));
+    return false;
+  }
+  if (!highest || s.job.snInitial > *highest) return true;
+  const uint64_t next = uint64_t{*highest} + s.job.snGain;
+  if (s.job.snGain == 0 || next > 0xFFFFFFFFu) {
+    s.host.ShowMessage(kind, Format(s.texts.snUsedUp, {*highest, product}));
+    return false;
+  }
+  s.job.snInitial = static_cast<uint32_t>(next);
+  ShowSerialNumber(s, s.job.snInitial);
+  AddInfoLine(s, Format(s.texts.snContinuesAfter, {*highest, product, s.job.snInitial}));
+  return true;
+}
+
+// The numbers count chips are about to get are noted as given before any of them starts.
+bool NoteSerialsAhead(Station& s, int count) {
+  const std::string product = SerialProduct(s);
+  if (!ContinueAfterGiven(s, product, BoxKind::Warning)) return false;
+  if (count <= 0) return true;
+  const uint64_t last = s.job.snInitial + uint64_t{s.job.snGain} * static_cast<uint64_t>(count - 1);
+  // Past 0xFFFFFFFF the numbers would start again at 0, given before.
+  if (last > 0xFFFFFFFFu) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.snUsedUp, {s.job.snInitial, product}));
+    return false;
+  }
+  std::string error;
+  if (!s.record.serials->Given(product, static_cast<uint32_t>(last), error)) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.snLedgerFailed, {error}));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string SerialProduct(Station& s) {
+  const std::string name =
+      BaseName(s.app.projectPath.empty() ? s.mainImage.fileName : s.app.projectPath);
+  return Format("%s@0x%0.8x/", {name, s.job.snAddress}) +
+         (s.window["SNOrderChk"].checked ? "MSB" : "LSB");
+}
+
+void ContinueSerialsAfterGiven(Station& s) {
+  if (!s.record.serials || s.serialSource || !OnlineSerialNumbers(s)) return;
+  ContinueAfterGiven(s, SerialProduct(s), BoxKind::Information);
+}
 
 bool OnlineSerialNumbers(Station& s) {
   return s.window["CheckBoxSN"].checked && s.window["ChkBoxPCSN"].checked;
@@ -33,16 +93,18 @@ bool PrepareSerialNumbers(Station& s) {
     s.host.ShowMessage(BoxKind::Information, s.texts.snGainZero);
     return false;
   }
+  int starting = 0;
+  for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k)
+    starting += s.channels[k].found && !s.channels[k].busy;
   // Line numbers for every chip the click will start are set aside now, or none starts.
   if (s.serialSource) {
-    int starting = 0;
-    for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k)
-      starting += s.channels[k].found && !s.channels[k].busy;
     std::string error;
     if (starting > 0 && !s.serialSource->Reserve(starting, error)) {
       s.host.ShowMessage(BoxKind::Warning, error);
       return false;
     }
+  } else if (s.record.serials && !NoteSerialsAhead(s, starting)) {
+    return false;
   }
   // A number past the data would be neither programmed nor verified.
   const uint64_t end = first - c.mainBase + n;

@@ -2,6 +2,8 @@
 // the blocks its channel programs and verifies; the shared image is never written.
 #pragma once
 
+#include <string>
+
 #include "core/station.h"
 
 namespace dravon {
@@ -10,8 +12,16 @@ namespace dravon {
 bool OnlineSerialNumbers(Station& station);
 // Before any channel starts: the number must lie inside main flash and the gain must move it
 // on; the programmed range grows to cover it; line serial numbers are set aside for every
-// channel about to start. False, after one box, when it cannot be placed or numbers are short.
+// channel about to start, or else the panel's numbers for them are noted as given in the record
+// (continuing after any given before). False, after one box, when it cannot be placed or
+// numbers are short.
 bool PrepareSerialNumbers(Station& station);
+// The product the panel's numbers belong to: the project (without one, the image) with the
+// address and byte order the number goes to.
+std::string SerialProduct(Station& station);
+// A project just opened: a number at or below the highest one this station already gave for the
+// product moves on past it, with one line saying so.
+void ContinueSerialsAfterGiven(Station& station);
 // Gives channel k the panel's current number and moves the panel on by the gain at once, so a
 // number is never given twice, whatever becomes of the chip. With line serial numbers the chip
 // gets the next one set aside instead (the panel stays); false when none is left.

@@ -11,6 +11,7 @@
 #include "operations/chains.h"
 #include "operations/chip_serials.h"
 #include "operations/discovery.h"
+#include "operations/firmware_upgrade.h"
 #include "operations/job_options.h"
 #include "operations/read_address.h"
 #include "operations/results.h"
@@ -94,6 +95,7 @@ void Run(Station& s, const FanOut& f) {
     found += c.found != 0;
     // A channel that is still working keeps its reply bytes and its chain as they are.
     if (!c.found || c.busy) continue;
+    if (f.operation == ChipOperation::Download && RefusedAfterFailedUpgrade(s, k)) continue;
     if (online && !GiveSerialNumber(s, k)) continue;
     ++started;
     c.rxCount = 0;
@@ -243,7 +245,7 @@ void StartOfflineProgrm1Click(Station& s) {
       RefreshGaugeCaption(s, static_cast<int>(i));
       std::string error;
       // The start goes out 30 ms after its port opened, one port after the other (Timer1).
-      if (c.port->Open(error)) {
+      if (!RefusedAfterFailedUpgrade(s, static_cast<int>(i)) && c.port->Open(error)) {
         c.offlineDelay = static_cast<uint8_t>(3 * (i + 1));
         BeginAttempt(s, static_cast<int>(i));
       }

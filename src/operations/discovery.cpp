@@ -38,6 +38,8 @@ std::string Trim(const std::string& text) {
 // so a programmer that keeps failing is not upgraded over and over.
 void UpgradeUnlessFailed(Station& s, int k) {
   if (s.app.upgradeFailed) {
+    // It still needs the upgrade that failed: no job goes to it meanwhile.
+    s.channels[k].upgradeFailed = 1;
     ChannelLine(s, s.texts.upgradeRetryHint, k);
     return;
   }
@@ -164,6 +166,9 @@ void OpenAndProbe(Station& s) {
     c.timeoutTicks = 300;
     c.found = 0;
     c.needsResync = 0;
+    c.replyAwaited = 0;
+    // Found again with current firmware, it is upgraded; still outdated, the search says so.
+    c.upgradeFailed = 0;
     c.searchTicks = 0;
     c.probeDelay = 0;
     c.gauge.value = 0;
@@ -243,11 +248,13 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     return;
   }
   if (p[0] == 0xFA) return;
+  // A damaged reply is no answer: the probe is sent again, and the port said to be silent.
+  if (CheckReply(p, length) == kResultCrcError) return;
+  // Any packet without the identity marks is a programmer's answer to a command of a program
+  // that went away (closed or killed in the middle of a step): the probe's answer is to come.
+  if (!HasIdentityMarks(p, length)) return;
   std::string identity;
   const uint8_t r = CheckAppIdentity(s, p, length, identity);
-  // Any other packet is a programmer's answer to a command of a program that went away (closed
-  // or killed in the middle of a step): the answer to the probe is still to come.
-  if (r == kNotAnIdentityReply) return;
   c.searchTicks = 0;  // it answered: whatever it is, it is said below
   if (r == 0 || r == 3) {
     ++s.app.devicesFound;

@@ -111,6 +111,12 @@ bool SendFirmwareEnd(Station& s, int k) {
   return SendPacket(s, k, 12);
 }
 
+bool RefusedAfterFailedUpgrade(Station& s, int k) {
+  if (!s.channels[k].upgradeFailed) return false;
+  ChannelLine(s, s.texts.noJobAfterFailedUpgrade, k);
+  return true;
+}
+
 void DoFirmwareUpgrade(Station& s) {
   const std::string path = (Utf8Path(s.app.programDir) / kFirmwareFileName).string();
   std::error_code e;
@@ -130,7 +136,9 @@ void DoFirmwareUpgrade(Station& s) {
     Channel& c = s.channels[k];
     if (!c.found || c.busy) continue;
     c.rxCount = 0;
-    StartUpgrade(s, k);
+    // A channel with a reply still unaccounted for is resynchronised first: that reply must not
+    // pass for a block's acknowledgement.
+    LaunchOnChannel(s, k, StartUpgrade);
     any = true;
   }
   if (!any) s.host.ShowMessage(BoxKind::Information, s.texts.noDeviceConnected);

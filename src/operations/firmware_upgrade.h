@@ -17,5 +17,8 @@ bool SendFirmwareBlock(Station& station, uint16_t blockIndex, int channel);
 bool SendFirmwareEnd(Station& station, int channel);
 // "Do Firmware Upgrade": every found programmer gets the file's firmware.
 void DoFirmwareUpgrade(Station& station);
+// A programmer whose firmware upgrade failed gets no job and no off-line start, whoever asks:
+// true, said on its channel, when the channel's is one.
+bool RefusedAfterFailedUpgrade(Station& station, int channel);
 
 }  // namespace dravon

@@ -1,6 +1,7 @@
 #include "operations/receive.h"
 
 #include "core/format.h"
+#include "link/identity.h"
 #include "link/packet_codec.h"
 #include "operations/attempts.h"
 #include "operations/chains.h"
@@ -12,10 +13,8 @@ namespace dravon {
 
 void ReceiveData(Station& s, int k, const uint8_t* bytes, size_t length) {
   Channel& c = s.channels[k];
+  // Bytes and frames keep no channel alive: only the awaited reply does (Dispatch).
   CollectFrames(c, bytes, length, [&s, &c, k](size_t frameLength) {
-    // Only a whole frame shows the programmer is at work; noise keeps no channel alive, and a
-    // step that was given longer (an erase) keeps its time.
-    if (c.timeoutTicks < 1000) c.timeoutTicks = 1000;
     if (c.found) {
       Dispatch(s, k, frameLength);
     } else {
@@ -23,6 +22,30 @@ void ReceiveData(Station& s, int k, const uint8_t* bytes, size_t length) {
     }
   });
 }
+
+namespace {
+
+// Steps whose command is answered by a status reply alone: a data reply there is no "done".
+bool AwaitsStatus(ChannelState state) {
+  switch (state) {
+    case ChannelState::DownloadJob:
+    case ChannelState::DownloadMain:
+    case ChannelState::DownloadEep:
+    case ChannelState::DownloadDriver:
+    case ChannelState::BlankCheck:
+    case ChannelState::Erase:
+    case ChannelState::ProgramMain:
+    case ChannelState::ProgramEep:
+    case ChannelState::WriteOption:
+    case ChannelState::VerifyMainInProgrammer:
+    case ChannelState::VerifyEepInProgrammer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 void Dispatch(Station& s, int k, size_t frameLength) {
   Channel& c = s.channels[k];
@@ -34,15 +57,34 @@ void Dispatch(Station& s, int k, size_t frameLength) {
     LoseSync(s, k);
     return;
   }
-  const uint8_t result = CheckReply(c.packet.data(), length);
-  if (c.packet[0] == kStatusReportMark) {
+  const uint8_t* p = c.packet.data();
+  const uint8_t result = CheckReply(p, length);
+  if (p[0] == kStatusReportMark) {
     HandleStatusReport(s, k);
     return;
   }
-  // A reply to an earlier command (one that came after its time-out) is not this step's answer;
-  // while the operator looks at a mismatch nothing is outstanding on the channel.
-  if (c.packet[0] != c.awaitedCode || c.askingOperator) return;
+  // A reply names no command: one command is outstanding at a time, and a frame is its reply
+  // only while it is awaited. While the operator looks at a mismatch nothing is outstanding.
+  if (!c.replyAwaited || c.askingOperator) return;
+  // The answer to a probe is the one reply that shows what it is: while resynchronising nothing
+  // else counts, and at any other time it answers an earlier probe, never the command.
+  const bool identity = HasIdentityMarks(p, length) && result != kResultCrcError;
+  if (identity != (c.state == ChannelState::Resync)) return;
+  c.replyAwaited = 0;
+  // The programmer is at work: the next block gets its own time (a longer step keeps its own).
+  if (c.timeoutTicks < 1000) c.timeoutTicks = 1000;
+  if (result == kResultOk && AwaitsStatus(c.state)) {
+    const std::string_view text = s.texts.dataWhereStatusAwaited;
+    EndAttempt(s, k, true, std::nullopt, text);
+    ChannelLine(s, text, k);
+    FinishChannel(s, k, true);
+    // Data out of turn may be the late answer to an earlier command; what follows it is unsure.
+    LoseSync(s, k);
+    return;
+  }
   HandleReply(s, k, result, length);
+  // A damaged frame may have been noise, not the reply, which may still come.
+  if (result == kResultCrcError && !c.busy) LoseSync(s, k);
 }
 
 void Timer1Tick(Station& s) {

@@ -70,6 +70,7 @@ void ReportEnd(Station& station, int channel, bool failed, ChannelState was) {
   if (was == ChannelState::FirmwareUpgrade) {
     // An upgrade that ended early leaves a programmer that must not get a job on its own.
     c.upgrading = 0;
+    c.upgradeFailed = failed;
     if (failed) station.app.upgradeFailed = 1;
   }
   if (failed && (was == ChannelState::ReadMain || was == ChannelState::ReadEep)) {
@@ -114,13 +115,17 @@ void LaunchOnChannel(Station& station, int channel,
                      const std::function<void(Station&, int)>& start) {
   Channel& c = station.channels[channel];
   BeginGaugeRun(station, channel);
+  // A channel that ended with a command still unanswered could take that answer for the next.
+  if (c.replyAwaited) c.needsResync = 1;
   if (!c.needsResync) {
     start(station, channel);
     return;
   }
   c.state = ChannelState::Resync;
   ChannelLine(station, station.texts.resyncWaiting, channel);
-  ArmChannel(station, channel, 500, 0, ProgressMode::Tick);
+  // The programmer answers the probe only once it has done with the command that timed out,
+  // which may be the longest step there is (an erase).
+  ArmChannel(station, channel, kResyncTicks, 0, ProgressMode::Tick);
   c.rxCount = 0;
   c.afterResync = start;
   if (!ProbeSent(station, channel)) CommandNotSent(station, channel);
@@ -134,15 +139,14 @@ void CommandNotSent(Station& station, int channel) {
 }
 
 bool Sent(Station& station, int channel, bool sent) {
-  // Replies carry the code of the command they answer.
-  if (sent) station.channels[channel].awaitedCode = station.channels[channel].packet[0];
+  if (sent) station.channels[channel].replyAwaited = 1;
   if (!sent) CommandNotSent(station, channel);
   return sent;
 }
 
 bool ProbeSent(Station& station, int channel) {
   if (!SendIdentify(station, channel)) return false;
-  station.channels[channel].awaitedCode = kIdentifyFrame[1];
+  station.channels[channel].replyAwaited = 1;
   return true;
 }
 

@@ -26,6 +26,9 @@ void ArmChannel(Station& station, int channel, uint16_t timeoutTicks, uint32_t s
 // channel's serial number is reported as passed or failed.
 void FinishChannel(Station& station, int channel, bool failed);
 
+// How long a channel waits for the identity that resynchronises it: as long as the longest step.
+inline constexpr uint16_t kResyncTicks = 2000;
+
 // After a time-out or a broken frame: the channel asks its programmer for its identity and
 // takes no reply until that identity arrives, since only then is every earlier reply in.
 void LoseSync(Station& station, int channel);

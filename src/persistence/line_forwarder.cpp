@@ -84,8 +84,13 @@ bool LineForwarder::Forward(LineLocal& local, bool offlineTable, std::string& er
     const bool sent = offlineTable ? server_->InsertOfflineReports(rows, error)
                                    : server_->InsertChipRecords(rows, error);
     if (!sent) {
+      const bool data = RefusedForItsData(server_->LastSqlState());
       server_->Rollback();
-      return false;
+      if (!data || !server_->Connected()) return false;
+      // One row the server will never take must not hold up the line: row by row, that one
+      // set aside.
+      if (!ForwardEach(local, offlineTable, rows, error)) return false;
+      continue;
     }
     if (!server_->Commit(error)) return false;
     if (options_.afterServerCommit && !options_.afterServerCommit()) {
@@ -101,6 +106,50 @@ bool LineForwarder::Forward(LineLocal& local, bool offlineTable, std::string& er
       if (s.waiting >= n) s.waiting -= n;
     });
   }
+}
+
+bool LineForwarder::ForwardEach(LineLocal& local, bool offlineTable, std::vector<PgRow>& rows,
+                                std::string& error) {
+  for (PgRow& row : rows) {
+    if (stop_) return true;
+    int64_t id = 0;
+    if (row.size() < 3 || !row[2]) {
+      error = "a row to forward has no local id";
+      return false;
+    }
+    id = std::stoll(*row[2]);
+    std::vector<PgRow> one{std::move(row)};
+    if (!server_->Begin(error)) return false;
+    std::string refused;
+    const bool sent = offlineTable ? server_->InsertOfflineReports(one, refused)
+                                   : server_->InsertChipRecords(one, refused);
+    if (sent) {
+      if (!server_->Commit(error)) return false;
+    } else {
+      const bool data = RefusedForItsData(server_->LastSqlState());
+      server_->Rollback();
+      if (!data || !server_->Connected()) {
+        error = refused;
+        return false;
+      }
+      if (!local.SetAside(offlineTable, id, refused, error)) return false;
+      std::lock_guard<std::mutex> lock(mutex_);
+      setAside_.push_back({offlineTable, id, refused});
+    }
+    if (!local.SetMark(offlineTable, id, error)) return false;
+    Publish([sent](LineStatus& s) {
+      s.forwarded += sent ? 1 : 0;
+      if (s.waiting > 0) --s.waiting;
+    });
+  }
+  return true;
+}
+
+std::vector<SetAsideRow> LineForwarder::TakeSetAside() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<SetAsideRow> rows;
+  rows.swap(setAside_);
+  return rows;
 }
 
 bool LineForwarder::Serials(LineLocal& local, std::string& error) {
@@ -138,7 +187,16 @@ bool LineForwarder::Serials(LineLocal& local, std::string& error) {
 }
 
 bool LineForwarder::Pass(LineLocal& local, std::string& error) {
-  return Forward(local, false, error) && Forward(local, true, error) && Serials(local, error);
+  // Leasing first and whatever becomes of the rows: a click waits for numbers, never for rows.
+  std::string leaseError;
+  const bool leased = Serials(local, leaseError);
+  if (!server_->Connected()) {
+    error = leaseError;
+    return false;
+  }
+  if (!Forward(local, false, error) || !Forward(local, true, error)) return false;
+  if (!leased) error = leaseError;
+  return leased;
 }
 
 void LineForwarder::Run() {
@@ -167,10 +225,12 @@ void LineForwarder::Run() {
         Publish([left](LineStatus& s) { s.numbersLeft = left; });
       if (ok && !server_->Connected()) {
         if (SteadyMs() >= nextConnect) {
-          if (server_->Connect(error)) {
+          // A name another station's role holds is refused, as a server that cannot be reached.
+          if (server_->Connect(error) && server_->CheckStation(options_.station, error)) {
             retryMs = options_.retryMs;
             Publish([](LineStatus& st) { st.connected = true; });
           } else {
+            server_->Disconnect();
             ok = false;
             nextConnect = SteadyMs() + retryMs;
             retryMs = std::min(retryMs * 2, options_.maxRetryMs);

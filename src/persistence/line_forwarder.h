@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "persistence/line_server.h"
 
@@ -37,6 +38,13 @@ struct LineForwarderOptions {
   // Tests only: called after the server committed a batch and before the local mark moves;
   // false acts as if the acknowledgement was lost (the connection is dropped, the mark stays).
   std::function<bool()> afterServerCommit;
+};
+
+// A row the server refused for what it holds, set aside so that the rest flows on.
+struct SetAsideRow {
+  bool offline = false;  // an off-line report, else a chip attempt
+  int64_t localId = 0;
+  std::string reason;
 };
 
 // What the window shows; copied under the forwarder's lock.
@@ -67,11 +75,17 @@ class LineForwarder {
   // for at most flushMs; a server that is down costs no wait.
   void Stop(int flushMs = 0);
   LineStatus Status() const;
+  // The rows set aside since the last call, each to be said once.
+  std::vector<SetAsideRow> TakeSetAside();
 
  private:
   void Run();
   bool Pass(class LineLocal& local, std::string& error);
   bool Forward(LineLocal& local, bool offlineTable, std::string& error);
+  // The batch one row at a time after the server refused it whole: a row refused for its data
+  // is set aside. False when the server could not be asked.
+  bool ForwardEach(LineLocal& local, bool offlineTable, std::vector<PgRow>& rows,
+                   std::string& error);
   bool Serials(LineLocal& local, std::string& error);
   void Publish(const std::function<void(LineStatus&)>& change);
 
@@ -86,6 +100,7 @@ class LineForwarder {
   std::condition_variable wake_;
   bool woken_ = false;
   LineStatus status_;
+  std::vector<SetAsideRow> setAside_;  // guarded by mutex_
   std::thread thread_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "core/utf8.h"
+
 namespace dravon {
 namespace {
 
@@ -14,7 +16,10 @@ constexpr char kCreateLineTables[] =
     "CREATE TABLE IF NOT EXISTS line_serial_block ("
     " seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, product TEXT NOT NULL,"
     " state TEXT NOT NULL,"  // asked, ready, spent, given_up, reported
-    " first INTEGER, count INTEGER, step INTEGER, used INTEGER NOT NULL DEFAULT 0);";
+    " first INTEGER, count INTEGER, step INTEGER, used INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS line_set_aside ("
+    " name TEXT NOT NULL, local_id INTEGER NOT NULL, reason TEXT NOT NULL,"
+    " PRIMARY KEY (name, local_id));";
 
 // The server's column order (local id as local_id).
 constexpr char kReadAttempts[] =
@@ -154,6 +159,16 @@ bool LineLocal::SetMark(bool offlineTable, int64_t id, std::string& error) {
   return Run(st, "cannot move the forwarding mark", error);
 }
 
+bool LineLocal::SetAside(bool offlineTable, int64_t id, const std::string& reason,
+                         std::string& error) {
+  Statement st(db_,
+               "INSERT OR IGNORE INTO line_set_aside (name, local_id, reason) VALUES (?1, ?2, ?3)");
+  st.Bind(1, std::string(offlineTable ? "offline_report" : "chip_attempt"))
+      .Bind(2, id)
+      .Bind(3, reason);
+  return Run(st, "cannot set a row aside", error);
+}
+
 bool LineLocal::Waiting(int64_t& rows, std::string& error) {
   Statement st(db_,
                "SELECT (SELECT count(*) FROM chip_attempt WHERE id >"
@@ -187,7 +202,10 @@ bool LineLocal::ReadRows(const char* sql, int64_t after, int limit, std::vector<
       if (sqlite3_column_type(st.get(), j) == SQLITE_NULL) {
         row.emplace_back();
       } else {
-        row.emplace_back(st.Text(j));
+        // Rows kept before their text was mended still reach the server as valid UTF-8.
+        std::string text = st.Text(j);
+        if (!IsValidUtf8(text) || text.find('\0') != std::string::npos) text = ValidUtf8(text);
+        row.emplace_back(std::move(text));
       }
     }
     lastId = st.Int(0);

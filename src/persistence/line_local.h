@@ -34,6 +34,9 @@ class LineLocal {
   // Forwarding: the last local id of each table that the server has committed.
   bool Marks(int64_t& attempts, int64_t& offline, std::string& error);
   bool SetMark(bool offlineTable, int64_t id, std::string& error);
+  // A row the server refuses for what it holds: noted here (the mark then moves past it), so the
+  // rows after it flow on and it can still be found.
+  bool SetAside(bool offlineTable, int64_t id, const std::string& reason, std::string& error);
   // Rows past the marks, not yet on the server.
   bool Waiting(int64_t& rows, std::string& error);
   // Up to limit rows after id, in the server's column order; lastId is the last one read.

@@ -24,9 +24,10 @@ bool LineSerials::Reserve(int count, std::string& error) {
     std::string ignored;
     local_->NumbersLeft(product_, left, ignored);
     const LineStatus status = forwarder_ ? forwarder_->Status() : LineStatus{};
-    const std::string why = status.connected           ? texts_.lineLeasePending
-                            : status.lastError.empty() ? texts_.lineNotConnected
-                                                       : status.lastError;
+    // What stands in the way, as the server said it; a lease on its way only when nothing did.
+    const std::string why = !status.lastError.empty() ? status.lastError
+                            : status.connected        ? texts_.lineLeasePending
+                                                      : texts_.lineNotConnected;
     error = Format(texts_.lineSerialsShort, {static_cast<long long>(left), product_, count, why});
     return false;
   }

@@ -110,6 +110,10 @@ int ConnectTimeoutMs(const std::string& conninfo) {
 
 }  // namespace
 
+bool RefusedForItsData(const std::string& sqlState) {
+  return sqlState.rfind("22", 0) == 0 || sqlState.rfind("23", 0) == 0;
+}
+
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -225,11 +229,47 @@ bool LineServer::Connect(std::string& error, bool tables) {
     Disconnect();
     return false;
   }
+  managed_ = false;
+  if (tables) {
+    std::vector<PgRow> rows;
+    if (!Exec("SELECT to_regprocedure('dravon_lease_block(text,text,integer,bigint,integer)')"
+              " IS NOT NULL",
+              {}, &rows, error) ||
+        rows.empty()) {
+      error = "cannot read the line server's functions: " + error;
+      Disconnect();
+      return false;
+    }
+    managed_ = rows[0][0] == "t";
+  }
+  return true;
+}
+
+bool LineServer::CheckStation(const std::string& station, std::string& error) {
+  if (!managed_) return true;
+  std::vector<PgRow> rows;
+  if (!Exec("SELECT dravon_my_station(), session_user", {}, &rows, error) || rows.empty() ||
+      rows[0].size() < 2) {
+    error = "cannot ask the line server which station this is: " + error;
+    return false;
+  }
+  const std::string role = rows[0][1].value_or("");
+  if (!rows[0][0]) {
+    error = "the role " + role +
+            " is no station of this line (the administrator names it in dravon_stations)";
+    return false;
+  }
+  if (*rows[0][0] != station) {
+    error = "the station name " + station + " is not this role's: the role " + role +
+            " is station " + *rows[0][0] + " on the line, and a name is taken once";
+    return false;
+  }
   return true;
 }
 
 bool LineServer::Exec(const char* sql, const std::vector<PgValue>& params, std::vector<PgRow>* rows,
                       std::string& error) {
+  sqlState_.clear();
   if (!conn_) {
     error = "not connected to the line server";
     return false;
@@ -291,6 +331,8 @@ bool LineServer::Exec(const char* sql, const std::vector<PgValue>& params, std::
     } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && firstError.empty()) {
       firstError = Chomp(PQresultErrorMessage(result));
       if (firstError.empty()) firstError = PQresStatus(status);
+      const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+      if (code) sqlState_ = code;
     }
     PQclear(result);
   }
@@ -401,6 +443,17 @@ bool LineServer::LeaseBlock(const std::string& product, const std::string& stati
       return false;
     return true;
   };
+  const std::string n = std::to_string(count);
+  if (managed_) {
+    // The function is the station's only way to the products and blocks.
+    if (!Exec("SELECT first_serial, count, step FROM"
+              " dravon_lease_block($1, $2, $3::integer, $4::bigint, $5::integer)",
+              {product, uid, n, std::to_string(first), std::to_string(step)}, &rows, error))
+      return fail("cannot lease serial numbers: " + error);
+    if (rows.empty() || !take(rows[0]))
+      return fail("the line server gave a serial block out of range");
+    return true;
+  }
   if (!Begin(error)) return false;
   if (!Exec("SELECT first_serial, count, step FROM dravon_serial_blocks WHERE uid = $1", {uid},
             &rows, error))
@@ -409,7 +462,6 @@ bool LineServer::LeaseBlock(const std::string& product, const std::string& stati
     if (!take(rows[0])) return fail("the line server holds a damaged serial block " + uid);
     return Commit(error);
   }
-  const std::string n = std::to_string(count);
   if (!Exec("INSERT INTO dravon_serial_products (product, next_serial, step)"
             " VALUES ($1, $2::bigint, $3::integer) ON CONFLICT (product) DO NOTHING",
             {product, std::to_string(first), std::to_string(step)}, nullptr, error))
@@ -434,6 +486,10 @@ bool LineServer::LeaseBlock(const std::string& product, const std::string& stati
 
 bool LineServer::ReportUnused(const std::string& blockUid, uint32_t first, uint32_t count,
                               std::string& error) {
+  if (managed_) {
+    return Exec("SELECT dravon_report_unused($1, $2::bigint, $3::integer)",
+                {blockUid, std::to_string(first), std::to_string(count)}, nullptr, error);
+  }
   return Exec(
       "INSERT INTO dravon_unused_serials (block_uid, first_serial, count)"
       " VALUES ($1, $2::bigint, $3::integer) ON CONFLICT (block_uid) DO NOTHING",

@@ -60,11 +60,19 @@ class LineServer {
   bool Begin(std::string& error) { return Exec("BEGIN", {}, nullptr, error); }
   bool Commit(std::string& error) { return Exec("COMMIT", {}, nullptr, error); }
   void Rollback();
+  // The SQLSTATE of the last statement the server refused ("" when the last one was taken or
+  // never reached it).
+  const std::string& LastSqlState() const { return sqlState_; }
 
   // Rows in the columns' order; a row whose uid is already there is left as it is, so a batch
   // sent again after a lost acknowledgement changes nothing. Call inside a transaction.
   bool InsertChipRecords(const std::vector<PgRow>& rows, std::string& error);
   bool InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error);
+
+  // On a line an administrator set up (sql/line_setup.sql: a role per station, leases through
+  // functions), this role must be the station named; elsewhere any name goes. False, with the
+  // reason, when the name is another role's or the role is no station.
+  bool CheckStation(const std::string& station, std::string& error);
 
   // Leases count numbers of product in one transaction; the product's row starts at first
   // with step when the server has never seen it. Asking again with the same uid returns the
@@ -89,7 +97,13 @@ class LineServer {
   const std::atomic<bool>* stop_ = nullptr;
   pg_conn* conn_ = nullptr;
   int statementMs_ = 30000;
+  std::string sqlState_;
+  bool managed_ = false;  // the administrator's set-up: leases and reports through functions
 };
+
+// A refusal for what a row holds (a data exception or a broken constraint): sending the row
+// again would be refused again, whereas anything else may pass later.
+bool RefusedForItsData(const std::string& sqlState);
 
 // Milliseconds of a steady clock, for deadlines.
 int64_t SteadyMs();

@@ -12,6 +12,7 @@
 
 #include "core/file_io.h"
 #include "core/station.h"
+#include "core/utf8.h"
 #include "persistence/record_writer.h"
 
 #ifndef _WIN32
@@ -170,8 +171,14 @@ bool BrokenDown(int64_t us, bool local, std::tm& tm, int& millis) {
 #endif
 }
 
+// Stored as valid UTF-8, so that every reader and the line server take it.
 void BindText(sqlite3_stmt* st, int index, const std::string& text) {
-  sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  if (IsValidUtf8(text) && text.find('\0') == std::string::npos) {
+    sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  const std::string valid = ValidUtf8(text);
+  sqlite3_bind_text(st, index, valid.data(), static_cast<int>(valid.size()), SQLITE_TRANSIENT);
 }
 
 std::string ColumnText(sqlite3_stmt* st, int index) {

@@ -10,9 +10,11 @@
 #include "core/format.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
+#include "core/utf8.h"
 #include "images/checksums.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
+#include "operations/chip_serials.h"
 #include "operations/job_options.h"
 
 namespace dravon {
@@ -76,7 +78,8 @@ class Writer {
       Byte(0);
   }
   void Text(const std::string& text, size_t width) {
-    const size_t n = std::min(text.size(), width);
+    // Cut where a character ends, never inside one.
+    const size_t n = Utf8CutLength(text, width);
     for (size_t i = 0; i < n; ++i)
       Byte(static_cast<uint8_t>(text[i]) ^ kTextKey);
     Zero(width - n);
@@ -532,6 +535,8 @@ int LoadProject(Station& s, const std::string& path) {
   const int result = ReadProjectFile(s, path, &flags);
   if (result != kProjectOk) return result;
   ResetJobTally(s);
+  // Rows and serial numbers name the project the job came from, however it was opened.
+  s.app.projectPath = path;
   s.app.fileLoaded = 1;
   s.app.chipSelected = 1;
   s.chip.usesDriver = (flags & kProjectUsesDriver) ? 1 : 0;
@@ -548,6 +553,7 @@ int LoadProject(Station& s, const std::string& path) {
       slash == std::string::npos ? s.mainImage.fileName : s.mainImage.fileName.substr(slash + 1);
   s.window.statusPanels[0] = Format(s.texts.fileChecksumValue, {s.sums.fileAcc32});
   s.window.statusPanels[1] = Format(s.texts.chipChecksumValue, {s.sums.total});
+  ContinueSerialsAfterGiven(s);
   return kProjectOk;
 }
 

@@ -151,6 +151,7 @@ struct Texts {
   const char* upgradeNotAcknowledged;
   const char* upgradeFailedStop;
   const char* upgradeRetryHint;
+  const char* noJobAfterFailedUpgrade;
 
   // Operations
   const char* announceJobDownload;
@@ -249,6 +250,7 @@ struct Texts {
   const char* commandNotSent;  // %s = port
   const char* resyncWaiting;
   const char* noDataReply;
+  const char* dataWhereStatusAwaited;
   const char* readIncomplete;
   // The log journal
   const char* journalRecovered;     // %s = log file, %d = lines
@@ -385,7 +387,12 @@ struct Texts {
   const char* lineServerError;      // %s = the reason
   const char* lineNotConnected;
   const char* lineLeasePending;
-  const char* lineSerialsShort;  // %d = numbers left, %s = product, %d = chips, %s = why
+  const char* lineSerialsShort;    // %d = numbers left, %s = product, %d = chips, %s = why
+  const char* snContinuesAfter;    // %0.8x = highest given, %s = product, %0.8x = next number
+  const char* snUsedUp;            // %0.8x = highest number, %s = product
+  const char* snLedgerFailed;      // %s = the reason
+  const char* lineRowSetAside;     // %s = table, %d = local id, %s = the server's reason
+  const char* lineConfigReadable;  // %s = the file
   // The option-byte dialogs in the edition's language
   const char* ac78LabelCaptions[8];  // Label1..Label8
   const char* ac78RopItems[2];

@@ -214,6 +214,9 @@ const Texts kEnglishTexts{
         "The programmer did not acknowledge the firmware block; the upgrade failed!",
     .upgradeFailedStop = "A programmer firmware upgrade failed; the download was not started!",
     .upgradeRetryHint = "The last firmware upgrade failed: press Connect Dev. to try it again.",
+    .noJobAfterFailedUpgrade =
+        "The firmware upgrade of this programmer failed: it gets no job and is not started off "
+        "line.",
 
     .announceJobDownload = "Start to Download Chip Data......",
     .announceMainDownload = "Start to Download Main Flash Data......",
@@ -306,6 +309,7 @@ const Texts kEnglishTexts{
     .commandNotSent = "The command could not be sent: port %s is closed or the write failed!",
     .resyncWaiting = "Waiting for the programmer to answer before the next command......",
     .noDataReply = "The programmer answered without the data asked for!",
+    .dataWhereStatusAwaited = "The programmer answered with data where a status was awaited!",
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
     // The log journal
     .journalRecovered = "The log of a run that did not close was recovered into %s (%d lines).",
@@ -485,6 +489,20 @@ const Texts kEnglishTexts{
     .lineSerialsShort =
         "Only %d line serial numbers of product %s are at hand for %d chips, and no more can be "
         "had now (%s). The run is not started; no number is made up.",
+    .snContinuesAfter =
+        "Serial numbers up to 0x%0.8x were already given at this station for %s: numbering "
+        "continues at 0x%0.8x.",
+    .snUsedUp =
+        "No serial number after 0x%0.8x is left for %s: the run is not started, no number is "
+        "given twice.",
+    .snLedgerFailed =
+        "The serial numbers given cannot be kept in the production record (%s): the run is not "
+        "started.",
+    .lineRowSetAside =
+        "The line server refused %s row %d; it is set aside and the rest goes on: %s",
+    .lineConfigReadable =
+        "%s can be read by other users of this computer, password included: make it readable "
+        "by the station's account only (chmod 600).",
     // The option-byte dialogs in the edition's language
     .ac78LabelCaptions = {"Read protection:  ", "WDT enable:  ", "Page write protection (0-15):   ",
                           "Page write protection (16-31):   ", "Page write protection (32-47):   ",

@@ -207,6 +207,7 @@ const Texts kChineseTexts{
     .upgradeNotAcknowledged = "编程器未确认固件数据块，升级失败！",
     .upgradeFailedStop = "编程器固件升级失败，未开始下载！",
     .upgradeRetryHint = "上次固件升级失败：请点击“查找并连接设备”重试。",
+    .noJobAfterFailedUpgrade = "该编程器固件升级失败：不向其下载任务，也不启动脱机烧录。",
 
     .announceJobDownload = "开始下载芯片数据......",
     .announceMainDownload = "开始下载Main Flash数据......",
@@ -297,6 +298,7 @@ const Texts kChineseTexts{
     .commandNotSent = "命令无法发送：端口%s已关闭或写入失败！",
     .resyncWaiting = "等待编程器响应后再执行下一命令......",
     .noDataReply = "编程器未返回所需数据！",
+    .dataWhereStatusAwaited = "编程器在应返回状态时返回了数据！",
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
     .journalRecovered = "未正常关闭的运行日志已恢复到%s（%d行）。",
@@ -460,6 +462,12 @@ const Texts kChineseTexts{
     .lineSerialsShort =
         "仅剩%d个产品%s的产线序列号，不足%d个芯片使用，且现在无法获得更多（%"
         "s）。本次运行未启动，不会自行编造序列号。",
+    .snContinuesAfter = "本工位已分配到序列号0x%0.8x（%s）：序列号从0x%0.8x继续。",
+    .snUsedUp = "0x%0.8x之后已无%s的可用序列号：本次运行未启动，不会重复分配序列号。",
+    .snLedgerFailed = "无法在生产记录中保存已分配的序列号（%s）：本次运行未启动。",
+    .lineRowSetAside = "产线服务器拒收%s第%d行，该行已搁置，其余记录继续转发：%s",
+    .lineConfigReadable =
+        "%s（含密码）可被本机其他用户读取：请将其设为仅工位账户可读（chmod 600）。",
     // The option-byte dialogs in the edition's language
     .ac78LabelCaptions = {"读保护：  ", "WDT使能：  ", "页写保护设置（0-15）：   ",
                           "页写保护设置（16-31）：   ", "页写保护设置（32-47）：   ",

@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +233,42 @@ TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {
   EXPECT_EQ(Count(channel.out, "\n"), 1) << channel.out;
 }
 
+// The "serial" value of each summary line of a --json run.
+std::vector<uint32_t> SummarySerials(const std::string& out, const std::string& source) {
+  std::vector<uint32_t> serials;
+  size_t start = 0;
+  for (size_t end = out.find('\n'); end != std::string::npos;
+       start = end + 1, end = out.find('\n', start)) {
+    const std::string line = out.substr(start, end - start);
+    if (line.find("\"event\":\"summary\"") == std::string::npos) continue;
+    const size_t at = line.find("\"serial\":");
+    if (at == std::string::npos) continue;
+    serials.push_back(static_cast<uint32_t>(std::stoul(line.substr(at + 9))));
+    EXPECT_NE(line.find("\"serial_source\":\"" + source + "\""), std::string::npos) << line;
+  }
+  return serials;
+}
+
+// Three runs of one job in one folder, each starting its numbers at 100: every chip of the
+// twelve gets a number of its own, each run continuing after the last one's.
+TEST_F(CtlLine, ThreeRunsInOneFolderGiveTwelveNumbers) {
+  StartSim(4);
+  const std::string hex = WriteHex("app.hex", 6000);
+  std::vector<uint32_t> all;
+  for (int run = 0; run < 3; ++run) {
+    const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--serial",
+                           "100", "--serial-address", "0x10000100", "--json", "--expect", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto serials = SummarySerials(r.out, "panel");
+    ASSERT_EQ(serials.size(), 4u) << r.out;
+    all.insert(all.end(), serials.begin(), serials.end());
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_EQ(all.front(), 100u);
+  EXPECT_EQ(all.back(), 111u);
+}
+
 // download --start: every programmer gets the job, and only then is off-line programming
 // started on each, as the window's Start Off-line command does.
 TEST_F(CtlLine, DownloadThenStartOffline) {
@@ -246,6 +284,50 @@ TEST_F(CtlLine, DownloadThenStartOffline) {
   EXPECT_EQ(Count(said, "job good"), 4) << said;
   for (int u = 0; u < 4; ++u)
     EXPECT_NE(said.find("unit " + std::to_string(u) + ": job good"), std::string::npos) << said;
+}
+
+// Units that repeat no command code in their replies, one on older firmware: dravonctl
+// upgrades it, programs and verifies four chips, and downloads the job and starts it off line.
+TEST_F(CtlLine, UnitsWithoutEchoAreUpgradedProgrammedAndGetTheirJob) {
+  StartSim(4, {"--no-echo", "--old", "2:V1.05"});
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome a = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  EXPECT_EQ(a.status, 0) << a.out << a.err;
+  EXPECT_EQ(Count(a.out, "Chip programming Successed!  100%  PASS"), 4) << a.out;
+  const Outcome d =
+      Ctl({"download", "--chip", "ML630Q464", QString::fromStdString(hex), "--start"});
+  EXPECT_EQ(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(Count(d.out, "PASS"), 4) << d.out;
+  StopSim();
+  const std::string said = sim.readAllStandardOutput().toStdString();
+  EXPECT_EQ(Count(said, "job good"), 4) << said;
+  EXPECT_EQ(Count(said, ": off-line started\n"), 4) << said;
+  EXPECT_NE(said.find("unit 2: answered a search as V1.06"), std::string::npos) << said;
+  for (int u = 0; u < 4; ++u) {
+    const std::string chip = Chip(u);
+    ASSERT_GE(chip.size(), 6000u) << u;
+    for (size_t i = 0; i < 6000; ++i)
+      ASSERT_EQ(static_cast<uint8_t>(chip[i]), PatternByte(i)) << "unit " << u << " byte " << i;
+  }
+}
+
+// A programmer that refused its firmware blocks gets no job and no off-line start; the other
+// programmers get theirs, and dravonctl does not call the run a success.
+TEST_F(CtlLine, AFailedUpgradeGetsNoJob) {
+  StartSim(2, {"--old", "1:V1.05", "--fault", "1:refusefirmware"});
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome d =
+      Ctl({"download", "--chip", "ML630Q464", QString::fromStdString(hex), "--start"});
+  EXPECT_NE(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(Count(d.out, "Data Donwload Success!  100%  PASS"), 1) << d.out;
+  EXPECT_EQ(Count(d.out, "The firmware upgrade of this programmer failed: it gets no job"), 1)
+      << d.out;
+  EXPECT_NE(d.out.find("1 of 2 channel(s) passed."), std::string::npos) << d.out;
+  StopSim();
+  const std::string said = sim.readAllStandardOutput().toStdString();
+  EXPECT_NE(said.find("unit 0: job good"), std::string::npos) << said;
+  EXPECT_NE(said.find("unit 1: job none"), std::string::npos) << said;
+  EXPECT_EQ(Count(said, "unit 1: off-line started"), 0) << said;
 }
 
 TEST_F(CtlLine, FewerProgrammersThanExpectedProgramsNothing) {

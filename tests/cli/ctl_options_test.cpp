@@ -235,12 +235,14 @@ TEST(JsonOutput, SummaryHoldsEveryField) {
   EXPECT_EQ(SummaryJson(r),
             "{\"event\":\"summary\",\"channel\":3,\"port\":\"/dev/ttyUSB2\",\"result\":\"FAIL\","
             "\"code\":49,\"message\":\"Chip Data Verify error!\",\"serial\":null,"
-            "\"duration\":1.500,\"bytes\":0}");
+            "\"serial_source\":null,\"duration\":1.500,\"bytes\":0}");
   r.failed = false;
   r.code = 0;
   r.serial = 0xA00001;
   EXPECT_NE(SummaryJson(r).find("\"result\":\"PASS\",\"code\":0"), std::string::npos);
-  EXPECT_NE(SummaryJson(r).find("\"serial\":10485761"), std::string::npos);
+  r.serialSource = "line";
+  EXPECT_NE(SummaryJson(r).find("\"serial\":10485761,\"serial_source\":\"line\""),
+            std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "core/main_window_model.h"
+#include "operations/commands.h"
 #include "operations/discovery.h"
 #include "operations/job_options.h"
 #include "persistence/project_file.h"
@@ -229,6 +230,48 @@ TEST(Automation, UnattendedDownloadWaitsForTheUpgrade) {
   EXPECT_EQ(a.b.host.waitedMs, 0) << "the window never sleeps";
 }
 
+// A programmer that refused its firmware blocks still runs its older firmware and answers the
+// search after the upgrades as before; it gets no job and no off-line start, from the command
+// line nor from the tool bar or the menu, and the list says why. The other programmer gets both.
+TEST(Automation, FailedUpgradeGetsNoJobInTheAttendedRun) {
+  std::vector<UnitOptions> units(2);
+  units[1].version = "V1.05";
+  Automation a(units);
+  a.SaveProject();
+  a.b.unit(1).SetFault(Fault::RefuseFirmware, true);
+  a.Start({a.project});
+  a.Run(40000);
+  EXPECT_EQ(a.b.host.closeRequests, 0);
+  EXPECT_GE(a.Count(1, 0xB7), 1);
+  EXPECT_EQ(a.b.unit(1).Version(), "V1.05");
+  EXPECT_EQ(a.Count(0, 0x53), 1);
+  EXPECT_EQ(a.Count(0, 0x8A), 1);
+  EXPECT_EQ(a.Count(1, 0x53), 0);
+  EXPECT_EQ(a.Count(1, 0x8A), 0);
+  const std::string refused =
+      "C2 : The firmware upgrade of this programmer failed: it gets no job and is not started off "
+      "line.";
+  auto said = [&a](const std::string& line) {
+    const auto& lines = a.b->info.Lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&line](const auto& l) {
+      return l.size() >= line.size() && l.compare(l.size() - line.size(), line.size(), line) == 0;
+    }));
+  };
+  EXPECT_EQ(said(refused), 1);
+  EXPECT_EQ(said("C2 : Data Donwload Success!"), 0);
+
+  // The operator downloads from the tool bar and starts off line from the menu.
+  SpdBtnDownLoadClick(a.b.station());
+  a.Run(10000);
+  StartOfflineProgrm1Click(a.b.station());
+  a.Run(2000);
+  EXPECT_EQ(a.Count(0, 0x53), 2);
+  EXPECT_EQ(a.Count(0, 0x8A), 3);
+  EXPECT_EQ(a.Count(1, 0x53), 0);
+  EXPECT_EQ(a.Count(1, 0x8A), 0);
+  EXPECT_EQ(said(refused), 3);
+}
+
 // Runs that cannot succeed for reasons of the link end by themselves with status 1.
 TEST(Automation, UnattendedRunsEndWhenTheLinkCannotServe) {
   {
@@ -237,12 +280,13 @@ TEST(Automation, UnattendedRunsEndWhenTheLinkCannotServe) {
     units[1].version = "V1.05";
     Automation a(units);
     a.SaveProject();
-    a.b.unit(1).SetFault(Fault::WrongCrc, true);  // the search does not check the CRC
+    a.b.unit(1).SetFault(Fault::RefuseFirmware, true);
     a.Start({a.project, "off"});
     a.Run(40000);
     EXPECT_EQ(a.b.host.closeRequests, 1);
     EXPECT_FALSE(std::filesystem::exists(a.resultFile));
     EXPECT_EQ(a.Count(0, 0x53), 0);
+    EXPECT_EQ(a.Count(1, 0x53), 0);
     EXPECT_EQ(a.b.host.boxes.back().text,
               "A programmer firmware upgrade failed; the download was not started!");
   }

@@ -106,11 +106,12 @@ TEST(Discovery, RepliesInAnyPiecesWithNoiseStillIdentify) {
 TEST(Discovery, BrokenRepliesAreDroppedQuietly) {
   SimBench b(std::vector<UnitOptions>(2, Version("V1.06")));
   b.unit(0).SetFault(Fault::BadEscape, true);
-  b.unit(1).SetFault(Fault::WrongCrc, true);  // discovery does not check the CRC
+  b.unit(1).SetFault(Fault::WrongCrc, true);  // a damaged identity is no answer either
   b.Search();
   EXPECT_FALSE(b->channels[0].found);
-  EXPECT_TRUE(b->channels[1].found);
+  EXPECT_FALSE(b->channels[1].found);
   EXPECT_FALSE(HasLine(b.station(), "C1 : No Dvice Found!"));
+  EXPECT_FALSE(HasLine(b.station(), "C2 : No Dvice Found!"));
 }
 
 // A listed port that will not open is said, with what to do, and the others are still searched.

@@ -15,11 +15,14 @@
 #include "link/result_codes.h"
 #include "operations/attempts.h"
 #include "operations/commands.h"
+#include "operations/job_options.h"
 #include "operations/receive.h"
 #include "operations/results.h"
 #include "persistence/log_files.h"
 #include "persistence/production_record.h"
+#include "persistence/project_file.h"
 #include "persistence/record_writer.h"
+#include "persistence/serial_ledger.h"
 #include "support/sim_bench.h"
 
 namespace dravon {
@@ -661,6 +664,15 @@ TEST(ProductionRecordRun, OpenedAtStartWhereItCanBe) {
   EXPECT_EQ(s.record.path, j.b.dir.File(kRecordFileName));
   EXPECT_NE(s.info.Lines().back().find("The production record is kept in " + s.record.path),
             std::string::npos);
+  // The panel's numbers given are kept in the same file from the start.
+  ASSERT_TRUE(s.record.serials);
+  std::string error;
+  ASSERT_TRUE(s.record.serials->Given("job@0x10000100/MSB", 0x42, error)) << error;
+  std::optional<uint32_t> highest;
+  auto another = RecordSerialLedger::Open(s.record.path, error);
+  ASSERT_TRUE(another) << error;
+  ASSERT_TRUE(another->Highest("job@0x10000100/MSB", highest, error)) << error;
+  EXPECT_EQ(highest, 0x42u);
 
   s.record.sink.reset();
   const std::string blocker = j.b.dir.File("plain-file");
@@ -673,6 +685,153 @@ TEST(ProductionRecordRun, OpenedAtStartWhereItCanBe) {
   setenv("HOME", savedHome.c_str(), 1);
   ASSERT_TRUE(s.record.sink);
   EXPECT_EQ(s.record.path, (j.b.dir.path() / "QuelarxLogS" / kRecordFileName).string());
+}
+
+// A folder several benches of one test share (each bench's own folder is made afresh).
+class SharedFolder {
+ public:
+  SharedFolder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("dravon-test-shared-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(test::ProcessId()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~SharedFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A station as a new process finds it: record and serial numbers given in the file at path.
+void UseRecordAt(RecordedJob& j, const std::string& path) {
+  Station& s = j.b.station();
+  std::string error;
+  auto record = ProductionRecord::Open(path, ProductionRecord::Mode::Write, error);
+  ASSERT_TRUE(record) << error;
+  s.record.sink = std::move(record);
+  s.record.serials = RecordSerialLedger::Open(path, error);
+  ASSERT_TRUE(s.record.serials) << error;
+}
+
+std::vector<uint32_t> GivenSerials(Station& s) {
+  std::vector<uint32_t> given;
+  for (int k = 0; k < kChannelCount; ++k) {
+    if (s.channels[k].snActive) given.push_back(s.channels[k].serialNumber);
+  }
+  return given;
+}
+
+bool Says(Station& s, const std::string& part) {
+  return std::any_of(s.info.Lines().begin(), s.info.Lines().end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+// Three runs of one job in one folder, each a station of its own with the panel at 0x100, as
+// three command-line runs are: twelve chips, twelve numbers, each run continuing after the last
+// and saying so.
+TEST(SerialsAcrossRuns, EveryRunContinuesAfterTheNumbersGivenBefore) {
+  SharedFolder shared;
+  const std::string path = shared.File(kRecordFileName);
+  std::vector<uint32_t> all;
+  for (int run = 0; run < 3; ++run) {
+    RecordedJob j(4);
+    UseRecordAt(j, path);
+    Station& s = j.b.station();
+    j.OnlineSerials("0x100");
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run()) << run;
+    EXPECT_TRUE(j.b.host.boxes.empty()) << j.b.host.boxes.front().text;
+    const auto given = GivenSerials(s);
+    ASSERT_EQ(given.size(), 4u) << run;
+    all.insert(all.end(), given.begin(), given.end());
+    EXPECT_EQ(Says(s, "were already given at this station for job.pmw@"), run > 0) << run;
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_EQ(all.front(), 0x100u);
+  EXPECT_EQ(all.back(), 0x10Bu);
+}
+
+// A station killed right after its click, before any chip ended and any row was written: the
+// numbers the click took are still never given again.
+TEST(SerialsAcrossRuns, AKilledClickKeepsItsNumbers) {
+  SharedFolder shared;
+  const std::string path = shared.File(kRecordFileName);
+  {
+    RecordedJob killed(3);
+    UseRecordAt(killed, path);
+    killed.OnlineSerials("0x200");
+    AutoSpdBtnClick(killed.b.station());
+    ASSERT_EQ(GivenSerials(killed.b.station()).size(), 3u);
+    ASSERT_TRUE(killed.b->channels[0].busy);
+  }
+  RecordedJob next(2);
+  UseRecordAt(next, path);
+  next.OnlineSerials("0x200");
+  AutoSpdBtnClick(next.b.station());
+  ASSERT_TRUE(next.Run());
+  EXPECT_EQ(GivenSerials(next.b.station()), (std::vector<uint32_t>{0x203, 0x204}));
+}
+
+// Numbering that would run past 0xFFFFFFFF would start again at numbers given before: the click
+// is refused with a box, no chip starts and nothing is noted.
+TEST(SerialsAcrossRuns, NoNumberIsLeftPastTheLast) {
+  SharedFolder shared;
+  const std::string path = shared.File(kRecordFileName);
+  struct Case {
+    const char* first;
+    int units;
+    bool starts;
+  };
+  for (const Case c :
+       {Case{"0xFFFFFFFC", 4, true}, Case{"0xFFFFFFFE", 2, false}, Case{"0xFFFFFFFD", 2, false}}) {
+    RecordedJob j(c.units);
+    UseRecordAt(j, path);
+    j.OnlineSerials(c.first);
+    AutoSpdBtnClick(j.b.station());
+    EXPECT_EQ(GivenSerials(j.b.station()).size(), c.starts ? size_t(c.units) : 0u) << c.first;
+    EXPECT_EQ(j.b.host.boxes.empty(), c.starts) << c.first;
+    if (!c.starts && !j.b.host.boxes.empty()) {
+      EXPECT_NE(j.b.host.boxes.back().text.find("No serial number after 0xFFFFFFFF is left"),
+                std::string::npos)
+          << j.b.host.boxes.back().text;
+    }
+    ASSERT_TRUE(j.Run());
+  }
+}
+
+// A project saved with a number the station has given since: opening it moves the panel past
+// the numbers given, with one line; a project whose number lies ahead is left as it is.
+TEST(SerialsAcrossRuns, OpeningAProjectContinuesAfterTheNumbersGiven) {
+  SharedFolder shared;
+  const std::string path = shared.File(kRecordFileName);
+  const std::string project = shared.File("job.pmw");
+  {
+    RecordedJob j(2);
+    UseRecordAt(j, path);
+    j.OnlineSerials("0x300");
+    ASSERT_TRUE(GatherJobOptions(j.b.station()));
+    ASSERT_TRUE(WriteProjectFile(j.b.station(), project, j.b->chip.familyCode));
+    AutoSpdBtnClick(j.b.station());
+    ASSERT_TRUE(j.Run());
+  }
+  RecordedJob j(1);
+  UseRecordAt(j, path);
+  Station& s = j.b.station();
+  ASSERT_EQ(LoadProject(s, project), kProjectOk);
+  EXPECT_EQ(s.window["SNEdit1"].text, "0x00000302");
+  EXPECT_TRUE(Says(s,
+                   "Serial numbers up to 0x00000301 were already given at this station for "
+                   "job.pmw@"));
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(GivenSerials(s), (std::vector<uint32_t>{0x302}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <barrier>
+#include <cctype>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <thread>
@@ -14,7 +16,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
 #include "line/line_test_support.h"
+
 #include "persistence/line_config.h"
 #include "persistence/line_local.h"
 #include "persistence/line_serials.h"
@@ -311,6 +315,268 @@ TEST_F(Forwarding, LineSerialNumbersAreNeverGivenTwiceAcrossACrashOrAClose) {
   ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; }));
   take(serials, 10);
   f.Stop();
+}
+
+// Sets text columns of the local row id to raw bytes, as rows kept before text was mended hold.
+void SetRawText(const std::string& path, int64_t id, const std::string& column,
+                const std::string& bytes) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "UPDATE chip_attempt SET " + column + " = ?1 WHERE id = ?2";
+  ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+  sqlite3_bind_text(st, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(st, 2, id);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// Names cut inside a character or written in Latin-1, kept before or after text was mended,
+// reach the server, every row of them, as valid UTF-8.
+TEST_F(Forwarding, NamesCutShortOrInLatin1ForwardEveryRow) {
+  // "a" and "产品" repeated: the project file's 48 bytes end inside the sixteenth character.
+  std::string cut = "a";
+  for (int i = 0; i < 8; ++i)
+    cut += "\xE4\xBA\xA7\xE5\x93\x81";
+  cut.resize(48);
+  const std::string latin1 = "Ger\xE4t-\xC9tude.pmw";
+  Add(0, 6);
+  std::string error;
+  ChipAttempt mended = LineAttempt(6);
+  mended.image = cut;
+  mended.project = latin1;
+  ASSERT_TRUE(record_->AddAttempt(mended, error)) << error;
+  const std::string path = dir_.File(kRecordFileName);
+  SetRawText(path, 2, "image", cut);
+  SetRawText(path, 3, "project", latin1);
+  SetRawText(path, 4, "message", std::string("nul\0inside", 10));
+  Add(7, 10);
+  LineForwarder f(FastOptions(conninfo_, path, "st-A"));
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  f.Stop();
+  EXPECT_EQ(Count(conninfo_, "SELECT count(*) FROM dravon_chip_records"), 10);
+  const std::string whole = "a产品产品产品产品产品产品产品产";  // fifteen characters after a
+  for (const int64_t id : {2, 7}) {
+    const auto image = Query(
+        conninfo_, "SELECT image FROM dravon_chip_records WHERE local_id = " + std::to_string(id));
+    ASSERT_EQ(image.size(), 1u);
+    EXPECT_EQ(image[0][0], whole) << id;
+  }
+  for (const int64_t id : {3, 7}) {
+    const auto project =
+        Query(conninfo_,
+              "SELECT project FROM dravon_chip_records WHERE local_id = " + std::to_string(id));
+    ASSERT_EQ(project.size(), 1u);
+    EXPECT_EQ(project[0][0], "Gerät-Étude.pmw") << id;
+  }
+  EXPECT_EQ(
+      Count(conninfo_, "SELECT count(*) FROM dravon_chip_records WHERE message = 'nulinside'"), 1);
+  EXPECT_TRUE(f.TakeSetAside().empty());
+}
+
+// A row the server will never take is set aside with its reason; the rows after it arrive, and
+// a restart does not send it again.
+TEST_F(Forwarding, ARowTheServerRefusesIsSetAsideAndTheRestFlowOn) {
+  {
+    LineServer tables(conninfo_);
+    std::string error;
+    ASSERT_TRUE(tables.Connect(error)) << error;
+    ASSERT_TRUE(
+        tables.Exec("ALTER TABLE dravon_chip_records ADD CONSTRAINT no_poison"
+                    " CHECK (message <> 'poison')",
+                    {}, nullptr, error))
+        << error;
+  }
+  Add(0, 12);
+  ChipAttempt poison = LineAttempt(12);
+  poison.message = "poison";
+  std::string error;
+  ASSERT_TRUE(record_->AddAttempt(poison, error)) << error;
+  Add(13, 30);
+  const std::string path = dir_.File(kRecordFileName);
+  LineForwarderOptions o = FastOptions(conninfo_, path, "st-A");
+  o.batchRows = 10;
+  {
+    LineForwarder f(o);
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+    f.Stop();
+    const auto aside = f.TakeSetAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].localId, 13);
+    EXPECT_FALSE(aside[0].offline);
+    EXPECT_NE(aside[0].reason.find("no_poison"), std::string::npos) << aside[0].reason;
+  }
+  EXPECT_EQ(Count(conninfo_, "SELECT count(*) FROM dravon_chip_records"), 29);
+  EXPECT_EQ(Count(conninfo_, "SELECT count(*) FROM dravon_chip_records WHERE local_id = 13"), 0);
+  LineForwarder again(o);
+  again.Start();
+  ASSERT_TRUE(WaitFor([&] { return CaughtUp(again); })) << again.Status().lastError;
+  again.Stop();
+  EXPECT_TRUE(again.TakeSetAside().empty());
+}
+
+// A server that refuses the rows for a reason that may pass (here a trigger's own error) keeps
+// them waiting, but leases go on, and a click is refused only for what stands in its way.
+TEST_F(Forwarding, LeasingDoesNotWaitForForwarding) {
+  {
+    LineServer tables(conninfo_);
+    std::string error;
+    ASSERT_TRUE(tables.Connect(error)) << error;
+    ASSERT_TRUE(
+        tables.Exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                    " $$BEGIN RAISE EXCEPTION 'rows are not taken today'; END$$",
+                    {}, nullptr, error))
+        << error;
+    ASSERT_TRUE(
+        tables.Exec("CREATE TRIGGER refuse BEFORE INSERT ON dravon_chip_records"
+                    " FOR EACH ROW EXECUTE FUNCTION refuse()",
+                    {}, nullptr, error))
+        << error;
+  }
+  Add(0, 5);
+  const std::string path = dir_.File(kRecordFileName);
+  LineForwarderOptions o = FastOptions(conninfo_, path, "st-A");
+  o.product = "ECU-9";
+  o.block = 20;
+  o.serialFirst = 700;
+  LineForwarder f(o);
+  std::string error;
+  LineSerials serials(LineLocal::Open(path, error), "ECU-9", kEnglishTexts, &f);
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; })) << f.Status().lastError;
+  ASSERT_TRUE(serials.Reserve(10, error)) << error;
+  uint32_t v = 0;
+  ASSERT_TRUE(serials.Next(v));
+  EXPECT_EQ(v, 700u);
+  ASSERT_TRUE(WaitFor([&] { return !f.Status().lastError.empty(); }));
+  EXPECT_EQ(f.Status().waiting, 5);
+  // Asked for more than is at hand, the refusal names the server's own reason.
+  ASSERT_FALSE(serials.Reserve(1000, error));
+  EXPECT_NE(error.find("rows are not taken today"), std::string::npos) << error;
+  EXPECT_EQ(error.find("a new block is being leased"), std::string::npos) << error;
+  EXPECT_TRUE(f.TakeSetAside().empty());
+  f.Stop();
+}
+
+// The line as an administrator sets it up with the shipped script: a role per station, each
+// allowed its own rows and leases through the functions only.
+class ManagedLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = TestServerConninfo();
+    ASSERT_FALSE(base_.empty()) << "no test server: run under ctest (fixture pg_server)";
+    admin_ = FreshSchemaConninfo(base_, "roles");
+    schema_ = admin_.substr(admin_.find("search_path=") + 12);
+    schema_.pop_back();  // the closing quote
+    const std::string command = "PGOPTIONS='-csearch_path=" + schema_ + "' psql '" + base_ +
+                                "' -q -v ON_ERROR_STOP=1 -f " DRAVON_LINE_SETUP_SQL
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const char* name : {"A", "B"}) {
+      const std::string role = Role(name);
+      Query(admin_, "CREATE ROLE " + role + " LOGIN PASSWORD 'pw' IN ROLE dravon_station");
+      Query(admin_,
+            "INSERT INTO dravon_stations VALUES ('st-" + std::string(name) + "', '" + role + "')");
+      roles_.push_back(role);
+    }
+  }
+  void TearDown() override {
+    for (const std::string& role : roles_)
+      Query(base_, "DROP ROLE IF EXISTS " + role);
+  }
+  // Station st-NAME's login role (lower case: PostgreSQL folds unquoted names).
+  std::string Role(const std::string& name) const {
+    std::string role = schema_ + "_" + name;
+    for (char& c : role)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return role;
+  }
+  // The station's own connection string: its role, the line's schema.
+  std::string As(const std::string& name) const {
+    return base_ + " user=" + Role(name) + " password=pw options='-csearch_path=" + schema_ + "'";
+  }
+  // A statement as the station; its error when refused, "" when taken.
+  std::string Try(const std::string& name, const std::string& sql) {
+    LineServer s(As(name));
+    std::string error;
+    EXPECT_TRUE(s.Connect(error)) << error;
+    return s.Exec(sql.c_str(), {}, nullptr, error) ? "" : error;
+  }
+
+  std::string base_, admin_, schema_;
+  std::vector<std::string> roles_;
+  TempDir dir_;
+};
+
+TEST_F(ManagedLine, AStationForwardsItsOwnRowsAndLeasesOnlyThroughTheFunctions) {
+  const std::string path = dir_.File(kRecordFileName);
+  auto record = OpenRecord(path, "st-A");
+  std::string error;
+  for (int i = 0; i < 12; ++i)
+    ASSERT_TRUE(record->AddAttempt(LineAttempt(i), error)) << error;
+  LineForwarderOptions o = FastOptions(As("A"), path, "st-A");
+  o.product = "ROLES";
+  o.block = 10;
+  o.serialFirst = 900;
+  {
+    LineForwarder f(o);
+    LineSerials serials(LineLocal::Open(path, error), "ROLES", kEnglishTexts, &f);
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(f) && f.Status().numbersLeft >= 10; }))
+        << f.Status().lastError;
+    ASSERT_TRUE(serials.Reserve(3, error)) << error;
+    ASSERT_TRUE(serials.GiveUp(error)) << error;
+    f.Stop(5000);
+  }
+  EXPECT_EQ(Count(admin_, "SELECT count(*) FROM dravon_chip_records WHERE station = 'st-A'"), 12);
+  EXPECT_EQ(Count(admin_, "SELECT min(first_serial) FROM dravon_serial_blocks"), 900);
+  EXPECT_EQ(Count(admin_, "SELECT count(DISTINCT station) FROM dravon_serial_blocks"), 1);
+  EXPECT_GE(Count(admin_, "SELECT count(*) FROM dravon_unused_serials"), 1);
+
+  // What a station's role may not do, whatever it sends.
+  const int64_t next = Count(admin_, "SELECT next_serial FROM dravon_serial_products");
+  const std::string row =
+      " (uid, station, local_id, at_us, time_utc, time_local, channel, port, programmer, firmware,"
+      " operation, chip, image, image_sha256, passed, message, duration_ms, project) VALUES ('x',"
+      " 'st-B', 1, 1, '', '', 1, '', '', '', '', '', '', '', true, '', 0, '')";
+  for (const std::string& sql : {
+           std::string("UPDATE dravon_serial_products SET next_serial = 1"),
+           std::string("DELETE FROM dravon_serial_blocks"),
+           std::string("DELETE FROM dravon_chip_records"),
+           std::string("UPDATE dravon_chip_records SET passed = true"),
+           std::string("INSERT INTO dravon_serial_blocks VALUES ('u', 'ROLES', 'st-A', 1, 1, 1)"),
+           std::string("INSERT INTO dravon_chip_records") + row,
+       }) {
+    EXPECT_NE(Try("A", sql), "") << sql;
+  }
+  EXPECT_EQ(Count(admin_, "SELECT next_serial FROM dravon_serial_products"), next);
+  EXPECT_GE(next, 910);
+  // Another station's block is neither its lease nor its to give back.
+  const auto block = Query(admin_, "SELECT uid FROM dravon_serial_blocks LIMIT 1");
+  ASSERT_EQ(block.size(), 1u);
+  EXPECT_NE(Try("B", "SELECT * FROM dravon_lease_block('ROLES', '" + *block[0][0] + "', 10, 1, 1)"),
+            "");
+}
+
+// A station configured with a name another role holds is refused with a message and sends
+// nothing.
+TEST_F(ManagedLine, ANameAlreadyTakenIsRefused) {
+  const std::string path = dir_.File(kRecordFileName);
+  auto record = OpenRecord(path, "st-A");
+  std::string error;
+  ASSERT_TRUE(record->AddAttempt(LineAttempt(0), error)) << error;
+  LineForwarder f(FastOptions(As("B"), path, "st-A"));
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return !f.Status().lastError.empty(); }));
+  const LineStatus status = f.Status();
+  f.Stop();
+  EXPECT_FALSE(status.connected);
+  EXPECT_NE(status.lastError.find("the station name st-A is not this role's"), std::string::npos)
+      << status.lastError;
+  EXPECT_EQ(Count(admin_, "SELECT count(*) FROM dravon_chip_records"), 0);
 }
 
 // Runs a command line; its standard output and exit status.

@@ -3,6 +3,7 @@
 // dialog, the panel filled in by keyboard and mouse, AutoProg pressed.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -158,6 +160,53 @@ TEST_F(SimulatedLine, AFileThatDidNotLoadCannotBeProgrammed) {
     EXPECT_EQ(boxes[0], "Please load the object file first!");
     EXPECT_EQ(Lines("Start Auto-Programming"), 0);
   }
+}
+
+// Units that repeat no command code in their replies (zeros in header bytes 0..5), two of them
+// on older firmware: the window upgrades those two at start-up and finds all four again, then
+// programs and verifies four chips, downloads the job and reads channel 1's chip back.
+class NoEchoLine : public SimulatedLine {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(
+        StartLine({"--units", "4", "--pace", "--no-echo", "--old", "1:V1.05", "--old", "3:V1.05"},
+                  kEnglishTexts));
+    ASSERT_TRUE(RunFor(60000, [this] {
+      return Lines("Firmware Fpgrade Completed!") == 2 && station->app.devicesFound == 4 &&
+             !station->app.timer2Enabled;
+    }));
+  }
+};
+
+TEST_F(NoEchoLine, UpgradeAutoDownloadAndReads) {
+  for (const char* unit :
+       {"C2 : Find Device: DravonQ40LAP V1.06!", "C4 : Find Device: DravonQ40LAP V1.06!"})
+    EXPECT_EQ(Lines(unit), 1) << unit;
+  ASSERT_NO_FATAL_FAILURE(ChooseChip());
+  const std::string hex = dir.File("firmware.hex");
+  test::WriteFile(hex, test::PatternHex(6000, 13, 1));
+  OpenFile(hex);
+  ASSERT_EQ(station->app.fileLoaded, 1);
+  Click("AutoSpdBtn");
+  EXPECT_TRUE(RunFor(30000, [this] { return Lines("Chip programming Successed!") == 4; }));
+  ExpectBars(true);
+
+  Click("SpdBtnDownLoad");
+  EXPECT_TRUE(RunFor(30000, [this] { return Lines("Data Donwload Success!") == 4; }));
+
+  // Channel 1's chip read back into the image: the bytes programmed come back.
+  std::fill(station->mainImage.bytes.begin(), station->mainImage.bytes.begin() + 6000, 0);
+  window->findChild<QAction*>("ReadChipMemory1")->trigger();
+  EXPECT_TRUE(RunFor(30000, [this] { return Lines("Main Flash Has been read out!") == 1; }));
+  for (size_t i = 0; i < 6000; ++i) {
+    ASSERT_EQ(station->mainImage.bytes[i], static_cast<uint8_t>(i * 13 + 1)) << i;
+  }
+  window->findChild<QAction*>("ReadChipCheckSum1")->trigger();
+  EXPECT_TRUE(RunFor(10000, [this] { return !station->channels[0].busy; }));
+  window->findChild<QAction*>("ReadOptionByte1")->trigger();
+  EXPECT_TRUE(RunFor(10000, [this] { return !station->channels[0].busy; }));
+  EXPECT_EQ(Lines("Command Executed Time Out!"), 0);
+  EXPECT_EQ(Lines("The programmer answered"), 0);
 }
 
 }  // namespace

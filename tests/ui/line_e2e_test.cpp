@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -158,6 +159,88 @@ TEST(LineStationE2e, TwoAutoRunsReachTheServerWithNumbersFromIt) {
                                   " (SELECT coalesce(sum(count), 0) FROM dravon_unused_serials)");
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(std::stoll(*blocks[0][0]) - std::stoll(*blocks[0][1]), 8);
+}
+
+// One dravonctl station: its own installation folder, DravonLine.conf and dravonsim units.
+struct CtlStation {
+  CtlStation(const fs::path& root, const std::string& name, const std::string& conninfo)
+      : prog(root / name) {
+    fs::create_directories(prog);
+    fs::copy(DRAVONCTL, prog / "dravonctl");
+    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "VelmorDRVs", prog / "VelmorDRVs");
+    fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", prog / "DravonLAPS.FWR");
+    test::WriteFile((prog / kLineConfigFileName).string(),
+                    "server=" + conninfo +
+                        "\nserials=server\nproduct=CTL\nblock=3\nserial_first=0x00C00000\n"
+                        "station=" +
+                        name + "\n");
+    sim.start(QString::fromUtf8(DRAVONSIM),
+              {"--units", "2", "--pace", "--dir", QString::fromStdString(prog.string())});
+  }
+  ~CtlStation() {
+    sim.terminate();
+    sim.waitForFinished(3000);
+  }
+  void Start(const std::string& hex) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(prog.string()));
+    ctl.setProcessEnvironment(env);
+    ctl.start(QString::fromStdString((prog / "dravonctl").string()),
+              {"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--serial", "1",
+               "--serial-address", "0x10000100", "--json", "--expect", "2"});
+  }
+  fs::path prog;
+  QProcess sim;
+  QProcess ctl;
+};
+
+// Two dravonctl stations on one server, each run twice at the same time as the other: every
+// chip's number comes from the line, none twice, and the server holds every row.
+TEST(LineStationE2e, TwoDravonctlStationsShareTheLinesNumbers) {
+  REQUIRE_TEST_SERVER(base);
+  const std::string conninfo = test::FreshSchemaConninfo(base, "ctl");
+  test::TempDir dir;
+  const std::string hex = dir.File("firmware.hex");
+  test::WriteFile(hex, ":020000041000EA\r\n:0400000001020304F2\r\n:00000001FF\r\n");
+  CtlStation a(dir.path(), "ctl-a", conninfo);
+  CtlStation b(dir.path(), "ctl-b", conninfo);
+  for (CtlStation* s : {&a, &b}) {
+    ASSERT_TRUE(s->sim.waitForStarted());
+    ASSERT_TRUE(RunFor(5000, [&] { return fs::exists(s->prog / "ConfigDqg.ini"); }));
+  }
+  std::multiset<uint32_t> given;
+  for (int run = 0; run < 2; ++run) {
+    a.Start(hex);
+    b.Start(hex);
+    for (CtlStation* s : {&a, &b}) {
+      ASSERT_TRUE(s->ctl.waitForFinished(120000)) << run;
+      const std::string out = s->ctl.readAllStandardOutput().toStdString();
+      const std::string err = s->ctl.readAllStandardError().toStdString();
+      ASSERT_EQ(s->ctl.exitCode(), 0) << out << err;
+      size_t at = 0;
+      int summaries = 0;
+      while ((at = out.find("\"event\":\"summary\"", at)) != std::string::npos) {
+        const size_t serial = out.find("\"serial\":", at);
+        ASSERT_NE(serial, std::string::npos);
+        given.insert(static_cast<uint32_t>(std::stoul(out.substr(serial + 9))));
+        const std::string source = "\"serial_source\":\"line\"";
+        EXPECT_EQ(out.compare(out.find("\"serial_source\":", at), source.size(), source), 0) << out;
+        ++summaries;
+        ++at;
+      }
+      EXPECT_EQ(summaries, 2) << out;
+    }
+  }
+  ASSERT_EQ(given.size(), 8u);
+  EXPECT_EQ(std::set<uint32_t>(given.begin(), given.end()).size(), 8u);
+  EXPECT_GE(*given.begin(), 0x00C00000u);
+  const auto rows = test::Query(conninfo,
+                                "SELECT count(*), count(DISTINCT serial),"
+                                " count(DISTINCT station) FROM dravon_chip_records");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "8");
+  EXPECT_EQ(rows[0][1], "8");
+  EXPECT_EQ(rows[0][2], "2");
 }
 
 }  // namespace

@@ -195,6 +195,25 @@ TEST(ProjectFile, RoundTripRestoresTheWholeJob) {
 }
 
 // With a counting random source every key is known, so each field can be read at its offset.
+// The file name field holds 48 bytes: a longer UTF-8 name is cut where a character ends, so
+// the name read back (and every record row naming it) is valid UTF-8.
+TEST(ProjectFile, ALongNameIsCutWhereACharacterEnds) {
+  TempDir dir;
+  const std::string path = dir.File("job.pmw");
+  std::string name = "/";  // one byte, then three-byte characters: 48 falls inside the 16th
+  for (int i = 0; i < 20; ++i)
+    name += "\xE4\xBA\xA7";
+  TestStation a;
+  SetUpJob(*a, 5);
+  a->mainImage.fileName = name;
+  ASSERT_TRUE(GatherJobOptions(*a));
+  ASSERT_TRUE(WriteProjectFile(*a, path, a->chip.familyCode));
+  TestStation b;
+  b->app.programDir = DRAVON_PROGRAM_DIR;
+  ASSERT_EQ(LoadProject(*b, path), kProjectOk);
+  EXPECT_EQ(b->mainImage.fileName, name.substr(0, 1 + 15 * 3));
+}
+
 TEST(ProjectFile, LayoutAtItsOffsets) {
   TestStation t;
   Station& s = *t;

@@ -30,6 +30,14 @@ Bytes Reply(uint8_t command, size_t payloadLength, uint8_t fill) {
   return Frame(p);
 }
 
+// A programmer's answer to the identity probe.
+Bytes Identity() {
+  Bytes p = {0xA3, 0xA5, 0x35, 0, 0, 0, 0, 0};
+  PutU16(p.data() + 6, 20);
+  p.resize(8 + 21, 'D');
+  return Frame(p);
+}
+
 // Feeds the stream in pieces and returns the unstuffed packets in arrival order.
 std::vector<Bytes> Feed(Channel& c, const Bytes& stream, size_t piece) {
   std::vector<Bytes> packets;
@@ -178,7 +186,8 @@ Channel& Waiting(test::TestStation& s, ChannelState state, uint8_t code) {
   c.found = 1;
   c.busy = 1;
   c.state = state;
-  c.awaitedCode = code;
+  c.replyAwaited = 1;
+  static_cast<void>(code);
   c.totalBlocks = 8;
   c.timeoutTicks = 500;
   return c;
@@ -200,40 +209,52 @@ bool LineSince(test::TestStation& s, size_t first, const std::string& end) {
   return false;
 }
 
-// A reply is taken only as the answer to the command it belongs to, and a read-back only when it
-// carries the data asked for; an upgrade goes on only on the boot loader's acknowledgement.
+// A reply names no command (its header bytes are the programmer's own): a frame is taken only
+// while a command is outstanding, a read-back only when it carries the data asked for, a step
+// that is answered by a status never on data, and an upgrade goes on only on the boot loader's
+// acknowledgement.
 TEST(ReplyMatching, OnlyTheAwaitedAnswerCounts) {
   struct Case {
     const char* what;
     ChannelState state;
     uint8_t awaited;
+    bool outstanding;  // the step's command is still unanswered
     Bytes reply;
     bool stillBusy;
     const char* line;  // the channel's last line, when it ended
   };
   const char* noData = "C1 : The programmer answered without the data asked for!";
+  const char* dataOutOfTurn = "C1 : The programmer answered with data where a status was awaited!";
   const std::vector<Case> cases = {
-      {"done where data belongs", ChannelState::VerifyMain, 0x9B, Reply(0x9B, 1, 6), false, noData},
-      {"status 0 where data belongs", ChannelState::VerifyMain, 0x9B, Reply(0x9B, 1, 0), false,
+      {"done where data belongs", ChannelState::VerifyMain, 0x9B, true, Reply(0x9B, 1, 6), false,
        noData},
-      {"a short block", ChannelState::ReadMain, 0x9B, Reply(0x9B, 100, 0xFF), false, noData},
-      {"an error code", ChannelState::VerifyMain, 0x9B, Reply(0x9B, 1, 0x31), false,
+      {"status 0 where data belongs", ChannelState::VerifyMain, 0x9B, true, Reply(0x9B, 1, 0),
+       false, noData},
+      {"a short block", ChannelState::ReadMain, 0x9B, true, Reply(0x9B, 100, 0xFF), false, noData},
+      {"an error code", ChannelState::VerifyMain, 0x9B, true, Reply(0x9B, 1, 0x31), false,
        "C1 : Chip Data Verify error!"},
-      {"the answer to an earlier command", ChannelState::VerifyMain, 0x9B, Reply(0x93, 1, 6), true,
-       nullptr},
-      {"a block for an earlier command", ChannelState::VerifyMain, 0x9B, Reply(0x95, 4096, 0xFF),
+      {"a status with nothing outstanding", ChannelState::VerifyMain, 0x9B, false,
+       Reply(0x93, 1, 6), true, nullptr},
+      {"a block with nothing outstanding", ChannelState::VerifyMain, 0x9B, false,
+       Reply(0x95, 4096, 0xFF), true, nullptr},
+      {"an identity answering an earlier probe", ChannelState::BlankCheck, 0x93, true, Identity(),
        true, nullptr},
+      {"data where a blank check wants its status", ChannelState::BlankCheck, 0x93, true,
+       Reply(0, 16, 0), false, dataOutOfTurn},
+      {"data where a block wants its acknowledgement", ChannelState::ProgramMain, 0x95, true,
+       Reply(0, 4096, 0), false, dataOutOfTurn},
       {"data where the upgrade wants its acknowledgement", ChannelState::FirmwareUpgrade, 0xB7,
-       Reply(0xB7, 100, 0), false,
+       true, Reply(0xB7, 100, 0), false,
        "C1 : The programmer did not acknowledge the firmware block; the upgrade failed!"},
       {"done where the upgrade wants its acknowledgement", ChannelState::FirmwareUpgrade, 0xB7,
-       Reply(0xB7, 1, 0), false,
+       true, Reply(0xB7, 1, 0), false,
        "C1 : The programmer did not acknowledge the firmware block; the upgrade failed!"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     test::TestStation s;
     Channel& c = Waiting(s, k.state, k.awaited);
+    c.replyAwaited = k.outstanding;
     c.upgrading = k.state == ChannelState::FirmwareUpgrade;
     const size_t lines = s->info.Lines().size();
     Receive(s, 0, k.reply);
@@ -260,7 +281,7 @@ TEST(ReplyMatching, TimedOutChannelWaitsForItsIdentity) {
     EXPECT_FALSE(c.upgrading);
     EXPECT_EQ(c.state, ChannelState::Resync);
     EXPECT_TRUE(c.needsResync);
-    c.awaitedCode = 0xA3;  // the probe has no port to go out on here
+    c.replyAwaited = 1;  // the probe has no port to go out on here
     Receive(s, 0, Reply(0x93, 1, 6));
     EXPECT_TRUE(c.needsResync);
     Bytes identity = {0xA3, 0xA5, 0x35, 0, 0, 0, 0, 0};
