@@ -52,6 +52,16 @@ void LetTheGroupWriteNewFiles() {
 #endif
 }
 
+void LetTheGroupWrite(const std::string& path) {
+#ifndef _WIN32
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_IWGRP)) return;
+  ::chmod(path.c_str(), (st.st_mode & 07777 & ~mode_t{S_IWOTH}) | S_IWGRP);
+#else
+  (void)path;
+#endif
+}
+
 std::string LastSystemError() {
   int e = errno;
   return e != 0 ? std::strerror(e) : "Input/output error";

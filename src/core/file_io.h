@@ -39,6 +39,9 @@ std::string DataFolderOf(const std::string& programDir);
 // by that group (never by others), whatever the operator's umask, so that the next operator's
 // chips are recorded too. Called first thing in each program.
 void LetTheGroupWriteNewFiles();
+// For files made with a fixed mode that the umask cannot widen (the production record): makes a
+// file this process owns writable by its group. Nothing happens to another user's file.
+void LetTheGroupWrite(const std::string& path);
 
 // The system's reason for the last failed file operation.
 std::string LastSystemError();
