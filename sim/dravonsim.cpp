@@ -7,9 +7,9 @@
 //             [--offline-chips N] [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]
 //
 // Unit numbers I count from 0. Faults: noreply, delay, wrongcrc, badescape, onebyte, noise,
-// garbage, difference, protected, notblank, badreport, refusefirmware. --no-echo makes every
-// unit answer with zeros in header bytes 0..5 instead of repeating the command (the identity
-// reply and the status reports keep their marks). --hangup makes unit I close its
+// garbage, difference, protected, notblank, badreport, refusefirmware, refuseblock. --no-echo
+// makes every unit answer with zeros in header bytes 0..5 instead of repeating the command (the
+// identity reply and the status reports keep their marks). --hangup makes unit I close its
 // terminal after that many commands. --main-size and --eep-size give every unit's chip its main
 // flash and data flash sizes (decimal or 0x hexadecimal; by default the largest chip the chip
 // dialog offers). It runs until SIGINT or SIGTERM, then lists on stderr every command a unit
@@ -70,6 +70,7 @@ const std::map<std::string, Fault> kFaults = {
     {"garbage", Fault::Garbage},           {"difference", Fault::VerifyDifference},
     {"protected", Fault::ProtectedChip},   {"notblank", Fault::NotBlank},
     {"badreport", Fault::BadStatusReport}, {"refusefirmware", Fault::RefuseFirmware},
+    {"refuseblock", Fault::RefuseBlock},
 };
 
 int Usage() {

@@ -381,6 +381,12 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
     case 0x99: {
       // Flash: programming only clears bits, so a chip that was not erased keeps its zeros.
       const bool main = code == 0x95;
+      if (main && parameter == 4 && HasFault(Fault::RefuseBlock)) {
+        // A unit may still report on its own after it refused a command.
+        Status(kResultFlashError);
+        StatusReport(0x40, kResultSuccess, 4, 64);
+        break;
+      }
       std::vector<uint8_t>& chip = main ? chipMain_ : chipEep_;
       const size_t n = main ? std::min(kBlockBytes, mainSize - block)
                             : std::min({kBlockBytes, eepSize - block,

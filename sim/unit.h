@@ -28,6 +28,7 @@ enum class Fault : uint8_t {
   BadStatusReport,   // status reports carry a wrong check byte
   HangUp,            // the unit goes away after UnitOptions::hangUpAfter commands
   RefuseFirmware,    // the boot loader refuses every firmware block
+  RefuseBlock,       // refuses main flash block 4 as a flash error, then reports programming
 };
 
 struct UnitOptions {

@@ -1,10 +1,11 @@
 # Fails when a file includes a header of a floor above its own. The engine's floors, bottom to
 # top, each one including only itself and the floors below it:
 #
-#   texts -> core -> images, chips, link -> operations -> persistence -> app -> ui -> cli
+#   texts -> core -> images, job, chips, link -> operations -> persistence -> app -> ui -> cli
 #
-# images, chips and link share a floor; chips reads object files (flash drivers) and link
-# builds commands from the flash driver, so they stand in that order on it. Only ui and the
+# images, job, chips and link share a floor; chips reads object files (flash drivers), the run
+# job freezes images with their digests and its pure builders make the blocks, and link builds
+# commands from both, so they stand in that order on it. Only ui and the
 # command-line programs (cli) may include Qt. The unit simulator includes nothing of the engine but the packet codec and the result
 # codes, and those include nothing of the engine but each other, the byte helpers and the CRC.
 #
@@ -12,17 +13,18 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(floors texts core images chips link operations persistence app ui cli)
+set(floors texts core images job chips link operations persistence app ui cli)
 set(allowed_texts texts)
 set(allowed_core core texts)
 set(allowed_images images core texts)
-set(allowed_chips chips images core texts)
-set(allowed_link link chips images core texts)
-set(allowed_operations operations link chips images core texts)
-set(allowed_persistence persistence operations link chips images core texts)
-set(allowed_app app persistence operations link chips images core texts)
-set(allowed_ui ui app persistence operations link chips images core texts)
-set(allowed_cli cli ui app persistence operations link chips images core texts)
+set(allowed_job job images core texts)
+set(allowed_chips chips job images core texts)
+set(allowed_link link chips job images core texts)
+set(allowed_operations operations link chips job images core texts)
+set(allowed_persistence persistence operations link chips job images core texts)
+set(allowed_app app persistence operations link chips job images core texts)
+set(allowed_ui ui app persistence operations link chips job images core texts)
+set(allowed_cli cli ui app persistence operations link chips job images core texts)
 
 # The headers the simulator may share, and what they may include in turn.
 set(shared_with_sim link/packet_codec.h link/result_codes.h)

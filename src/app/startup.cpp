@@ -2,16 +2,19 @@
 
 #include <cctype>
 #include <filesystem>
+#include <memory>
 
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
+#include "job/run_job.h"
 #include "link/firmware_file.h"
 #include "operations/attempts.h"
 #include "operations/chains.h"
 #include "operations/discovery.h"
 #include "operations/firmware_upgrade.h"
+#include "operations/results.h"
 #include "persistence/log_files.h"
 #include "persistence/project_file.h"
 
@@ -59,14 +62,18 @@ void StartProjectDownload(Station& s) {
     }
     return;
   }
-  // Each programmer's download is an attempt of the production record, as from the tool bar.
-  BeginJob(s, ChipOperation::Download);
+  // Each programmer's download is an attempt of the production record, as from the tool bar,
+  // and all of them download the job the project froze.
+  const std::shared_ptr<const RunJob> job =
+      FreezeRunJob(s, JobSettings{}, s.record.sink != nullptr);
+  BeginJob(s, ChipOperation::Download, *job);
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     if (!s.channels[k].found) continue;  // a silent port has been said and gets no job
     if (RefusedAfterFailedUpgrade(s, k)) continue;
     s.channels[k].rxCount = 0;
+    s.channels[k].runJob = job;
     BeginAttempt(s, k);
-    StartJobDownload(s, k);
+    LaunchOnChannel(s, k, StartJobDownload);
   }
 }
 

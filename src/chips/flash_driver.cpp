@@ -54,18 +54,6 @@ bool FragmentsFit(const uint8_t* image, size_t fileSize, uint8_t chipCode1) {
   return true;
 }
 
-size_t CopyFragment(Station& s, int channel, size_t entry, size_t position) {
-  const std::vector<uint8_t>& driver = s.flashDriver.buffer;
-  const size_t offset = GetU16(driver.data() + entry);
-  size_t length = GetU16(driver.data() + entry + 2);
-  std::array<uint8_t, kPacketSize>& packet = s.channels[channel].packet;
-  const size_t room = packet.size() - kFragmentCrcRoom;
-  if (offset >= driver.size() || position >= room) return 0;
-  length = std::min({length, driver.size() - offset, room - position});
-  std::memcpy(packet.data() + position, driver.data() + offset, length);
-  return length;
-}
-
 }  // namespace
 
 std::string DriverFileForChip(Station& s, const std::string& chipName) {
@@ -130,33 +118,45 @@ void LoadFlashDriver(Station& s) {
   copy.Commit();
 }
 
-size_t DriverFragment(Station& s, int channel, size_t position) {
-  size_t entry = 0;
-  switch (s.channels[channel].state) {
+size_t DriverFragmentEntry(ChannelState state) {
+  switch (state) {
     case ChannelState::BlankCheck:
-      entry = kFragmentBlankCheck;
-      break;
+      return kFragmentBlankCheck;
     case ChannelState::ReadChecksum:
-      entry = kFragmentReadChecksum;
-      break;
+      return kFragmentReadChecksum;
     case ChannelState::Erase:
-      entry = kFragmentErase;
-      break;
+      return kFragmentErase;
     case ChannelState::ProgramMain:
     case ChannelState::ProgramEep:
-      entry = kFragmentProgram;
-      break;
+      return kFragmentProgram;
     case ChannelState::WriteOption:
-      entry = kFragmentWriteOption;
-      break;
+      return kFragmentWriteOption;
     default:
       return 0;
   }
-  return CopyFragment(s, channel, entry, position);
+}
+
+size_t CopyDriverFragment(const std::vector<uint8_t>& driver, size_t entry, uint8_t* packet,
+                          size_t position) {
+  if (entry == 0 || entry + 4 > driver.size()) return 0;
+  const size_t offset = GetU16(driver.data() + entry);
+  size_t length = GetU16(driver.data() + entry + 2);
+  const size_t room = kPacketSize - kFragmentCrcRoom;
+  if (offset >= driver.size() || position >= room) return 0;
+  length = std::min({length, driver.size() - offset, room - position});
+  std::memcpy(packet + position, driver.data() + offset, length);
+  return length;
+}
+
+size_t DriverFragment(Station& s, int channel, size_t position) {
+  Channel& c = s.channels[channel];
+  return CopyDriverFragment(s.flashDriver.buffer, DriverFragmentEntry(c.state), c.packet.data(),
+                            position);
 }
 
 size_t DriverFragmentGeneral(Station& s, int channel, size_t position) {
-  return CopyFragment(s, channel, kFragmentWriteOption, position);
+  return CopyDriverFragment(s.flashDriver.buffer, kFragmentWriteOption,
+                            s.channels[channel].packet.data(), position);
 }
 
 }  // namespace dravon

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/station.h"
 
@@ -40,6 +41,13 @@ void LoadFlashDriver(Station& station);
 // last is the index of the file's last byte.
 void ScrambleDriver(uint8_t* image, size_t imageSize, uint16_t last);
 
+// The fragment entry a command sent in that state carries; 0 for a state without one.
+size_t DriverFragmentEntry(ChannelState state);
+// Copies the fragment of that entry of a driver image into a packet area of kPacketSize bytes at
+// position and returns its length (0 for entry 0). Never reads outside the driver, and leaves
+// the packet area's last two bytes for the CRC that follows.
+size_t CopyDriverFragment(const std::vector<uint8_t>& driver, size_t entry, uint8_t* packet,
+                          size_t position);
 // Copies the driver fragment of the channel's state into its packet area at position and
 // returns its length; 0 for a state without one. Never reads outside the driver buffer, and
 // leaves the packet area's last two bytes for the CRC that follows.

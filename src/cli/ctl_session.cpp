@@ -558,7 +558,8 @@ void Session::Watch() {
       continue;
     }
     r.done = true;
-    r.failed = c.gauge.colour == GaugeColour::Red || host_.mismatch(track.channel);
+    // The verdict is the channel's outcome, set once by its result: never its bar's colour.
+    r.failed = c.outcome != RunOutcome::Pass || host_.mismatch(track.channel);
     r.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - track.begin).count();
     r.message = steps_[track.channel];
@@ -566,7 +567,7 @@ void Session::Watch() {
       if (!host_.question(track.channel).empty()) {
         r.message += " (" + host_.question(track.channel) + ")";
       }
-      r.code = ResultCode(track.channel);
+      r.code = c.outcomeHasCode ? std::optional<int>(c.outcomeCode) : ResultCode(track.channel);
     } else {
       r.code = 0;
     }

@@ -152,13 +152,14 @@ void EndGaugeRun(Station& s, int k, bool failed) {
 
 void CountChip(Station& s, int k, bool passed) {
   Channel& c = s.channels[k];
-  Bump(passed ? c.job.passed : c.job.failed);
+  if (c.jobNumber == s.app.jobNumber) Bump(passed ? c.job.passed : c.job.failed);
   Bump(passed ? c.sinceStart.passed : c.sinceStart.failed);
   RefreshGaugeCaption(s, k);
   RefreshTotals(s);
 }
 
 void ResetJobTally(Station& s) {
+  ++s.app.jobNumber;
   for (Channel& c : s.channels)
     c.job = ChipTally{};
   RefreshGlance(s);

@@ -26,7 +26,8 @@ void BeginGaugeRun(Station& station, int channel);
 // A run ended: PASS or FAIL stays on the bar until the next one starts, and the chip counts
 // when the run was one that programs or verifies (countsChip, cleared here).
 void EndGaugeRun(Station& station, int channel, bool failed);
-// An off-line run the programmer reports as completed: its chip counts as passed or failed.
+// A chip of the channel's run counts as passed or failed: for the job now loaded only when the
+// run started after it was loaded.
 void CountChip(Station& station, int channel, bool passed);
 // Another object file or project was loaded: the job's counts start again.
 void ResetJobTally(Station& station);

@@ -105,6 +105,8 @@ struct Gauge {
 };
 
 struct Station;
+// What one click runs, frozen at the click (job/run_job.h).
+struct RunJob;
 
 // One byte a verify found different: its chip address, the byte meant and the byte read back.
 struct VerifyDifference {
@@ -130,6 +132,16 @@ struct VerifyDiff {
 
 struct Channel {
   SerialPort* port = nullptr;
+  // The run job of the click that started the channel's running or last run: every command,
+  // block and compare of that run is built from it, whatever the window holds meanwhile.
+  std::shared_ptr<const RunJob> runJob;
+  // How the channel's last run ended, set once by its result when the run ends and cleared when
+  // the next one starts; the bar, the counts, the record and dravonctl's verdict follow it.
+  RunOutcome outcome = RunOutcome::None;
+  uint8_t outcomeHasCode = 0;
+  uint8_t outcomeCode = 0;  // the programmer's or the verify's result code, when one failed it
+  // The programmer was told to program chips on its own: its status reports tell of those.
+  uint8_t offline = 0;
   Gauge gauge;
   uint16_t rxCount = 0;
   uint16_t timeoutTicks = 200;
@@ -146,6 +158,9 @@ struct Channel {
   // Chips passed and failed since the program started, and for the job now loaded.
   ChipTally sinceStart;
   ChipTally job;
+  // The loaded job's number (AppState::jobNumber) when the channel's run started: a chip of a
+  // run started before another file was loaded does not count for the new job.
+  uint32_t jobNumber = 0;
   // The running chain programs or verifies a chip: its end counts that chip.
   uint8_t countsChip = 0;
   // From the programmer's identity ("V1.02"); empty until it answered.
@@ -203,6 +218,8 @@ struct AppState {
   const std::string& DataFolder() const { return dataDir.empty() ? programDir : dataDir; }
   // The log of this run could not be written at exit: the exit status says so.
   uint8_t logNotWritten = 0;
+  // Grows with every load that starts the job's counts again.
+  uint32_t jobNumber = 0;
   uint8_t channelCount = 1;
   uint8_t devicesFound = 0;
   uint8_t downloadsDone = 0;

@@ -4,20 +4,30 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "chips/flash_driver.h"
+#include "job/job_blocks.h"
 #include "link/packet_codec.h"
 
 namespace dravon {
 namespace {
 
-void Header(Station& s, int channel, uint8_t code, uint16_t parameter, uint16_t payloadLength) {
+// The run job a channel's command is built from: the one its click froze, or, for a command
+// sent outside any run, the station as it stands now.
+std::shared_ptr<const RunJob> JobFor(const Station& s, int channel) {
+  const std::shared_ptr<const RunJob>& job = s.channels[channel].runJob;
+  return job ? job : FreezeRunJob(s);
+}
+
+void Header(Station& s, const RunJob& job, int channel, uint8_t code, uint16_t parameter,
+            uint16_t payloadLength) {
   uint8_t* p = s.channels[channel].packet.data();
   p[0] = code;
   PutU16(p + 1, parameter);
-  p[3] = s.chip.familyCode;
-  p[4] = s.chip.chipCode1;
-  p[5] = s.chip.chipCode2;
+  p[3] = job.chip.familyCode;
+  p[4] = job.chip.chipCode1;
+  p[5] = job.chip.chipCode2;
   PutU16(p + 6, payloadLength);
 }
 
@@ -28,23 +38,42 @@ bool Finish(Station& s, int channel, size_t end) {
   return SendPacket(s, channel, end + 2);
 }
 
-// Four 1 KiB blocks of an image from the given index; bytes past the image read as blank.
-void CopyImage(uint8_t* to, const std::vector<uint8_t>& image, uint64_t from) {
-  size_t n = from < image.size() ? std::min<size_t>(4096, image.size() - from) : 0;
-  if (n > 0) std::memcpy(to, image.data() + from, n);
-  if (n < 4096) std::memset(to + n, 0xFF, 4096 - n);
+// The main checksums of the channel's own bytes, when it gives its chip a serial number.
+const OwnMainSums* OwnSums(const Station& s, int channel, bool channelSums, OwnMainSums& sums) {
+  const Channel& c = s.channels[channel];
+  if (!channelSums || !c.snActive) return nullptr;
+  sums = {c.snMainCrc, c.snMainSum};
+  return &sums;
 }
 
-bool DataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel,
-                 const std::vector<uint8_t>& image, uint64_t from) {
-  Header(s, channel, code, blockIndex, 0x1050);
-  BuildCfgBlock(s, channel, 8, 0);
+void ConfigBlock(Station& s, const RunJob& job, int channel, size_t offset, uint16_t key) {
+  OwnMainSums own;
+  WriteConfigBlock(job, OwnSums(s, channel, true, own), s.random.Byte(), key,
+                   s.channels[channel].packet.data() + offset);
+}
+
+size_t Fragment(Station& s, const RunJob& job, int channel, size_t entry, size_t position) {
+  return CopyDriverFragment(job.driver, entry, s.channels[channel].packet.data(), position);
+}
+
+size_t StateFragment(Station& s, const RunJob& job, int channel, size_t position) {
+  return Fragment(s, job, channel, DriverFragmentEntry(s.channels[channel].state), position);
+}
+
+bool DataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel, bool mainFlash) {
+  const auto held = JobFor(s, channel);
+  const RunJob& job = *held;
+  const std::vector<uint8_t>& image = mainFlash ? job.main : job.eep;
+  const uint64_t from =
+      (mainFlash ? uint64_t{job.chip.imageOffset} : uint64_t{0}) + 1024ull * blockIndex;
+  Header(s, job, channel, code, blockIndex, 0x1050);
+  ConfigBlock(s, job, channel, 8, 0);
   uint8_t* p = s.channels[channel].packet.data();
-  CopyImage(p + 88, image, from);
-  if (&image == &s.mainImage.bytes) OverlaySerialNumber(s, channel, p + 88, from, 4096);
+  WriteImageBlock(image, from, p + 88);
+  if (mainFlash) OverlaySerialNumber(s, channel, p + 88, from, 4096);
   size_t end = 88 + 4096;
-  if (s.chip.usesDriver) {
-    end += DriverFragment(s, channel, end);
+  if (job.chip.usesDriver) {
+    end += StateFragment(s, job, channel, end);
     PutU16(p + 6, static_cast<uint16_t>(end - 8));
   }
   return Finish(s, channel, end);
@@ -86,90 +115,27 @@ void OverlaySerialNumber(const Station& s, int channel, uint8_t* block, uint64_t
 }
 
 void BuildCfgBlock(Station& s, int channel, size_t offset, uint16_t key, bool channelSums) {
-  uint8_t* b = s.channels[channel].packet.data() + offset;
-  const ChipProfile& c = s.chip;
-  const JobOptions& j = s.job;
-  Checksums k = s.sums;
-  const Channel& ch = s.channels[channel];
-  if (channelSums && ch.snActive) {
-    k.mainCrc = ch.snMainCrc;
-    k.mainSum = ch.snMainSum;
-  }
-  std::memset(b, 0, kCfgBlockSize);
-  b[1] = c.configByte1;
-  b[2] = j.deviceAddress;
-  b[3] = c.familyCode;
-  b[4] = c.chipCode1;
-  b[5] = c.chipCode2;
-  b[6] = s.random.Byte();
-  b[7] = j.autoDetect;
-  b[8] = c.configByte8;
-  b[9] = c.configByte9;
-  PutU16(b + 10, key);
-  PutU32(b + 16, c.mainUsedSize);
-  PutU32(b + 20, c.eepSize);
-  PutU32(b + 24, c.mainBase);
-  PutU32(b + 28, c.eepBase);
-  const uint8_t flags[8] = {j.flags32, j.flags33, j.flags34, j.flags35,
-                            j.flags36, j.flags37, j.flags38, j.flags39};
-  std::memcpy(b + 32, flags, 8);
-  b[40] = j.powerOnTime;
-  b[41] = j.powerDownTime;
-  b[42] = j.chipInTime;
-  b[43] = j.chipOutTime;
-  PutU16(b + 44, c.sectorSize);
-  PutU16(b + 46, c.configWord46);
-  PutU16(b + 48, k.mainCrc);
-  PutU16(b + 50, k.mainSum);
-  PutU16(b + 52, k.eepCrc);
-  PutU16(b + 54, k.eepSum);
-  PutU16(b + 56, k.optionCrc);
-  PutU16(b + 58, k.optionSum);
-  b[64] = c.configByte64;
-  b[65] = c.configByte65;
-  PutU16(b + 66, c.configWord66);
-  PutU16(b + 68, j.runTime);
-  std::memset(b + 70, 0xFF, 10);
+  const auto job = JobFor(s, channel);
+  OwnMainSums own;
+  WriteConfigBlock(*job, OwnSums(s, channel, channelSums, own), s.random.Byte(), key,
+                   s.channels[channel].packet.data() + offset);
 }
 
 void PutText(Station& s, std::string_view text, size_t offset, size_t width, int channel) {
-  uint8_t* p = s.channels[channel].packet.data() + offset;
-  std::memset(p, 0, width);
-  if (text.empty()) {
-    if (width > 0) p[0] = '?';
-    return;
-  }
-  std::memcpy(p, text.data(), std::min(text.size(), width));
+  WriteText(text, width, s.channels[channel].packet.data() + offset);
 }
 
 void BuildJobBlock(Station& s, int channel) {
-  uint8_t* b = s.channels[channel].packet.data() + 8;
-  const JobOptions& j = s.job;
-  std::memset(b, 0, kJobBlockSize);
-  std::memcpy(b, "ZWLP", 4);
-  // The programmers number their chips themselves: the job carries the image's own sums.
-  BuildCfgBlock(s, channel, 8 + 4, static_cast<uint16_t>(s.random.Below(65535)), false);
-  b[84] = j.snFlags;
-  b[85] = j.snLength;
-  PutU32(b + 86, j.maxCount);
-  PutU16(b + 90, static_cast<uint16_t>(j.snGain * s.app.channelCount));
-  PutU32(b + 92, j.snAddress);
-  PutU32(b + 96, j.snInitial + static_cast<uint32_t>(channel) * j.snGain);
-  PutU16(b + 100, s.sums.mainSum);
-  PutU32(b + 102, s.sums.fileAcc32);
-  std::memcpy(b + 112, s.optionImage.data(), 128);
-  PutText(s, s.chip.chipName, 8 + 240, 16, channel);
-  PutText(s, s.mainImage.fileName, 8 + 256, 48, channel);
-  std::memcpy(b + 304, s.optionImage.data() + 128, 204);
-  PutU16(b + 508, PacketCrc16N(b, 508));
-  uint16_t sum = 0;
-  for (int i = 0; i < 510; ++i)
-    sum = static_cast<uint16_t>(sum + b[i]);
-  PutU16(b + 510, sum);
+  const auto job = JobFor(s, channel);
+  // Drawn in this order: the key of the block inside, then its random byte.
+  const auto key = static_cast<uint16_t>(s.random.Below(65535));
+  const uint8_t randomByte = s.random.Byte();
+  WriteJobBlock(*job, channel, key, randomByte, s.channels[channel].packet.data() + 8);
 }
 
 bool SendJobBlock(Station& s, uint16_t key, int channel) {
-  Header(s, channel, kCmdJobBlockDownload, key, 0x0400);
+  const auto job = JobFor(s, channel);
+  Header(s, *job, channel, kCmdJobBlockDownload, key, 0x0400);
   BuildJobBlock(s, channel);
   uint8_t* p = s.channels[channel].packet.data();
   std::memcpy(p + 8 + kJobBlockSize, p + 8, kJobBlockSize);
@@ -181,35 +147,40 @@ bool SendJobBlock(Station& s, uint16_t key, int channel) {
 }
 
 bool SendMainBlock(Station& s, uint16_t blockIndex, int channel) {
-  Header(s, channel, kCmdMainBlockDownload, blockIndex, 4096);
-  CopyImage(s.channels[channel].packet.data() + 8, s.mainImage.bytes,
-            uint64_t{s.chip.imageOffset} + 1024ull * blockIndex);
+  const auto job = JobFor(s, channel);
+  Header(s, *job, channel, kCmdMainBlockDownload, blockIndex, 4096);
+  WriteImageBlock(job->main, uint64_t{job->chip.imageOffset} + 1024ull * blockIndex,
+                  s.channels[channel].packet.data() + 8);
   return Finish(s, channel, 8 + 4096);
 }
 
 bool SendEepBlock(Station& s, uint16_t blockIndex, int channel) {
-  Header(s, channel, kCmdEepBlockDownload, blockIndex, 4096);
-  CopyImage(s.channels[channel].packet.data() + 8, s.eepImage, 1024ull * blockIndex);
+  const auto job = JobFor(s, channel);
+  Header(s, *job, channel, kCmdEepBlockDownload, blockIndex, 4096);
+  WriteImageBlock(job->eep, 1024ull * blockIndex, s.channels[channel].packet.data() + 8);
   return Finish(s, channel, 8 + 4096);
 }
 
 bool SendDriverBlock(Station& s, int channel) {
-  Header(s, channel, kCmdDriverBlockDownload, s.flashDriver.sizePlusOne, 2048);
-  std::memcpy(s.channels[channel].packet.data() + 8, s.flashDriver.buffer.data(), 2048);
+  const auto job = JobFor(s, channel);
+  Header(s, *job, channel, kCmdDriverBlockDownload, job->driverSizePlusOne, 2048);
+  std::memcpy(s.channels[channel].packet.data() + 8, job->driver.data(), 2048);
   return Finish(s, channel, 8 + 2048);
 }
 
 bool SendChipAction(Station& s, uint8_t code, uint16_t parameter, int channel) {
-  Header(s, channel, code, parameter, kCfgBlockSize);
-  BuildCfgBlock(s, channel, 8, 0);
+  const auto held = JobFor(s, channel);
+  const RunJob& job = *held;
+  Header(s, job, channel, code, parameter, kCfgBlockSize);
+  ConfigBlock(s, job, channel, 8, 0);
   size_t end = 88;
-  if (s.chip.usesDriver) {
-    end += DriverFragment(s, channel, end);
-    if (s.chip.chipCode1 == 0) {
+  if (job.chip.usesDriver) {
+    end += StateFragment(s, job, channel, end);
+    if (job.chip.chipCode1 == 0) {
       // The general fragment sits at a fixed place; the gap before it is zero.
       uint8_t* p = s.channels[channel].packet.data();
       if (end < 1112) std::memset(p + end, 0, 1112 - end);
-      end = 1112 + DriverFragmentGeneral(s, channel, 1112);
+      end = 1112 + Fragment(s, job, channel, kFragmentWriteOption, 1112);
     }
   }
   PutU16(s.channels[channel].packet.data() + 6, static_cast<uint16_t>(end - 8));
@@ -217,24 +188,25 @@ bool SendChipAction(Station& s, uint8_t code, uint16_t parameter, int channel) {
 }
 
 bool SendDataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel) {
-  return DataCommand(s, code, blockIndex, channel, s.mainImage.bytes,
-                     uint64_t{s.chip.imageOffset} + 1024ull * blockIndex);
+  return DataCommand(s, code, blockIndex, channel, true);
 }
 
 bool SendEepDataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel) {
-  return DataCommand(s, code, blockIndex, channel, s.eepImage, 1024ull * blockIndex);
+  return DataCommand(s, code, blockIndex, channel, false);
 }
 
 bool SendOptionData(Station& s, int channel) {
-  Header(s, channel, kCmdChipAction, kActionWriteOption, 0x0450);
-  BuildCfgBlock(s, channel, 8, 0);
+  const auto held = JobFor(s, channel);
+  const RunJob& job = *held;
+  Header(s, job, channel, kCmdChipAction, kActionWriteOption, 0x0450);
+  ConfigBlock(s, job, channel, 8, 0);
   uint8_t* p = s.channels[channel].packet.data();
-  std::memcpy(p + 88, s.optionImage.data(), 4096);
+  std::memcpy(p + 88, job.option.data(), 4096);
   size_t end = 1112;
-  if (s.chip.usesDriver) {
-    end += DriverFragment(s, channel, end);
+  if (job.chip.usesDriver) {
+    end += StateFragment(s, job, channel, end);
     PutU16(p + 6, static_cast<uint16_t>(end - 8));
-  } else if (s.chip.chipCode1 == 0xC0) {
+  } else if (job.chip.chipCode1 == 0xC0) {
     end = 4184;
     PutU16(p + 6, 0x1050);
   }
@@ -244,8 +216,10 @@ bool SendOptionData(Station& s, int channel) {
 }
 
 bool SendReadAddress(Station& s, int channel) {
-  Header(s, channel, kCmdChipAction, kActionReadAddress, 64);
-  BuildCfgBlock(s, channel, 8, 0);
+  const auto held = JobFor(s, channel);
+  const RunJob& job = *held;
+  Header(s, job, channel, kCmdChipAction, kActionReadAddress, 64);
+  ConfigBlock(s, job, channel, 8, 0);
   uint8_t* p = s.channels[channel].packet.data();
   PutU32(p + 56, s.readRequest.address);
   PutU16(p + 60, s.readRequest.length);

@@ -9,14 +9,10 @@
 #include "core/format.h"
 #include "core/info_list.h"
 #include "images/digests.h"
+#include "job/run_job.h"
 
 namespace dravon {
 namespace {
-
-bool UsesImage(ChipOperation operation) {
-  return operation == ChipOperation::Auto || operation == ChipOperation::Program ||
-         operation == ChipOperation::Verify || operation == ChipOperation::Download;
-}
 
 // The text of the channel's most recent line: "> <time> C<n> : <text>"; a line still waiting
 // for the record is the most recent one.
@@ -60,27 +56,32 @@ void Written(Station& s, bool ok, const std::string& error) {
 
 }  // namespace
 
-void BeginJob(Station& s, ChipOperation operation) {
+bool OperationUsesImage(ChipOperation operation) {
+  return operation == ChipOperation::Auto || operation == ChipOperation::Program ||
+         operation == ChipOperation::Verify || operation == ChipOperation::Download;
+}
+
+void BeginJob(Station& s, ChipOperation operation, const RunJob& run) {
   if (!s.record.sink) return;
   ChipAttempt& job = s.record.job;
   job = ChipAttempt{};
   job.operation = operation;
-  job.chip = s.chip.chipName;
-  job.project = s.app.projectPath;
-  if (!UsesImage(operation) || !s.app.fileLoaded) return;
+  job.chip = run.chip.chipName;
+  job.project = run.projectPath;
+  if (!OperationUsesImage(operation) || !run.imageLoaded || !run.hasDigest) return;
   // The bytes a chip of this job is given: the used main range, then the data flash when the
   // job programs it.
-  const size_t mainSize = std::min<size_t>(s.chip.mainUsedSize, s.mainImage.bytes.size());
-  const size_t eepSize = s.job.programEep ? std::min<size_t>(s.chip.eepSize, s.eepImage.size()) : 0;
-  const std::array<std::span<const uint8_t>, 2> pieces{
-      std::span<const uint8_t>(s.mainImage.bytes.data(), mainSize),
-      std::span<const uint8_t>(s.eepImage.data(), eepSize)};
-  const ImageDigest digest = DigestOf(pieces);
   job.hasImage = true;
-  job.image = s.mainImage.fileName;
-  job.acc32 = s.sums.fileAcc32;
-  job.crc32 = digest.crc32;
-  job.sha256 = digest.sha256;
+  job.image = run.imageName;
+  job.acc32 = run.sums.fileAcc32;
+  job.crc32 = run.digest.crc32;
+  job.sha256 = run.digest.sha256;
+}
+
+void BeginJob(Station& s, ChipOperation operation) {
+  if (!s.record.sink) return;
+  const bool image = OperationUsesImage(operation);
+  BeginJob(s, operation, *FreezeRunJob(s, JobSettings{}, image));
 }
 
 void BeginAttempt(Station& s, int k) {

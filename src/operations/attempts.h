@@ -10,8 +10,12 @@
 
 namespace dravon {
 
+// Whether the operation gives chips the image (and so names it in the record).
+bool OperationUsesImage(ChipOperation operation);
 // A command is about to start its channels: what their attempts share (operation, chip,
-// image and its digests, project). The image digests are computed here, once per command.
+// image and its digests, project), taken from the run job the command froze.
+void BeginJob(Station& station, ChipOperation operation, const RunJob& job);
+// The same for a command that gives no image (the off-line start), from the station.
 void BeginJob(Station& station, ChipOperation operation);
 // The channel takes part in the command: its attempt opens, with its serial number if given.
 void BeginAttempt(Station& station, int channel);

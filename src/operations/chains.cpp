@@ -10,6 +10,7 @@
 #include "core/hex_views.h"
 #include "core/info_list.h"
 #include "images/checksums.h"
+#include "job/run_job.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
 #include "operations/attempts.h"
@@ -18,6 +19,25 @@
 
 namespace dravon {
 namespace {
+
+// What the channel's chain works from: the run job its click froze (the station itself only for
+// a chain started outside any run, which reads it at once).
+const ChipProfile& ChipOf(const Station& s, int k) {
+  const auto& job = s.channels[k].runJob;
+  return job ? job->chip : s.chip;
+}
+const JobOptions& OptionsOf(const Station& s, int k) {
+  const auto& job = s.channels[k].runJob;
+  return job ? job->options : s.job;
+}
+const std::vector<uint8_t>& MainOf(const Station& s, int k) {
+  const auto& job = s.channels[k].runJob;
+  return job ? job->main : s.mainImage.bytes;
+}
+const std::vector<uint8_t>& EepOf(const Station& s, int k) {
+  const auto& job = s.channels[k].runJob;
+  return job ? job->eep : s.eepImage;
+}
 
 // Sets the step's state and flags, announces it, arms the channel.
 void Begin(Station& s, int k, ChannelState state, int autoSequence, int tickProgress,
@@ -149,30 +169,30 @@ void OnBlankCheckReply(Station& s, int k, uint8_t code) {
 // The bytes of main flash a verify block compares: 4 KiB, less at the end of the chip.
 size_t VerifyMainCount(const Station& s, int k) {
   const uint64_t start = uint64_t{s.channels[k].blockIndex} * 1024;
-  const uint64_t last = uint64_t{s.chip.mainEnd} - s.chip.mainBase;
+  const uint64_t last = uint64_t{ChipOf(s, k).mainEnd} - ChipOf(s, k).mainBase;
   return start > last ? 0 : static_cast<size_t>(std::min<uint64_t>(4096, last - start + 1));
 }
 
 // The bytes of data flash a block of it holds: 4 KiB, less at the end of the data flash.
 size_t EepCount(const Station& s, int k) {
   const uint32_t start = uint32_t{s.channels[k].blockIndex} * 1024;
-  return s.chip.eepSize > start ? std::min<size_t>(4096, s.chip.eepSize - start) : 0;
+  return ChipOf(s, k).eepSize > start ? std::min<size_t>(4096, ChipOf(s, k).eepSize - start) : 0;
 }
 
 void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
   if (!DataAccepted(s, k, code, length, 4096, true)) return;
   Channel& c = s.channels[k];
-  const ChipProfile& chip = s.chip;
+  const ChipProfile& chip = ChipOf(s, k);
   const uint64_t start = uint64_t{c.blockIndex} * 1024;
   const size_t count = VerifyMainCount(s, k);
   const uint64_t at = chip.imageOffset + start;
-  if (at + count > s.mainImage.bytes.size()) {
+  if (at + count > MainOf(s, k).size()) {
     ReportResult(s, kResultPacketError, k);
     return;
   }
-  // What this channel programmed: the image with its own serial number.
+  // What this channel programmed: its job's image with its own serial number.
   std::array<uint8_t, 4096> expected;
-  std::memcpy(expected.data(), s.mainImage.bytes.data() + at, count);
+  std::memcpy(expected.data(), MainOf(s, k).data() + at, count);
   OverlaySerialNumber(s, k, expected.data(), at, count);
   const uint32_t address = chip.mainBase + static_cast<uint32_t>(start);
   if (!Compare(s, k, c.packet.data() + 8, expected.data(), count, address, false)) {
@@ -183,11 +203,11 @@ void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
     return;
   }
   ChannelLine(s, s.texts.mainVerifySuccess, k);
-  if (s.job.programEep) {
+  if (OptionsOf(s, k).programEep) {
     StartVerifyEep(s, k);
   } else if (!c.autoSequence) {
     Success(s, k);
-  } else if (s.job.programOption) {
+  } else if (OptionsOf(s, k).programOption) {
     StartWriteOption(s, k);
   } else {
     ChipProgrammed(s, k);
@@ -199,25 +219,26 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   Channel& c = s.channels[k];
   const uint32_t start = uint32_t{c.blockIndex} * 1024;
   const size_t count = EepCount(s, k);
-  if (start + count > s.eepImage.size()) {
+  const std::vector<uint8_t>& eep = EepOf(s, k);
+  if (start + count > eep.size()) {
     ReportResult(s, kResultPacketError, k);
     return;
   }
-  if (!Compare(s, k, c.packet.data() + 8, s.eepImage.data() + start, count, s.chip.eepBase + start,
+  if (!Compare(s, k, c.packet.data() + 8, eep.data() + start, count, ChipOf(s, k).eepBase + start,
                true)) {
     if (c.busy) ReportResult(s, kResultVerifyError, k);
     return;
   }
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
   c.gauge.value = c.blockIndex + 3;
-  if (uint32_t{c.blockIndex} * 1024 < s.chip.eepSize) {
+  if (uint32_t{c.blockIndex} * 1024 < ChipOf(s, k).eepSize) {
     Sent(s, k, SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k));
     return;
   }
   ChannelLine(s, s.texts.eepVerifySuccess, k);
   if (!c.autoSequence) {
     Success(s, k);
-  } else if (s.job.programOption) {
+  } else if (OptionsOf(s, k).programOption) {
     StartWriteOption(s, k);
   } else {
     ChipProgrammed(s, k);
@@ -229,7 +250,7 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
 void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
   if (!DataAccepted(s, k, code, length, 4096, true)) return;
   Channel& c = s.channels[k];
-  const uint64_t at = s.chip.imageOffset + uint64_t{c.blockIndex} * 1024;
+  const uint64_t at = ChipOf(s, k).imageOffset + uint64_t{c.blockIndex} * 1024;
   if (at < s.readBack.size()) {
     std::memcpy(s.readBack.data() + at, c.packet.data() + 8,
                 std::min<size_t>(4096, s.readBack.size() - at));
@@ -237,7 +258,7 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
   if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
     return;
   }
-  const uint64_t first = s.chip.imageOffset;
+  const uint64_t first = ChipOf(s, k).imageOffset;
   const uint64_t end =
       std::min<uint64_t>(first + uint64_t{c.totalBlocks} * 1024, s.readBack.size());
   if (first < end) {
@@ -247,7 +268,7 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
   Success(s, k);
   ChannelLine(s, s.texts.mainReadOut, k);
   ShowReadMainChecksum(s);
-  FillMainView(s, s.chip.mainBase, s.chip.mainEnd);
+  FillMainView(s, ChipOf(s, k).mainBase, ChipOf(s, k).mainEnd);
 }
 
 void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
@@ -260,11 +281,11 @@ void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
                 std::min<size_t>(count, s.eepImage.size() - start));
   }
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
-  if (uint32_t{c.blockIndex} * 1024 < s.chip.eepSize) {
+  if (uint32_t{c.blockIndex} * 1024 < ChipOf(s, k).eepSize) {
     Sent(s, k, SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k));
     return;
   }
-  const size_t total = std::min<size_t>(s.chip.eepSize, s.eepImage.size());
+  const size_t total = std::min<size_t>(ChipOf(s, k).eepSize, s.eepImage.size());
   std::memcpy(s.eepImage.data(), s.readBack.data(), total);
   ChannelLine(s, s.texts.eepReadOut, k);
   Success(s, k);
@@ -323,7 +344,7 @@ void KeepVerifyDiff(Station& s, int k, const uint8_t* expected, const uint8_t* c
 
 void StartJobDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadJob, kKeep, 1, s.texts.announceJobDownload, 500,
-        s.chip.mainUsedSize, ProgressMode::Tick);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
   Sent(s, k, SendJobBlock(s, static_cast<uint16_t>(s.random.Below(65535)), k));
 }
 
@@ -338,103 +359,103 @@ void StartDriverDownload(Station& s, int k) {
 
 void StartMainDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadMain, kKeep, 0, s.texts.announceMainDownload, 500,
-        s.chip.mainUsedSize, ProgressMode::Block);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Block);
   Sent(s, k, SendMainBlock(s, 0, k));
 }
 
 void StartEepDownload(Station& s, int k) {
-  Begin(s, k, ChannelState::DownloadEep, kKeep, 0, s.texts.announceEepDownload, 500, s.chip.eepSize,
-        ProgressMode::Block);
+  Begin(s, k, ChannelState::DownloadEep, kKeep, 0, s.texts.announceEepDownload, 500,
+        ChipOf(s, k).eepSize, ProgressMode::Block);
   Sent(s, k, SendEepBlock(s, 0, k));
 }
 
 void StartAutoProgram(Station& s, int k) {
-  Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceAuto, 500, s.chip.mainUsedSize,
-        ProgressMode::Tick);
+  Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceAuto, 500,
+        ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
   Sent(s, k, SendChipAction(s, kCmdChipAction, kActionBlankCheck, k));
 }
 
 void StartBlankCheck(Station& s, int k) {
   Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceBlankCheck, 500,
-        s.chip.mainUsedSize, ProgressMode::Tick);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
   Sent(s, k, SendChipAction(s, kCmdChipAction, kActionBlankCheck, k));
 }
 
 void StartErase(Station& s, int k, std::string_view announcement) {
-  Begin(s, k, ChannelState::Erase, kKeep, 1, announcement, 2000, s.chip.mainUsedSize,
+  Begin(s, k, ChannelState::Erase, kKeep, 1, announcement, 2000, ChipOf(s, k).mainUsedSize,
         ProgressMode::Tick);
   Sent(s, k, SendChipAction(s, kCmdChipAction, kActionErase, k));
 }
 
 void StartProgramMain(Station& s, int k) {
   Begin(s, k, ChannelState::ProgramMain, kKeep, 0, s.texts.announceProgramMain, 500,
-        s.chip.mainUsedSize, ProgressMode::Block);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Block);
   Sent(s, k, SendDataCommand(s, kCmdProgramMainBlock, 0, k));
 }
 
 void StartProgramEep(Station& s, int k) {
-  Begin(s, k, ChannelState::ProgramEep, kKeep, 0, s.texts.announceProgramEep, 500, s.chip.eepSize,
-        ProgressMode::Block);
+  Begin(s, k, ChannelState::ProgramEep, kKeep, 0, s.texts.announceProgramEep, 500,
+        ChipOf(s, k).eepSize, ProgressMode::Block);
   Sent(s, k, SendEepDataCommand(s, kCmdProgramEepBlock, 0, k));
 }
 
 void StartVerifyMain(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyMain, kKeep, 0, s.texts.announceVerifyMain, 500,
-        s.chip.mainUsedSize, ProgressMode::Block);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Block);
   Sent(s, k, SendChipAction(s, kCmdReadMainBlock, 0, k));
 }
 
 void StartVerifyEep(Station& s, int k) {
-  Begin(s, k, ChannelState::VerifyEep, kKeep, 0, s.texts.announceVerifyEep, 500, s.chip.eepSize,
-        ProgressMode::Block);
+  Begin(s, k, ChannelState::VerifyEep, kKeep, 0, s.texts.announceVerifyEep, 500,
+        ChipOf(s, k).eepSize, ProgressMode::Block);
   Sent(s, k, SendChipAction(s, kCmdReadEepBlock, 0, k));
 }
 
 void StartVerifyMainInProgrammer(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyMainInProgrammer, kKeep, 0, s.texts.announceVerifyMain, 500,
-        s.chip.mainUsedSize, ProgressMode::Block);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Block);
   Sent(s, k, SendDataCommand(s, kCmdVerifyMainBlock, 0, k));
 }
 
 void StartVerifyEepInProgrammer(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyEepInProgrammer, kKeep, 0, s.texts.announceVerifyEep, 500,
-        s.chip.eepSize, ProgressMode::Block);
+        ChipOf(s, k).eepSize, ProgressMode::Block);
   Sent(s, k, SendEepDataCommand(s, kCmdVerifyEepBlock, 0, k));
 }
 
 void StartWriteOption(Station& s, int k) {
   Begin(s, k, ChannelState::WriteOption, kKeep, 1, s.texts.announceWriteOption, 500,
-        s.chip.mainUsedSize, ProgressMode::Tick);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
   Sent(s, k, SendOptionData(s, k));
 }
 
 void StartReadOption(Station& s, int k) {
   AddPlainLine(s, "");
   Begin(s, k, ChannelState::ReadOption, kKeep, kKeep, s.texts.announceReadOption, 500,
-        s.chip.mainUsedSize, ProgressMode::Tick);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
   Sent(s, k, SendChipAction(s, kCmdChipAction, kActionReadOption, k));
 }
 
 void StartReadMain(Station& s, int k) {
-  Begin(s, k, ChannelState::ReadMain, 0, 0, s.texts.announceReadMain, 500, s.chip.mainSize,
+  Begin(s, k, ChannelState::ReadMain, 0, 0, s.texts.announceReadMain, 500, ChipOf(s, k).mainSize,
         ProgressMode::Block);
   Sent(s, k, SendChipAction(s, kCmdReadMainBlock, 0, k));
 }
 
 void StartReadEep(Station& s, int k) {
-  Begin(s, k, ChannelState::ReadEep, 0, 0, s.texts.announceReadEep, 500, s.chip.eepSize,
+  Begin(s, k, ChannelState::ReadEep, 0, 0, s.texts.announceReadEep, 500, ChipOf(s, k).eepSize,
         ProgressMode::Block);
   Sent(s, k, SendChipAction(s, kCmdReadEepBlock, 0, k));
 }
 
 void StartReadChecksum(Station& s, int k) {
   Begin(s, k, ChannelState::ReadChecksum, 0, 1, s.texts.announceReadChecksum, 500,
-        s.chip.mainUsedSize, ProgressMode::Block);
+        ChipOf(s, k).mainUsedSize, ProgressMode::Block);
   Sent(s, k, SendChipAction(s, kCmdChipAction, kActionReadChecksum, k));
 }
 
 void StartVerify(Station& s, int k) {
-  if (s.chip.verifyInProgrammer) {
+  if (ChipOf(s, k).verifyInProgrammer) {
     StartVerifyMainInProgrammer(s, k);
   } else {
     StartVerifyMain(s, k);
@@ -457,7 +478,12 @@ void FinishDownload(Station& s, int k) {
   ChannelLine(s, s.texts.downloadDone, k);
   Success(s, k);
   // The download itself is complete; a start that cannot be sent is said, not counted as failed.
-  if (!s.app.unattended && !SendStartOffline(s, k)) CommandNotSent(s, k);
+  if (s.app.unattended) return;
+  if (SendStartOffline(s, k)) {
+    s.channels[k].offline = 1;
+  } else {
+    CommandNotSent(s, k);
+  }
 }
 
 void HandleReply(Station& s, int k, uint8_t code, size_t length) {
@@ -466,7 +492,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
   switch (c.state) {
     case ChannelState::DownloadJob:
       if (!StatusAccepted(s, k, code)) return;
-      if (s.chip.usesDriver) {
+      if (ChipOf(s, k).usesDriver) {
         StartDriverDownload(s, k);
       } else {
         StartMainDownload(s, k);
@@ -479,7 +505,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       if (!StatusAccepted(s, k, code)) return;
       if (!Advance(s, k, [&s, k](uint16_t b) { return SendMainBlock(s, b, k); })) return;
       ChannelLine(s, t.mainDownloadSuccess, k);
-      if (s.job.programEep) {
+      if (OptionsOf(s, k).programEep) {
         StartEepDownload(s, k);
       } else {
         FinishDownload(s, k);
@@ -509,7 +535,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
           })) {
         return;
       }
-      if (s.job.programEep) {
+      if (OptionsOf(s, k).programEep) {
         StartProgramEep(s, k);
       } else {
         FinishMainProgram(s, k);
@@ -542,7 +568,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
         return;
       }
       ChannelLine(s, t.mainVerifySuccess, k);
-      if (s.job.programEep) {
+      if (OptionsOf(s, k).programEep) {
         StartVerifyEepInProgrammer(s, k);
       } else if (c.autoSequence) {
         ChipProgrammed(s, k);
@@ -579,7 +605,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       if (!StatusAccepted(s, k, code)) return;
       if (code == kResultOk && !DataAccepted(s, k, code, length, 256)) return;
       Success(s, k);
-      if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowReadOption(s, k);
+      if (const ChipFamily* family = FamilyOf(ChipOf(s, k).vendor)) family->ShowReadOption(s, k);
       return;
     case ChannelState::ReadChecksum:
       if (!DataAccepted(s, k, code, length, 4)) return;

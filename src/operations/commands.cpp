@@ -1,11 +1,14 @@
 #include "operations/commands.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "chips/families.h"
 #include "core/channel_glance.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
+#include "job/run_job.h"
 #include "link/commands.h"
 #include "operations/attempts.h"
 #include "operations/chains.h"
@@ -41,17 +44,17 @@ bool ChannelZeroGuard(Station& s) {
   return false;
 }
 
-// A read uses channel 0 alone; while it runs another operation it is left to it.
-bool ChannelZeroIdle(Station& s) {
-  if (!s.channels[0].busy) return true;
-  s.host.ShowMessage(BoxKind::Information, s.texts.readChannelBusy);
-  return false;
-}
-
 bool AnyChannelBusy(const Station& s) {
   for (const Channel& c : s.channels) {
     if (c.busy) return true;
   }
+  return false;
+}
+
+// A read fills the images the next click programs: it waits until no programmer works.
+bool ChannelZeroIdle(Station& s) {
+  if (!AnyChannelBusy(s)) return true;
+  s.host.ShowMessage(BoxKind::Information, s.texts.programmersBusy);
   return false;
 }
 
@@ -78,7 +81,8 @@ void Run(Station& s, const FanOut& f) {
   if (!ChipGuard(s)) return;
   if (f.needsFile && !FileGuard(s)) return;
   if (f.emptyLine) AddPlainLine(s, "");
-  if (!GatherJobOptions(s)) return;
+  const std::optional<JobSettings> settings = GatherJobOptions(s);
+  if (!settings) return;
   const bool online = f.serials == Serials::OnLine && OnlineSerialNumbers(s);
   // A serial number that cannot be placed stops the command before any channel starts.
   if (online && !PrepareSerialNumbers(s)) return;
@@ -87,7 +91,10 @@ void Run(Station& s, const FanOut& f) {
   if (f.optionLine) {
     if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowOptionBeforeStart(s);
   }
-  BeginJob(s, f.operation);
+  // The click's run job: the channels it starts work from it alone.
+  const std::shared_ptr<const RunJob> job =
+      FreezeRunJob(s, *settings, s.record.sink != nullptr && OperationUsesImage(f.operation));
+  BeginJob(s, f.operation, *job);
   int found = 0;
   int started = 0;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
@@ -104,6 +111,7 @@ void Run(Station& s, const FanOut& f) {
     c.countsChip = f.operation == ChipOperation::Auto || f.operation == ChipOperation::Program ||
                    f.operation == ChipOperation::Verify;
     if (!online && f.serials == Serials::OnLine) c.snActive = 0;
+    c.runJob = job;
     BeginAttempt(s, k);
     LaunchOnChannel(s, k, f.start);
   }
@@ -115,8 +123,11 @@ void Run(Station& s, const FanOut& f) {
 }
 
 // A read of channel 0's chip, kept in the production record like any other attempt.
-void LaunchRead(Station& s, const std::function<void(Station&, int)>& start) {
-  BeginJob(s, ChipOperation::Read);
+void LaunchRead(Station& s, const JobSettings& settings,
+                const std::function<void(Station&, int)>& start) {
+  const std::shared_ptr<const RunJob> job = FreezeRunJob(s, settings, false);
+  BeginJob(s, ChipOperation::Read, *job);
+  s.channels[0].runJob = job;
   BeginAttempt(s, 0);
   LaunchOnChannel(s, 0, start);
 }
@@ -124,9 +135,10 @@ void LaunchRead(Station& s, const std::function<void(Station&, int)>& start) {
 void Read(Station& s, bool switchPage, void (*start)(Station&, int)) {
   if (switchPage) ShowChipSettingPage(s);
   if (!ChipGuard(s)) return;
-  if (!GatherJobOptions(s)) return;
+  const std::optional<JobSettings> settings = GatherJobOptions(s);
+  if (!settings) return;
   if (!ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
-  LaunchRead(s, start);
+  LaunchRead(s, *settings, start);
 }
 
 }  // namespace
@@ -193,15 +205,15 @@ void ReadChipCheckSum1Click(Station& s) {
 
 void ReadSpcAddressClick(Station& s) {
   ShowChipSettingPage(s);
-  if (!ChipGuard(s) || !ChannelZeroGuard(s) || !ChannelZeroIdle(s) || !GatherJobOptions(s)) {
-    return;
-  }
+  if (!ChipGuard(s) || !ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
+  const std::optional<JobSettings> settings = GatherJobOptions(s);
+  if (!settings) return;
   if (!RunSetAddressDialog(s)) return;  // cancelled: nothing is read
   // The dialog is modal: another command may have taken channel 0 meanwhile.
   if (!ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
-  LaunchRead(s, [](Station& st, int k) {
+  LaunchRead(s, *settings, [](Station& st, int k) {
     st.channels[k].state = ChannelState::ReadAddress;
-    ArmChannel(st, k, 500, st.chip.mainSize, ProgressMode::Tick);
+    ArmChannel(st, k, 500, st.channels[k].runJob->chip.mainSize, ProgressMode::Tick);
     st.channels[k].gauge.value = 250;
     Sent(st, k, SendReadAddress(st, k));
   });
@@ -210,10 +222,10 @@ void ReadSpcAddressClick(Station& s) {
 void ReadMG32xxChipID1Click(Station& s) {
   ShowChipSettingPage(s);
   if (!ChipGuard(s) || !ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
-  LaunchRead(s, [](Station& st, int k) {
+  LaunchRead(s, JobSettings{}, [](Station& st, int k) {
     st.channels[k].state = ChannelState::ReadChipInfo;
     AddInfoLine(st, st.texts.readChipInfoLine);
-    ArmChannel(st, k, 500, st.chip.mainSize, ProgressMode::Tick);
+    ArmChannel(st, k, 500, st.channels[k].runJob->chip.mainSize, ProgressMode::Tick);
     Sent(st, k, SendChipAction(st, kCmdChipAction, kActionReadChipInfo, k));
   });
 }

@@ -224,6 +224,7 @@ void SearchTick(Station& s) {
       const bool open = c.port && c.port->IsOpen();
       const bool sent = open && SendStartOffline(s, k);
       if (open && !sent) CommandNotSent(s, k);
+      if (sent) c.offline = 1;
       // The off-line start ends here for the record: the chips come in the status reports.
       EndAttempt(s, k, !sent, std::nullopt, sent ? std::string_view(s.texts.startOffline) : "");
     }

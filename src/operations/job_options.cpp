@@ -5,71 +5,62 @@
 #include "images/checksums.h"
 
 namespace dravon {
-namespace {
 
-uint8_t SetBit(uint8_t byte, int bit, bool on) {
-  return static_cast<uint8_t>(on ? (byte | (1u << bit)) : (byte & ~(1u << bit)));
-}
-
-}  // namespace
-
-bool GatherJobOptions(Station& s) {
+std::optional<JobSettings> GatherJobOptions(Station& s) {
   WindowModel& w = s.window;
-  JobOptions& j = s.job;
   auto checked = [&w](const char* name) { return w[name].checked; };
   auto spin = [&w](const char* name) { return SpinEditValue(w[name]); };
 
-  int volt = w["RadioGpVolt"].index;
-  j.flags33 = static_cast<uint8_t>((j.flags33 & ~0x03) | (volt == 0 ? 0 : volt == 1 ? 1 : 2));
-  j.flags33 = SetBit(j.flags33, 4, s.chip.blankIsZero != 0);
-  j.flags33 = SetBit(j.flags33, 3, checked("ChkBoxBlkEr"));
-
-  int reset = w["RadioGrpRST"].index;
-  j.flags34 = static_cast<uint8_t>((j.flags34 & ~0x03) | (reset < 0 ? 0 : reset & 0x03));
-  j.flags34 = SetBit(j.flags34, 7, !checked("ChkBoxVDD"));
-  j.flags34 = SetBit(j.flags34, 2, checked("CheckBoxRun"));
-
-  j.flags35 = 0x17;
-  j.flags35 = SetBit(j.flags35, 6, checked("CheckBoxOpt"));
-  if (checked("ChkBoxPrgEEP")) j.flags35 |= 0x28;
-
-  j.programEep = checked("ChkBoxPrgEEP") ? 1 : 0;
-  j.flags36 = SetBit(j.flags36, 1, checked("ChkBoxErsEEP"));
-  j.programOption = checked("CheckBoxOpt") ? 1 : 0;
-  j.autoDetect = checked("ChkBoxAuto") ? 15 : 0;
-
-  j.chipInTime = static_cast<uint8_t>(spin("SpinEditIn") / 30);
-  j.chipOutTime = static_cast<uint8_t>(spin("SpinEditOut") / 30);
-  j.powerOnTime = static_cast<uint8_t>(spin("SpinEditVddTim") / 10);
-  j.powerDownTime = static_cast<uint8_t>(spin("SpinEditPWDTim") / 10);
-
-  j.flags32 = SetBit(j.flags32, 4, w["RadioGrpSpdF"].index != 0);
-  j.flags32 = SetBit(j.flags32, 5, checked("ChkBoxRunSHT"));
-  j.runTime = static_cast<uint16_t>(spin("SpinEditRTM") / 10);
-
-  j.snFlags = checked("CheckBoxCtrl") ? 0x40 : 0x00;
-  j.snFlags = SetBit(j.snFlags, 0, checked("CheckBoxSN"));
-  j.snFlags = SetBit(j.snFlags, 2, checked("SNOrderChk"));
-  j.maxCount = static_cast<uint32_t>(spin("SpinEditNum"));
-  j.snLength = 4;
+  JobSettings g;
+  g.voltage = w["RadioGpVolt"].index;
+  g.blankCheck = checked("ChkBoxBlkEr");
+  g.resetMode = w["RadioGrpRST"].index;
+  g.powerTarget = checked("ChkBoxVDD");
+  g.runAfter = checked("CheckBoxRun");
+  g.programOption = checked("CheckBoxOpt");
+  g.programDataFlash = checked("ChkBoxPrgEEP");
+  g.eraseDataFlash = checked("ChkBoxErsEEP");
+  g.autoStart = checked("ChkBoxAuto");
+  g.chipInMs = spin("SpinEditIn");
+  g.chipOutMs = spin("SpinEditOut");
+  g.powerOnMs = spin("SpinEditVddTim");
+  g.powerDownMs = spin("SpinEditPWDTim");
+  g.fastSpeed = w["RadioGrpSpdF"].index != 0;
+  g.runShortTime = checked("ChkBoxRunSHT");
+  g.runTimeMs = spin("SpinEditRTM");
+  g.limitCount = checked("CheckBoxCtrl");
+  g.serialNumbers = checked("CheckBoxSN");
+  g.serialBigEndian = checked("SNOrderChk");
+  g.maxCount = spin("SpinEditNum");
+  // A number that does not parse stops the gather there: the fields before it are taken, it and
+  // the ones after it keep what the job had.
+  g.serialGain = s.job.snGain;
+  g.serialInitial = s.job.snInitial;
+  g.serialAddress = s.job.snAddress;
+  g.deviceAddress = s.job.deviceAddress;
+  auto stop = [&s, &g] {
+    s.job = JobOptionsOf(g, s.chip, s.job);
+    return std::nullopt;
+  };
 
   auto gain = ParseTypedNumber(s, w["GainEdit"].text, IntegerWidth::Bits32);
-  if (!gain) return false;
-  j.snGain = static_cast<uint16_t>(*gain);
+  if (!gain) return stop();
+  g.serialGain = static_cast<uint64_t>(*gain);
   auto initial = ParseTypedNumber(s, w["SNEdit1"].text, IntegerWidth::Bits64);
-  if (!initial) return false;
-  j.snInitial = static_cast<uint32_t>(*initial);
+  if (!initial) return stop();
+  g.serialInitial = static_cast<uint64_t>(*initial);
   auto address = ParseTypedNumber(s, w["AddrEdit"].text, IntegerWidth::Bits64);
-  if (!address) return false;
-  j.snAddress = static_cast<uint32_t>(*address);
+  if (!address) return stop();
+  g.serialAddress = static_cast<uint64_t>(*address);
   auto device = ParseTypedNumber(s, w["EditDevAdr"].text, IntegerWidth::Bits32);
-  if (!device) return false;
-  j.deviceAddress = static_cast<uint8_t>(*device);
+  if (!device) return stop();
+  g.deviceAddress = static_cast<uint64_t>(*device);
 
+  s.job = JobOptionsOf(g, s.chip, s.job);
   uint32_t last = s.chip.chipCode1 == 0xC0 ? 255 : 127;
   s.sums.optionSum = static_cast<uint16_t>(Acc32(s.optionImage, 0, last));
   s.sums.optionCrc = Crc16Range(s.optionImage, 0, last);
-  return true;
+  return g;
 }
 
 }  // namespace dravon

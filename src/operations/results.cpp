@@ -1,9 +1,11 @@
 #include "operations/results.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/channel_glance.h"
 #include "core/format.h"
+#include "job/run_job.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
 #include "operations/attempts.h"
@@ -53,19 +55,29 @@ void ArmChannel(Station& station, int channel, uint16_t timeoutTicks, uint32_t s
 
 namespace {
 
-void EndChannel(Channel& c, bool failed) {
+// Ends the channel's chain. A channel that was running gets its verdict here, once; one that
+// had already ended (a broken frame or a late reply after its result) keeps the verdict it has.
+// Returns whether this call set it.
+bool EndChannel(Channel& c, bool failed, std::optional<uint8_t> code) {
+  const bool running = c.busy != 0;
   c.busy = 0;
-  c.gauge.colour = failed ? GaugeColour::Red : GaugeColour::Blue;
-  c.gauge.value = c.gauge.maximum;
   c.state = ChannelState::Idle;
   c.afterResync = nullptr;
+  if (!running) return false;
+  c.outcome = failed ? RunOutcome::Fail : RunOutcome::Pass;
+  c.outcomeHasCode = failed && code.has_value();
+  c.outcomeCode = failed ? code.value_or(0) : 0;
+  c.gauge.colour = failed ? GaugeColour::Red : GaugeColour::Blue;
+  c.gauge.value = c.gauge.maximum;
+  return true;
 }
 
 // What the operator must know once a chain has ended: a read that failed left the images
 // alone, and the chip that got this channel's serial number passed or failed.
-void ReportEnd(Station& station, int channel, bool failed, ChannelState was) {
+void ReportEnd(Station& station, int channel, bool failed, ChannelState was, bool ended) {
   Channel& c = station.channels[channel];
   const Texts& t = station.texts;
+  if (!ended) return;
   EndGaugeRun(station, channel, failed);
   if (was == ChannelState::FirmwareUpgrade) {
     // An upgrade that ended early leaves a programmer that must not get a job on its own.
@@ -85,9 +97,9 @@ void ReportEnd(Station& station, int channel, bool failed, ChannelState was) {
 
 void FinishChannel(Station& station, int channel, bool failed) {
   const ChannelState was = station.channels[channel].state;
-  EndChannel(station.channels[channel], failed);
+  const bool ended = EndChannel(station.channels[channel], failed, std::nullopt);
   EndAttempt(station, channel, failed, std::nullopt, {});
-  ReportEnd(station, channel, failed, was);
+  ReportEnd(station, channel, failed, was, ended);
 }
 
 void LoseSync(Station& station, int channel) {
@@ -114,6 +126,13 @@ void EndResync(Station& station, int channel) {
 void LaunchOnChannel(Station& station, int channel,
                      const std::function<void(Station&, int)>& start) {
   Channel& c = station.channels[channel];
+  // Every run has its job: a start outside any click freezes the station as it stands.
+  if (!c.runJob) c.runJob = FreezeRunJob(station);
+  c.outcome = RunOutcome::None;
+  c.outcomeHasCode = 0;
+  c.outcomeCode = 0;
+  c.offline = 0;
+  c.jobNumber = station.app.jobNumber;
   BeginGaugeRun(station, channel);
   // A channel that ended with a command still unanswered could take that answer for the next.
   if (c.replyAwaited) c.needsResync = 1;
@@ -159,13 +178,13 @@ std::string ErrorMessage(const Texts& texts, uint8_t code) {
 void ReportResult(Station& station, uint8_t code, int channel) {
   const bool failed = code != kResultOk && code != kResultSuccess;
   const ChannelState was = station.channels[channel].state;
-  EndChannel(station.channels[channel], failed);
+  const bool ended = EndChannel(station.channels[channel], failed, code);
   const std::string text =
       failed ? ErrorMessage(station.texts, code) : std::string(station.texts.operationSuccess);
   // The chip's row is kept before the operator is told.
   EndAttempt(station, channel, failed, code, text);
   ChannelLine(station, text, channel);
-  ReportEnd(station, channel, failed, was);
+  ReportEnd(station, channel, failed, was, ended);
 }
 
 void HandleStatusReport(Station& station, int channel) {
@@ -180,6 +199,11 @@ void HandleStatusReport(Station& station, int channel) {
     ChannelLine(station, Format(station.texts.statusReportDropped, {c.reportsDropped}), channel);
     return;
   }
+  // A channel whose own run has ended keeps its verdict: a report can only be about a chip its
+  // programmer runs on its own, and this programmer was not told to.
+  if (!c.busy && c.outcome != RunOutcome::None && !c.offline) return;
+  // An idle programmer that reports works on its own until this program starts a run on it.
+  if (!c.busy) c.offline = 1;
   uint8_t phase = p[1];
   uint8_t result = p[2];
   uint16_t count = GetU16(p + 3);
@@ -234,6 +258,8 @@ void HandleStatusReport(Station& station, int channel) {
       halfway(t.phaseOptionBytes);
       break;
     case kPhaseCompleted: {
+      // A run of this program's ends by its own result, never by a report.
+      if (c.busy) break;
       std::string line = t.programmingCompleted;
       if (result == kResultSuccess) {
         ++c.okCount;
@@ -249,6 +275,9 @@ void HandleStatusReport(Station& station, int channel) {
       ChannelLine(station, Format(t.okNgCounts, {c.okCount, c.ngCount}), channel);
       g.value = g.maximum;
       // The programmer ran the chip on its own: its chip counts as an on-line run's does.
+      c.outcome = result == kResultSuccess ? RunOutcome::Pass : RunOutcome::Fail;
+      c.outcomeHasCode = result != kResultSuccess;
+      c.outcomeCode = result == kResultSuccess ? 0 : result;
       c.countsChip = 1;
       EndGaugeRun(station, channel, result != kResultSuccess);
       break;

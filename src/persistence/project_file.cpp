@@ -6,6 +6,7 @@
 #include <span>
 
 #include "chips/catalogue.h"
+#include "chips/chip_family.h"
 #include "core/channel_glance.h"
 #include "core/file_io.h"
 #include "core/format.h"
@@ -594,6 +595,34 @@ void ShowSettings(Station& s) {
   CheckBoxSNClick(s);
 }
 
+namespace {
+
+// Opening a project chooses its chip as the chip dialog does: what the file does not hold comes
+// from the catalogue's profile of that chip, never from the chip chosen before.
+void TakeCatalogueProfile(Station& s) {
+  ChipProfile& c = s.chip;
+  c.verifyInProgrammer = 0;
+  const std::span<const VendorChips> catalogue = ChipCatalogue();
+  const ChipFamily* family = FamilyOf(c.vendor);
+  if (family == nullptr || c.vendor >= catalogue.size()) return;
+  const auto& names = catalogue[c.vendor].names;
+  const auto it = std::find_if(names.begin(), names.end(),
+                               [&c](const char* name) { return c.chipName == name; });
+  if (it == names.end()) return;
+  // Set up aside, as the dialog shows a chip's facts: nothing else of this station changes.
+  auto scratch = MakeStation(Platform{s.host, s.clock, s.random, s.portEnumerator, {}}, s.texts);
+  family->SetupProfile(*scratch, c.chipName, static_cast<int>(it - names.begin()));
+  const ChipProfile& p = scratch->chip;
+  c.verifyInProgrammer = p.verifyInProgrammer;
+  c.extraEnd = p.extraEnd;
+  c.optionEnd = p.optionEnd;
+  // A range the chip does not have ends where the catalogue says, not one below its base.
+  if (c.eepBase == p.eepBase && c.eepSize == p.eepSize) c.eepEnd = p.eepEnd;
+  if (c.mainBase == p.mainBase && c.mainSize == p.mainSize) c.mainEnd = p.mainEnd;
+}
+
+}  // namespace
+
 int LoadProject(Station& s, const std::string& path) {
   AddInfoLine(s, Format(s.texts.projectLoading, {path}) + s.clock.ShortDate());
   uint8_t flags = 0;
@@ -608,6 +637,7 @@ int LoadProject(Station& s, const std::string& path) {
   s.window["ChkBoxPCSN"].checked = (flags & kProjectOnlineSn) != 0;
   s.window["ChkBoxSNDP"].checked = (flags & kProjectSnDecimal) != 0;
   ApplyProjectBlock(s);
+  TakeCatalogueProfile(s);
   // The checksums and grids below read the image from this offset.
   s.chip.imageOffset = s.chip.mainBase & 0xFFFFF;
   SetMcuNameText(s, s.chip.chipName);

@@ -248,7 +248,6 @@ struct Texts {
   const char* snRangeExtended;  // %d = bytes
   const char* snGainZero;
   const char* snStepTooLarge;  // %d = programmers, %0.8x = the step
-  const char* readChannelBusy;
   const char* programmersBusy;
   const char* commandNotSent;  // %s = port
   const char* resyncWaiting;

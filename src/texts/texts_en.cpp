@@ -309,7 +309,6 @@ const Texts kEnglishTexts{
     .snStepTooLarge =
         "The serial number gain times %d programmers (0x%0.8x) does not fit the programmers' "
         "16-bit step; choose a smaller gain!",
-    .readChannelBusy = "Programmer 1 is still working; the read was not started!",
     .programmersBusy = "Programmers are still working; wait until they finish!",
     .commandNotSent = "The command could not be sent: port %s is closed or the write failed!",
     .resyncWaiting = "Waiting for the programmer to answer before the next command......",

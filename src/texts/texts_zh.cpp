@@ -297,7 +297,6 @@ const Texts kChineseTexts{
     .snRangeExtended = "编程范围已扩展以包含序列号：%dBytes。",
     .snGainZero = "序列号增量不能为0，否则每个芯片的序列号都相同！",
     .snStepTooLarge = "序列号增量乘以%d台编程器（0x%0.8x）超出编程器的16位步长，请选择较小的增量！",
-    .readChannelBusy = "编程器1正在工作，未开始读取！",
     .programmersBusy = "编程器正在工作，请等待完成！",
     .commandNotSent = "命令无法发送：端口%s已关闭或写入失败！",
     .resyncWaiting = "等待编程器响应后再执行下一命令......",

@@ -234,6 +234,23 @@ TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {
   EXPECT_EQ(Count(channel.out, "\n"), 1) << channel.out;
 }
 
+// A unit refuses a block and then reports programming on its own: the channel stays failed in
+// the verdict, the exit status and the record.
+TEST_F(CtlLine, AReportAfterARefusedBlockKeepsItsChannelFailed) {
+  StartSim(4, {"--fault", "2:refuseblock"});
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(Count(r.out, "Chip programming Successed!  100%  PASS"), 3) << r.out;
+  EXPECT_EQ(Count(r.out, "PASS"), 3) << r.out;
+  EXPECT_EQ(Count(r.out, "FAIL"), 1) << r.out;
+  EXPECT_NE(r.out.find("3 of 4 channel(s) passed."), std::string::npos) << r.out;
+  const Outcome failed = Ctl({"export", "--result", "fail", "--json"});
+  EXPECT_EQ(failed.status, 0) << failed.err;
+  EXPECT_EQ(Count(failed.out, "\n"), 1) << failed.out;
+  EXPECT_NE(failed.out.find("\"channel\":3"), std::string::npos) << failed.out;
+}
+
 // The "serial" value of each summary line of a --json run.
 std::vector<uint32_t> SummarySerials(const std::string& out, const std::string& source) {
   std::vector<uint32_t> serials;

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "chips/catalogue.h"
 #include "chips/families.h"
+#include "core/format.h"
 #include "images/checksums.h"
 #include "images/object_readers.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
+#include "persistence/project_file.h"
 #include "support/sim_bench.h"
+#include "support/temp_dir.h"
 
 namespace dravon {
 namespace {
@@ -67,6 +72,86 @@ TEST(ChipChoice, Mr88fAfterAc78WritesNoOptionData) {
     EXPECT_FALSE(codes[i] == 0x93 && parameters[i] == 0x35) << "an option write at command " << i;
   EXPECT_TRUE(std::equal(s.mainImage.bytes.begin(), s.mainImage.bytes.begin() + 0x2000,
                          b.unit(0).ChipMain().begin()));
+}
+
+// What choosing a chip leaves behind: its whole profile (but the programmer model a project
+// names), which controls the window shows and enables, and the flash driver it loaded. The
+// chip-in and chip-out times are enabled by the auto-start box, a panel setting of its own.
+std::string Derived(const Station& s) {
+  const ChipProfile& c = s.chip;
+  std::ostringstream o;
+  o << c.chipName << '|' << int(c.vendor) << '|' << int(c.familyCode) << '|' << int(c.chipCode1)
+    << '|' << int(c.chipCode2) << '|' << c.mainSize << '|' << c.eepSize << '|' << c.mainUsedSize
+    << '|' << c.eepSizeSaved << '|' << c.sectorSize << '|' << c.configWord46 << '|'
+    << int(c.blankIsZero) << '|' << int(c.usesDriver) << "|verifyInProgrammer "
+    << int(c.verifyInProgrammer) << '|' << c.imageOffset << '|' << c.mainBase << '|' << c.mainEnd
+    << '|' << c.eepBase << '|' << c.eepEnd << '|' << c.extraBase << "|extraEnd " << c.extraEnd
+    << '|' << c.optionBase << "|optionEnd " << c.optionEnd << '|' << int(c.configByte1) << '|'
+    << int(c.configByte8) << '|' << int(c.configByte9) << '|' << int(c.configByte64) << '|'
+    << int(c.configByte65) << '|' << c.configWord66 << '\n';
+  for (const auto& [name, control] : s.window.Controls()) {
+    const bool panel = name == "SpinEditIn" || name == "SpinEditOut";
+    o << name << (control.visible ? " shown" : " hidden")
+      << (control.enabled || panel ? "" : " disabled") << '\n';
+  }
+  o << "driver " << s.flashDriver.path << ' '
+    << std::string(s.flashDriver.buffer.begin(), s.flashDriver.buffer.end()).size() << ' '
+    << (s.flashDriver.buffer == std::vector<uint8_t>(kFlashDriverSize, 0xFF) ? "blank" : "loaded")
+    << ' ' << s.flashDriver.sizePlusOne;
+  return o.str();
+}
+
+void ChooseIn(test::TestStation& t, int vendor, const std::string& name) {
+  t.host.dialogScripts.push_back([vendor, name](DialogModel& m) {
+    auto& model = static_cast<ChipSelectModel&>(m);
+    model.vendor = vendor;
+    RadioGrpSelMFClick(model);
+    auto it = std::find(model.names.begin(), model.names.end(), name);
+    EXPECT_NE(it, model.names.end()) << name;
+    model.selected = static_cast<int>(it - model.names.begin());
+    return true;
+  });
+  DevButtonClick(*t);
+}
+
+// Over the whole catalogue and after chips of other families: the state "choose chip X" leaves
+// equals the state opening a project of X leaves, whatever was chosen before.
+TEST(ChipChoice, OpeningAProjectSetsWhatChoosingItsChipSets) {
+  test::TempDir dir;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());  // the driver check's copy goes here
+  struct Before {
+    int vendor;
+    const char* name;
+  };
+  const Before befores[] = {{kVendorLapis, "ML62Q13x5"}, {kVendorAutoChip, "AC7811QBxx"}};
+  const std::string project = dir.File("chip.pmw");
+  const auto catalogue = ChipCatalogue();
+  for (int vendor = 0; vendor < static_cast<int>(catalogue.size()); ++vendor) {
+    for (const char* name : catalogue[static_cast<size_t>(vendor)].names) {
+      for (const Before& before : befores) {
+        SCOPED_TRACE(std::string(name) + " after " + before.name);
+        test::TestStation chosen;
+        chosen->app.programDir = DRAVON_PROGRAM_DIR;
+        ChooseIn(chosen, before.vendor, before.name);
+        chosen->window["CheckBoxOpt"].checked = true;
+        ChooseIn(chosen, vendor, name);
+        const std::string expected = Derived(*chosen);
+        // A blank image, with its checksums as a load shows them.
+        chosen->app.fileLoaded = 1;
+        ShowImageChecksums(*chosen);
+        ASSERT_TRUE(WriteProjectFile(*chosen, project, chosen->chip.familyCode));
+
+        test::TestStation opened;
+        opened->app.programDir = DRAVON_PROGRAM_DIR;
+        ChooseIn(opened, before.vendor, before.name);
+        opened->window["CheckBoxOpt"].checked = true;
+        ASSERT_EQ(LoadProject(*opened, project), kProjectOk);
+        EXPECT_EQ(Derived(*opened), expected);
+      }
+    }
+  }
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// The run job: what one click runs, frozen when the click starts its channels. The panel's
+// settings as numbers and flags, the chip profile, the images' bytes with their checksums and
+// digest, and the serial-number plan. Every channel the click started works from it alone, so
+// nothing the operator loads or chooses afterwards reaches a running chip.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/station.h"
+#include "images/digests.h"
+
+namespace dravon {
+
+// Every panel field a run uses, read once from the window: numbers and flags, no widget text.
+struct JobSettings {
+  int voltage = 0;                // RadioGpVolt: 0, 1, else 2
+  bool blankCheck = false;        // ChkBoxBlkEr
+  int resetMode = 0;              // RadioGrpRST
+  bool powerTarget = false;       // ChkBoxVDD
+  bool runAfter = false;          // CheckBoxRun
+  bool programOption = false;     // CheckBoxOpt
+  bool programDataFlash = false;  // ChkBoxPrgEEP
+  bool eraseDataFlash = false;    // ChkBoxErsEEP
+  bool autoStart = false;         // ChkBoxAuto
+  int64_t chipInMs = 0;           // SpinEditIn
+  int64_t chipOutMs = 0;          // SpinEditOut
+  int64_t powerOnMs = 0;          // SpinEditVddTim
+  int64_t powerDownMs = 0;        // SpinEditPWDTim
+  bool fastSpeed = false;         // RadioGrpSpdF
+  bool runShortTime = false;      // ChkBoxRunSHT
+  int64_t runTimeMs = 0;          // SpinEditRTM
+  bool limitCount = false;        // CheckBoxCtrl
+  bool serialNumbers = false;     // CheckBoxSN
+  bool serialBigEndian = false;   // SNOrderChk
+  int64_t maxCount = 0;           // SpinEditNum
+  uint64_t serialGain = 0;        // GainEdit
+  uint64_t serialInitial = 0;     // SNEdit1
+  uint64_t serialAddress = 0;     // AddrEdit
+  uint64_t deviceAddress = 0;     // EditDevAdr
+};
+
+// The option bytes the commands carry, from the settings and the chip; bits the panel does not
+// set keep their value in base.
+JobOptions JobOptionsOf(const JobSettings& settings, const ChipProfile& chip,
+                        const JobOptions& base);
+
+struct RunJob {
+  JobSettings settings;
+  JobOptions options;
+  ChipProfile chip;
+  Checksums sums;
+  // The images as the click found them, indexed as the station's are.
+  std::vector<uint8_t> main;
+  std::vector<uint8_t> eep;
+  std::vector<uint8_t> option;
+  std::vector<uint8_t> extra;
+  std::vector<uint8_t> driver;
+  uint16_t driverSizePlusOne = 0;
+  std::string imageName;  // the main image's file name
+  std::string projectPath;
+  bool imageLoaded = false;
+  // The serial-number plan: the programmers of the click number every channelCount-th chip.
+  uint8_t channelCount = 1;
+  // The used main range, then the data flash when the job programs it; only when asked for.
+  bool hasDigest = false;
+  ImageDigest digest;
+};
+
+// Freezes the station's chip, images, checksums and options with the settings read at the click.
+// withDigest: the digest of the bytes a chip is given is computed too.
+std::shared_ptr<const RunJob> FreezeRunJob(const Station& station, const JobSettings& settings,
+                                           bool withDigest);
+// The same for a command sent outside any click (its settings are the defaults).
+std::shared_ptr<const RunJob> FreezeRunJob(const Station& station);
+
+}  // namespace dravon
