@@ -8,34 +8,6 @@
 namespace dravon {
 namespace {
 
-const char* StepText(const Texts& t, GaugeStep step) {
-  switch (step) {
-    case GaugeStep::Download:
-      return t.glanceStepDownload;
-    case GaugeStep::BlankCheck:
-      return t.glanceStepBlankCheck;
-    case GaugeStep::Erase:
-      return t.glanceStepErase;
-    case GaugeStep::Program:
-      return t.glanceStepProgram;
-    case GaugeStep::Verify:
-      return t.glanceStepVerify;
-    case GaugeStep::Options:
-      return t.glanceStepOptions;
-    case GaugeStep::Read:
-      return t.glanceStepRead;
-    case GaugeStep::Upgrade:
-      return t.glanceStepUpgrade;
-    case GaugeStep::Reconnect:
-      return t.glanceStepReconnect;
-    case GaugeStep::Interface:
-      return t.glanceStepInterface;
-    case GaugeStep::None:
-      break;
-  }
-  return "";
-}
-
 // Rows of the production record still being written: a bar's outcome or count must not get
 // ahead of them, so its newest texts wait for the ticket queued last.
 bool HoldForRecord(Station& s, uint64_t& held) {
@@ -51,9 +23,12 @@ void RefreshTotals(Station& s) {
   if (HoldForRecord(s, s.record.totalsHeld)) return;
   const ChipTally job = JobTotal(s);
   const ChipTally all = SessionTotal(s);
-  s.window["LabelTotals"].caption =
+  std::string caption =
       Format(s.texts.glanceTotals, {job.passed, job.failed, YieldText(s.texts, job), all.passed,
                                     all.failed, YieldText(s.texts, all)});
+  // Rows the record lacks are said where the counts are, not only in one line of the list.
+  if (s.record.missing > 0) caption += Format(s.texts.glanceRowsMissing, {s.record.missing});
+  s.window["LabelTotals"].caption = std::move(caption);
 }
 
 // Counts never wrap: a station left running for years stops at the largest count.
@@ -84,6 +59,34 @@ std::string YieldText(const Texts& t, const ChipTally& tally) {
   if (tally.failed > 0) tenths = std::min<int64_t>(tenths, 999);
   if (tally.passed > 0) tenths = std::max<int64_t>(tenths, 1);
   return Format("%d.%d%%", {tenths / 10, tenths % 10});
+}
+
+const char* GaugeStepText(const Texts& t, GaugeStep step) {
+  switch (step) {
+    case GaugeStep::Download:
+      return t.glanceStepDownload;
+    case GaugeStep::BlankCheck:
+      return t.glanceStepBlankCheck;
+    case GaugeStep::Erase:
+      return t.glanceStepErase;
+    case GaugeStep::Program:
+      return t.glanceStepProgram;
+    case GaugeStep::Verify:
+      return t.glanceStepVerify;
+    case GaugeStep::Options:
+      return t.glanceStepOptions;
+    case GaugeStep::Read:
+      return t.glanceStepRead;
+    case GaugeStep::Upgrade:
+      return t.glanceStepUpgrade;
+    case GaugeStep::Reconnect:
+      return t.glanceStepReconnect;
+    case GaugeStep::Interface:
+      return t.glanceStepInterface;
+    case GaugeStep::None:
+      break;
+  }
+  return "";
 }
 
 GaugeStep StepOfState(ChannelState state) {
@@ -193,8 +196,9 @@ void RefreshGaugeCaption(Station& s, int k) {
   } else if (g.outcome != RunOutcome::None) {
     add(g.outcome == RunOutcome::Pass ? t.glancePass : t.glanceFail);
   } else {
-    add(StepText(t, g.step));
+    add(GaugeStepText(t, g.step));
   }
+  if (s.record.unavailable || s.record.failing) add(t.glanceUnrecorded);
   std::string tally = Format(t.glanceTally, {c.job.passed, c.job.failed, YieldText(t, c.job),
                                              c.sinceStart.passed, c.sinceStart.failed});
   if (caption == g.caption && tally == g.tally) return;

@@ -16,6 +16,8 @@ std::string YieldText(const Texts& texts, const ChipTally& tally);
 
 // The step a channel waiting in that state is in.
 GaugeStep StepOfState(ChannelState state);
+// The name of a step as its bar shows it; "" for none.
+const char* GaugeStepText(const Texts& texts, GaugeStep step);
 
 // The bar names this step; nothing changes when it already does.
 void ShowGaugeStep(Station& station, int channel, GaugeStep step);

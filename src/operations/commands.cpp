@@ -88,6 +88,7 @@ void Run(Station& s, const FanOut& f) {
   // A serial number that cannot be placed stops the command before any channel starts.
   if (online && !PrepareSerialNumbers(s)) return;
   if (f.serials == Serials::OffLine && !CheckOfflineSerialPlan(s)) return;
+  if (!ProgramUnrecordedConfirmed(s)) return;
   if (f.optionLine) {
     if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowOptionBeforeStart(s);
   }
@@ -260,7 +261,7 @@ void StartOfflineProgrm1Click(Station& s) {
   for (size_t i = 0; i < list.size() && i < kChannelCount; ++i) {
     Channel& c = s.channels[i];
     c.timeoutTicks = 300;
-    if (c.port) {
+    if (c.port && PortNameUsable(list[i])) {
       c.port->SetName(list[i]);
       RefreshGaugeCaption(s, static_cast<int>(i));
       std::string error;

@@ -149,6 +149,7 @@ struct Texts {
   const char* noDeviceConnected;
 
   // A link that tells which port failed and what to do
+  const char* portNameUnusable;
   const char* checkCableHint;   // %s = port
   const char* noAnswerOnPort;   // %s = port
   const char* portListedTwice;  // %s = port
@@ -273,7 +274,11 @@ struct Texts {
   const char* recordUnavailable;      // %s = the system's reason
   const char* recordWriteFailed;      // %s = the system's reason
   const char* recordWritingAgain;
-  const char* recordNotDrained;  // %d = rows not written, %d = seconds waited
+  const char* recordNotDrained;        // %d = rows not written, %d = seconds waited
+  const char* projectSomeProgrammers;  // %d programmers answered of %d listed
+  const char* statusReportDropped;     // %d = reports dropped so far on the channel
+  const char* chipInterrupted;         // %s = the step the chip had reached
+  const char* recordGoOnUnrecorded;    // %s = the system's reason
   // The channels at a glance
   const char* glanceChannel;  // %d = channel number
   const char* glanceStepDownload;
@@ -295,6 +300,8 @@ struct Texts {
   const char* glanceTally;
   // %d passed, %d failed, %s yield of the job; the same since the start
   const char* glanceTotals;
+  const char* glanceUnrecorded;   // on a bar while chips get no row in the record
+  const char* glanceRowsMissing;  // after the totals: %d rows the record lacks
   const char* recordViewMenu;
   const char* recordViewCaption;
   const char* recordViewFrom;

@@ -212,6 +212,7 @@ const Texts kEnglishTexts{
     .portLost = "Programmer connection lost: %s!",
     .noDeviceConnected = "No Device is Connected!",
 
+    .portNameUnusable = "the name holds a control character",
     .checkCableHint = "Check the cable of port %s, then press Connect Dev.",
     .noAnswerOnPort = "No programmer answered on port %s: check the cable, then press Connect Dev.",
     .portListedTwice = "Port %s is listed twice in ConfigDqg.ini; it is used once!",
@@ -332,14 +333,25 @@ const Texts kEnglishTexts{
     .recordKeptIn = "The production record is kept in %s.",
     .recordNotInProgramDir = "The production record cannot be kept in the program's folder: %s",
     .recordUnavailable =
-        "The production record cannot be opened (%s); programming goes on without it!",
+        "The production record cannot be opened (%s); chips are programmed without it only once "
+        "you confirm!",
     .recordWriteFailed =
-        "A chip's result could not be written to the production record (%s); programming goes "
-        "on!",
+        "A chip's result could not be written to the production record (%s); the next start asks "
+        "before programming without it!",
     .recordWritingAgain = "The production record is written again.",
     .recordNotDrained =
         "The last %d chip results were not written to the production record within %d "
         "seconds; this log lists them, the record may lack them!",
+    .projectSomeProgrammers =
+        "%d of %d listed programmers answered: the project is loaded and its job goes to those "
+        "that did.",
+    .statusReportDropped =
+        "A status report with a wrong check byte was dropped (%d so far); the programmer's own "
+        "counts may differ from this list!",
+    .chipInterrupted = "Interrupted during %s: the program closed before this chip was finished!",
+    .recordGoOnUnrecorded =
+        "The production record cannot be written (%s): chips programmed now get no row in it. "
+        "Program them without a record?",
     // The channels at a glance
     .glanceChannel = "C%d",
     .glanceStepDownload = "Download",
@@ -361,6 +373,8 @@ const Texts kEnglishTexts{
     .glanceNoYield = "—",
     .glanceTally = "Job %d OK %d NG %s | Session %d/%d",
     .glanceTotals = "All channels   Job: %d OK, %d NG, yield %s   Session: %d OK, %d NG, yield %s",
+    .glanceUnrecorded = "NOT RECORDED",
+    .glanceRowsMissing = "   Record lacks %d row(s)!",
     .recordViewMenu = "Production Record...",
     .recordViewCaption = "Production Record",
     .recordViewFrom = "From:",

@@ -205,6 +205,7 @@ const Texts kChineseTexts{
     .portLost = "编程器连接已断开：%s！",
     .noDeviceConnected = "No Device is Connected!",
 
+    .portNameUnusable = "端口名中含有控制字符",
     .checkCableHint = "请检查端口%s的连接线，然后点击“查找并连接设备”。",
     .noAnswerOnPort = "端口%s上没有编程器响应：请检查连接线，然后点击“查找并连接设备”。",
     .portListedTwice = "端口%s在ConfigDqg.ini中列出了两次，只使用一次！",
@@ -317,11 +318,19 @@ const Texts kChineseTexts{
     // The production record
     .recordKeptIn = "生产记录保存在%s。",
     .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
-    .recordUnavailable = "无法打开生产记录（%s），编程继续进行，但不作记录！",
-    .recordWriteFailed = "芯片结果无法写入生产记录（%s），编程继续进行！",
+    .recordUnavailable = "无法打开生产记录（%s），只有在您确认后才会在没有记录的情况下编程！",
+    .recordWriteFailed =
+        "芯片结果无法写入生产记录（%s），下次启动编程前会先询问是否在没有记录的情况下编程！",
     .recordWritingAgain = "生产记录已恢复写入。",
     .recordNotDrained =
         "最后%d个芯片结果未能在%d秒内写入生产记录；本日志列出了这些结果，生产记录中可能缺少！",
+    .projectSomeProgrammers =
+        "%d个编程器响应（共列出%d个）：工程已加载，其任务发送给已响应的编程器。",
+    .statusReportDropped =
+        "一个校验字节错误的状态报告被丢弃（迄今%d个）；编程器自身的计数可能与本列表不同！",
+    .chipInterrupted = "在%s中被中断：程序在此芯片完成之前关闭！",
+    .recordGoOnUnrecorded =
+        "生产记录无法写入（%s）：现在编程的芯片在记录中没有条目。是否在没有记录的情况下编程？",
     // The channels at a glance
     .glanceChannel = "通道%d",
     .glanceStepDownload = "下载",
@@ -341,6 +350,8 @@ const Texts kChineseTexts{
     .glanceNoYield = "—",
     .glanceTally = "本批 良%d 不良%d %s | 累计 %d/%d",
     .glanceTotals = "全部通道   本批：良品 %d，不良 %d，良率 %s   累计：良品 %d，不良 %d，良率 %s",
+    .glanceUnrecorded = "未记录",
+    .glanceRowsMissing = "   记录缺少%d行！",
     .recordViewMenu = "生产记录...",
     .recordViewCaption = "生产记录",
     .recordViewFrom = "从：",

@@ -13,6 +13,7 @@
 #include "app/desk.h"
 #include "app/lifecycle.h"
 #include "app/production_record_setup.h"
+#include "core/file_io.h"
 #include "core/info_list.h"
 #include "core/platform.h"
 #include "core/station.h"
@@ -147,6 +148,7 @@ bool AnsweredWithoutWindowSystem(int argc, char** argv, QStringList& arguments) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dravon::LetTheGroupWriteNewFiles();
   bool allVendors = false;
   QStringList positional;
   QStringList early;
@@ -225,6 +227,6 @@ int main(int argc, char** argv) {
   dravon::ui::CloseOnTerminationSignals([s = station.get()] { CloseWithoutAsking(*s); });
   const int status = QApplication::exec();
   // A script learns from the exit status whether every programmer got its job.
-  if (unattended) return station->app.downloadReported ? 0 : 1;
-  return status;
+  if (unattended) return station->app.downloadReported && !station->app.logNotWritten ? 0 : 1;
+  return status == 0 && station->app.logNotWritten ? 1 : status;
 }

@@ -48,6 +48,7 @@
 #include "app/verify_diff.h"
 #include "chips/catalogue.h"
 #include "chips/option_dialogs.h"
+#include "core/file_io.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "images/load_save.h"
@@ -97,7 +98,7 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   setObjectName(QStringLiteral("GenMFrmARM"));
   // An object file or a project dropped on the window loads as the menu's commands load it.
   setAcceptDrops(true);
-  desk_ = ReadDesk(programDir_);
+  desk_ = ReadDesk(DataFolderOf(programDir_));
   deskHost_ = dynamic_cast<DeskHost*>(&station_.host);
   if (deskHost_) deskHost_->Attach(&desk_, [this] { WriteDeskFile(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -238,7 +239,7 @@ void MainWindow::SavePlace() {
 void MainWindow::WriteDeskFile() {
   std::string error;
   // A folder the program may not write to costs only what the desk remembers.
-  WriteDesk(programDir_, desk_, error);
+  WriteDesk(DataFolderOf(programDir_), desk_, error);
 }
 
 // Called only when the command loaded the file it asked for.

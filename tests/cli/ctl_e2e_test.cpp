@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -522,14 +524,110 @@ TEST_F(CtlLine, AnInterruptedRunClosesAndWritesTheLog) {
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 4);
   EXPECT_EQ(Count(out, "\"result\":\"FAIL\",\"code\":null,\"message\":\"Interrupted"), 4) << out;
+  // The bytes each channel really exchanged before the interruption.
+  EXPECT_EQ(Count(out, "\"bytes\":0,"), 0) << out;
+  EXPECT_EQ(Count(out, "\"bytes\":0}"), 0) << out;
+  const std::string interrupted =
+      "Interrupted during Program: the program closed before this chip was finished!";
   const fs::path logs = home / "QuelarxLogS";
   ASSERT_TRUE(fs::exists(logs));
   int files = 0;
   for (const auto& entry : fs::directory_iterator(logs)) {
     ++files;
-    EXPECT_NE(ReadText(entry.path()).find("Start to Program Main Flash"), std::string::npos);
+    const std::string log = ReadText(entry.path());
+    EXPECT_NE(log.find("Start to Program Main Flash"), std::string::npos);
+    EXPECT_EQ(Count(log, interrupted), 4) << log;
   }
   EXPECT_EQ(files, 1);
+  // Every chip the run started on has its row.
+  std::string error;
+  auto record = dravon::ProductionRecord::Open((prog / dravon::kRecordFileName).string(),
+                                               dravon::ProductionRecord::Mode::Read, error);
+  ASSERT_TRUE(record) << error;
+  std::vector<dravon::RecordRow> rows;
+  ASSERT_TRUE(record->Query({}, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 4u);
+  for (const dravon::RecordRow& row : rows) {
+    EXPECT_FALSE(row.passed);
+    EXPECT_EQ(row.message, interrupted);
+  }
+}
+
+// Killed outright, a run leaves its journal; the next run makes the log from it.
+TEST_F(CtlLine, AKilledRunsLinesBecomeALogAtTheNextRun) {
+  StartSim(2);
+  const std::string hex = WriteHex("big.hex", 0x40000);
+  QProcess p;
+  Start(p, {"auto", "--chip", "ML630Q448", QString::fromStdString(hex)});
+  ASSERT_TRUE(p.waitForStarted());
+  std::string out;
+  QElapsedTimer t;
+  t.start();
+  while (out.find("Program Main Flash") == std::string::npos && t.elapsed() < 30000 &&
+         p.state() == QProcess::Running) {
+    p.waitForReadyRead(50);
+    out += p.readAllStandardOutput().toStdString();
+  }
+  ASSERT_NE(out.find("Program Main Flash"), std::string::npos) << out;
+  p.kill();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  const fs::path logs = home / "QuelarxLogS";
+  auto files = [&logs](const std::string& extension) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+      if (entry.path().extension() == extension) found.push_back(entry.path());
+    }
+    return found;
+  };
+  ASSERT_EQ(files(".journal").size(), 1u);
+  EXPECT_TRUE(files(".log").empty());
+  const Outcome r = Ctl({"ports"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(files(".journal").empty());
+  const auto made = files(".log");
+  ASSERT_FALSE(made.empty());
+  int holding = 0;
+  for (const fs::path& log : made)
+    holding += ReadText(log).find("Start to Program Main Flash") != std::string::npos;
+  EXPECT_EQ(holding, 1);
+}
+
+// A programmer listed in the port list that does not answer fails the run unless --expect says
+// fewer are enough.
+TEST_F(CtlLine, AListedProgrammerThatDoesNotAnswerFailsTheRun) {
+  StartSim(4, {"--fault", "1:noreply"});
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(r.err.find("3 programmer(s) answered, 4 expected"), std::string::npos) << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), 0) << r.out;
+  const Outcome enough =
+      Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--expect", "3"});
+  EXPECT_EQ(enough.status, 0) << enough.out << enough.err;
+  EXPECT_NE(enough.out.find("3 of 3 channel(s) passed."), std::string::npos) << enough.out;
+}
+
+// Files the program creates are writable by its folder's group, whatever the operator's umask:
+// the next operator of the line writes the same record, journal and logs.
+TEST_F(CtlLine, FilesItCreatesAreGroupWritable) {
+  StartSim(2);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const mode_t before = ::umask(022);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  ::umask(before);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<fs::path> made{prog / dravon::kRecordFileName};
+  for (const auto& entry : fs::directory_iterator(home / "QuelarxLogS"))
+    made.push_back(entry.path());
+  for (const char* side : {"-wal", "-shm"}) {
+    const fs::path p = prog / (std::string(dravon::kRecordFileName) + side);
+    if (fs::exists(p)) made.push_back(p);
+  }
+  ASSERT_GE(made.size(), 2u);
+  for (const fs::path& p : made) {
+    EXPECT_NE(fs::status(p).permissions() & fs::perms::group_write, fs::perms::none) << p;
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::others_write, fs::perms::none) << p;
+  }
 }
 
 // dravonsim answers --help as asked, and a port list it cannot write stops it with the reason

@@ -143,6 +143,27 @@ TEST(Automation, OneArgumentDownloadsOnceAndStaysOpen) {
     EXPECT_EQ(a.Count(u, 0x53), 1);
 }
 
+// A listed programmer that stays silent does not keep the window from loading the project: the
+// operator is told, and the programmers that answered get the job.
+TEST(Automation, ASilentListedPortStillLoadsTheProject) {
+  Automation a(3);
+  a.SaveProject();
+  a.b.unit(1).SetFault(Fault::NoReply, true);
+  a.Start({a.project});
+  a.Run(20000);
+  EXPECT_EQ(a.b.host.closeRequests, 0);
+  const std::string said =
+      "2 of 3 listed programmers answered: the project is loaded and its "
+      "job goes to those that did.";
+  ASSERT_FALSE(a.b.host.boxes.empty());
+  EXPECT_EQ(a.b.host.boxes[0].text, said);
+  EXPECT_EQ(a.b->app.chipSelected, 1);
+  EXPECT_EQ(a.b->app.fileLoaded, 1);
+  EXPECT_EQ(a.Count(0, 0x53), 1);
+  EXPECT_EQ(a.Count(1, 0x53), 0);
+  EXPECT_EQ(a.Count(2, 0x53), 1);
+}
+
 TEST(Automation, UnattendedRunsThatCannotSucceedEndWithoutAResult) {
   {
     SCOPED_TRACE("project file missing");

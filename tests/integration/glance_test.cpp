@@ -9,6 +9,7 @@
 
 #include "chips/families.h"
 #include "core/channel_glance.h"
+#include "images/checksums.h"
 #include "images/load_save.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
@@ -36,6 +37,7 @@ struct Line {
     for (size_t i = 0; i < 20 * 1024; ++i)
       s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     s.chip.mainUsedSize = 20 * 1024 + 256;
+    ShowImageChecksums(s);
     s.app.fileLoaded = 1;
     b.host.boxes.clear();
   }

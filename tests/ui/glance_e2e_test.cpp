@@ -17,6 +17,7 @@
 #include "chips/families.h"
 #include "core/channel_glance.h"
 #include "core/format.h"
+#include "images/checksums.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
@@ -48,6 +49,7 @@ class GlanceLine : public test::WindowOnUnits<::testing::TestWithParam<const Tex
     for (size_t i = 0; i < 20 * 1024; ++i)
       s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     s.chip.mainUsedSize = 20 * 1024;
+    ShowImageChecksums(s);  // as a load does: the programmers check them
     s.app.fileLoaded = 1;
   }
   void TearDown() override { StopLine(); }
