@@ -101,6 +101,13 @@ void Success(Station& s, int k) {
   FinishChannel(s, k, false);
 }
 
+// A step that ended well and whose line, if any, comes after it: its row says what was done,
+// not the last line the channel happened to show.
+void SuccessSaying(Station& s, int k, std::string_view text) {
+  EndAttempt(s, k, false, std::nullopt, text);
+  Success(s, k);
+}
+
 // The chip's row in the production record is kept before the operator is told.
 void ChipProgrammed(Station& s, int k) {
   EndAttempt(s, k, false, std::nullopt, s.texts.chipProgrammingSuccess);
@@ -279,7 +286,7 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
     std::memcpy(s.mainImage.bytes.data() + first, s.readBack.data() + first, end - first);
   }
   s.app.fileLoaded = 1;
-  Success(s, k);
+  SuccessSaying(s, k, s.texts.mainReadOut);
   ChannelLine(s, s.texts.mainReadOut, k);
   ShowReadMainChecksum(s);
   FillMainView(s, ChipOf(s, k).mainBase, ChipOf(s, k).mainEnd);
@@ -311,7 +318,7 @@ void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
 void OnReadAddressReply(Station& s, int k, uint8_t code, size_t length) {
   const size_t rows = s.readRequest.length / 16;
   if (!DataAccepted(s, k, code, length, rows * 16)) return;
-  Success(s, k);
+  SuccessSaying(s, k, s.texts.addressReadOut);
   const uint8_t* p = s.channels[k].packet.data() + 8;
   AddPlainLine(s, "> Read Address Memory Data below: ");
   for (size_t r = 0; r < rows; ++r) {
@@ -324,7 +331,7 @@ void OnReadAddressReply(Station& s, int k, uint8_t code, size_t length) {
 
 void OnChipInfoReply(Station& s, int k, uint8_t code, size_t length) {
   if (!DataAccepted(s, k, code, length, 512)) return;
-  Success(s, k);
+  SuccessSaying(s, k, s.texts.chipInfoReadOut);
   const uint8_t* p = s.channels[k].packet.data() + 8;
   AddPlainLine(s, "");
   AddPlainLine(s, ">     Chip Information Data as Below: ");
@@ -619,7 +626,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::ReadOption:
       if (!StatusAccepted(s, k, code)) return;
       if (code == kResultOk && !DataAccepted(s, k, code, length, 256)) return;
-      Success(s, k);
+      SuccessSaying(s, k, t.optionReadOut);
       if (const ChipFamily* family = FamilyOf(ChipOf(s, k).vendor)) family->ShowReadOption(s, k);
       return;
     case ChannelState::ReadChecksum:
