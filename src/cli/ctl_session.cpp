@@ -527,12 +527,12 @@ void Session::ScanLines() {
   }
 }
 
-std::optional<int> Session::ResultCode(int k) const {
+std::optional<int> Session::ResultCode(int k, const std::string& ending) const {
   if (host_.mismatch(k)) return kResultVerifyError;
   // A failure the programmer answered ends with its code's message.
   for (int code = 1; code < 256; ++code) {
     if (code == kResultSuccess) continue;
-    if (ErrorMessage(t_, static_cast<uint8_t>(code)) == steps_[k]) return code;
+    if (ErrorMessage(t_, static_cast<uint8_t>(code)) == ending) return code;
   }
   return std::nullopt;
 }
@@ -565,12 +565,15 @@ void Session::Watch() {
     // A failure is told by its row's message, which names the cause (a lost programmer); the
     // channel's last line may be only what to do about it.
     const bool rowKept = c.attempt.operation == ChipOperation::None && !c.attempt.message.empty();
-    r.message = r.failed && rowKept ? c.attempt.message : steps_[track.channel];
+    // The run's own last words: an off-line start's reports may have come since.
+    const std::string& ending = c.outcomeText.empty() ? steps_[track.channel] : c.outcomeText;
+    r.message = r.failed && rowKept ? c.attempt.message : ending;
     if (r.failed) {
       if (!host_.question(track.channel).empty()) {
         r.message += " (" + host_.question(track.channel) + ")";
       }
-      r.code = c.outcomeHasCode ? std::optional<int>(c.outcomeCode) : ResultCode(track.channel);
+      r.code =
+          c.outcomeHasCode ? std::optional<int>(c.outcomeCode) : ResultCode(track.channel, ending);
     } else {
       r.code = 0;
     }

@@ -77,7 +77,7 @@ class Session final : public QObject {
   void ScanLines();
   void AfterRun();
   bool WriteResult();
-  std::optional<int> ResultCode(int channel) const;
+  std::optional<int> ResultCode(int channel, const std::string& ending) const;
   uint64_t PortBytes(int channel) const;
   void Finish(int status);
 

@@ -141,6 +141,10 @@ struct Channel {
   RunOutcome outcome = RunOutcome::None;
   uint8_t outcomeHasCode = 0;
   uint8_t outcomeCode = 0;  // the programmer's or the verify's result code, when one failed it
+  // The channel's newest line, and the one it had when its run ended: the run's own words, which
+  // reports of an off-line start that follow cannot replace.
+  std::string lastLine;
+  std::string outcomeText;
   // The programmer was told to program chips on its own: its status reports tell of those.
   uint8_t offline = 0;
   Gauge gauge;

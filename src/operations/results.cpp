@@ -29,6 +29,7 @@ void ChannelLine(Station& station, std::string_view text, int channel) {
   line += " : ";
   line += text;
   AddInfoLine(station, line);
+  station.channels[channel].lastLine.assign(text);
 }
 
 void ArmChannel(Station& station, int channel, uint16_t timeoutTicks, uint32_t size,
@@ -100,6 +101,7 @@ void FinishChannel(Station& station, int channel, bool failed) {
   const bool ended = EndChannel(station.channels[channel], failed, std::nullopt);
   EndAttempt(station, channel, failed, std::nullopt, {});
   ReportEnd(station, channel, failed, was, ended);
+  if (ended) station.channels[channel].outcomeText = station.channels[channel].lastLine;
 }
 
 void LoseSync(Station& station, int channel) {
@@ -131,6 +133,7 @@ void LaunchOnChannel(Station& station, int channel,
   c.outcome = RunOutcome::None;
   c.outcomeHasCode = 0;
   c.outcomeCode = 0;
+  c.outcomeText.clear();
   c.offline = 0;
   c.jobNumber = station.app.jobNumber;
   BeginGaugeRun(station, channel);
@@ -185,6 +188,7 @@ void ReportResult(Station& station, uint8_t code, int channel) {
   EndAttempt(station, channel, failed, code, text);
   ChannelLine(station, text, channel);
   ReportEnd(station, channel, failed, was, ended);
+  if (ended) station.channels[channel].outcomeText = station.channels[channel].lastLine;
 }
 
 void HandleStatusReport(Station& station, int channel) {
@@ -278,6 +282,7 @@ void HandleStatusReport(Station& station, int channel) {
       c.outcome = result == kResultSuccess ? RunOutcome::Pass : RunOutcome::Fail;
       c.outcomeHasCode = result != kResultSuccess;
       c.outcomeCode = result == kResultSuccess ? 0 : result;
+      c.outcomeText = line;
       c.countsChip = 1;
       EndGaugeRun(station, channel, result != kResultSuccess);
       break;

@@ -512,12 +512,13 @@ TEST_F(CtlLine, AnInterruptedRunClosesAndWritesTheLog) {
   std::string out;
   QElapsedTimer t;
   t.start();
-  while (out.find("Program Main Flash") == std::string::npos && t.elapsed() < 30000 &&
+  // Every channel is programming when the interruption comes, however the machine paces them.
+  while (Count(out, "\"step\":\"Start to Program Main Flash") < 4 && t.elapsed() < 60000 &&
          p.state() == QProcess::Running) {
     p.waitForReadyRead(50);
     out += p.readAllStandardOutput().toStdString();
   }
-  ASSERT_NE(out.find("Program Main Flash"), std::string::npos) << out;
+  ASSERT_EQ(Count(out, "\"step\":\"Start to Program Main Flash"), 4) << out;
   ::kill(static_cast<pid_t>(p.processId()), SIGINT);
   ASSERT_TRUE(p.waitForFinished(10000));
   out += p.readAllStandardOutput().toStdString();
