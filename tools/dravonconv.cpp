@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
     TextFileResult r = from == Kind::Hex ? ReadHexFile(host, kEnglishTexts, in, placer)
                                          : ReadSRecordFile(host, kEnglishTexts, in, placer);
     if (!r.opened || r.aborted) return 1;
+    // Written out again, a file cut off would gain an end record and look whole.
+    if (!r.ended) return Fail(in + ": ends without its end record, the file is cut off");
   }
   if (placer.empty()) return Fail(in + ": no data records");
   if (to == Kind::Binary) {

@@ -111,7 +111,7 @@ void ButtonCfgSNClick(Station& s) {
   if (s.chip.eepSize != 0) ShowEepChecksum(s);
   s.sums.total = s.sums.main32 + s.sums.eep32;
   AddInfoLine(s, Format(t.chipAcc32, {s.sums.total}));
-  s.window.statusPanels[0] = Format(t.fileChecksumValue, {s.sums.fileAcc32});
+  s.window.statusPanels[0] = FileChecksumPanel(s);
   s.window.statusPanels[1] = Format(t.chipChecksumValue, {s.sums.total});
 }
 

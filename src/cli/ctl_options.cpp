@@ -108,6 +108,8 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   const QCommandLineOption serialStep("serial-step", ToQt(t.ctlHelpSerialStep), "N");
   const QCommandLineOption serialAddress("serial-address", ToQt(t.ctlHelpSerialAddress), "ADDRESS");
   const QCommandLineOption serialBigEndian("serial-big-endian", ToQt(t.ctlHelpSerialBigEndian));
+  const QCommandLineOption serialByteOrder("serial-byte-order", ToQt(t.ctlHelpSerialByteOrder),
+                                           "little|big");
   const QCommandLineOption address("address", ToQt(t.ctlHelpAddress), "ADDRESS");
   const QCommandLineOption length("length", ToQt(t.ctlHelpLength), "N");
   const QCommandLineOption start("start", ToQt(t.ctlHelpStart));
@@ -120,10 +122,10 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   const QCommandLineOption result("result", ToQt(t.ctlHelpResult), "pass|fail");
   const QCommandLineOption offline("offline", ToQt(t.ctlHelpOffline));
   p.addOptions({db, csv, from, to, channel, result, offline});
-  p.addOptions({chip,   project,    offset,        ports,           expect,         json,
-                dir,    voltage,    speed,         dataFlash,       eraseDataFlash, optionBytes,
-                serial, serialStep, serialAddress, serialBigEndian, address,        length,
-                start,  chinese});
+  p.addOptions({chip,   project,    offset,         ports,           expect,         json,
+                dir,    voltage,    speed,          dataFlash,       eraseDataFlash, optionBytes,
+                serial, serialStep, serialAddress,  serialBigEndian, address,        length,
+                start,  chinese,    serialByteOrder});
   p.addPositionalArgument("command", ToQt(t.ctlArgCommand), "COMMAND [ARGUMENTS]");
 
   // Every refusal ends with the usage line, as --help begins.
@@ -209,7 +211,17 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   o.panel.dataFlash = p.isSet(dataFlash);
   o.panel.eraseDataFlash = p.isSet(eraseDataFlash);
   o.panel.optionBytes = p.isSet(optionBytes);
-  o.panel.serialBigEndian = p.isSet(serialBigEndian);
+  if (p.isSet(serialByteOrder)) {
+    const std::string v = Lower(FromQt(p.value(serialByteOrder)));
+    if (v != "little" && v != "big") return usage(Format(t.ctlBadChoice, {"serial-byte-order", v}));
+    o.panel.serialBigEndian = v == "big";
+  }
+  if (p.isSet(serialBigEndian)) {
+    if (o.panel.serialBigEndian == false) {
+      return usage(Format(t.ctlBadChoice, {"serial-byte-order", "little --serial-big-endian"}));
+    }
+    o.panel.serialBigEndian = true;
+  }
   // The serial number fields are checked as the panel checks them, when the job is gathered;
   // here only that they are numbers at all.
   for (auto [option, field] :

@@ -47,7 +47,7 @@ struct PanelFlags {
   std::optional<std::string> serial;         // SNEdit1, with CheckBoxSN and ChkBoxPCSN
   std::optional<std::string> serialStep;     // GainEdit
   std::optional<std::string> serialAddress;  // AddrEdit
-  bool serialBigEndian = false;              // SNOrderChk
+  std::optional<bool> serialBigEndian;       // SNOrderChk; unset: little, or the project's
 };
 
 struct CtlOptions {

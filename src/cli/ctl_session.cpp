@@ -270,7 +270,12 @@ void Session::ApplyPanel() {
   }
   if (p.serialStep) w["GainEdit"].text = *p.serialStep;
   if (p.serialAddress) w["AddrEdit"].text = *p.serialAddress;
-  if (p.serialBigEndian) w["SNOrderChk"].checked = true;
+  // The byte order --help documents: little unless asked, a project's own unless asked.
+  if (p.serialBigEndian) {
+    w["SNOrderChk"].checked = *p.serialBigEndian;
+  } else if (o_.project.empty()) {
+    w["SNOrderChk"].checked = false;
+  }
 }
 
 bool Session::Selected(int k) const {

@@ -257,6 +257,7 @@ struct MainImage {
   uint32_t loadedTop = 0;
   uint32_t binOffset = 0;
   std::string fileName;
+  int skippedRecords = 0;  // records with errors the last load went on past
 };
 
 struct FlashDriver {
@@ -365,6 +366,7 @@ struct LoadBackup {
   uint32_t eepFileAcc32 = 0;
   uint32_t mainUsedSize = 0;
   uint8_t optionDataLoaded = 0;
+  int skippedRecords = 0;
 };
 
 struct ReadRequest {

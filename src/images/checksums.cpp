@@ -86,11 +86,18 @@ void ShowImageChecksums(Station& s) {
   if (s.chip.eepSize != 0) ShowEepChecksum(s);
   s.sums.total = s.sums.main32 + s.sums.eep32;
   AddInfoLine(s, Format(s.texts.chipAcc32, {s.sums.total}));
-  s.window.statusPanels[0] = Format(s.texts.fileChecksumValue, {s.sums.fileAcc32});
+  s.window.statusPanels[0] = FileChecksumPanel(s);
   s.window.statusPanels[1] = Format(s.texts.chipChecksumValue, {s.sums.total});
   FillMainView(s, s.chip.imageOffset, UsedMainLast(s));
   if (s.chip.eepSize != 0) FillDataFlashView(s);
   s.window["ViewPageCtrl"].index = 0;
+}
+
+std::string FileChecksumPanel(const Station& s) {
+  std::string text = Format(s.texts.fileChecksumValue, {s.sums.fileAcc32});
+  if (s.mainImage.skippedRecords > 0)
+    text += "  " + Format(s.texts.recordsSkippedStatus, {s.mainImage.skippedRecords});
+  return text;
 }
 
 void ShowReadMainChecksum(Station& s) {

@@ -2,6 +2,8 @@
 // CRC16 over a range, and the IEEE 802.3 CRC-32.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <span>
 
@@ -17,6 +19,8 @@ struct Station;
 
 // The checksums of the images after a load, with their report lines and status-bar texts.
 void ShowImageChecksums(Station& station);
+// Status-bar panel 0: the file checksum, and how many records the last load skipped.
+std::string FileChecksumPanel(const Station& station);
 // Over the used main range: mainCrc, main32, mainSum.
 void ShowMainChecksum(Station& station);
 // Over the data flash: eepCrc, eep32, eepSum.

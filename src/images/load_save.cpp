@@ -44,8 +44,8 @@ void ReportWrite(Station& s, const std::string& path, const std::string& error) 
 
 }  // namespace
 
-// A file that cannot be read as a file is refused before anything changes, the report line
-// included.
+// A file that cannot be read as a file is refused before the images change, the report line
+// included; the job loaded before is no longer armed, as after any load that fails.
 void FileOpenBtnClick(Station& s) {
   if (!ChipGuard(s)) return;
   auto path = AskObjectFile(s);
@@ -53,7 +53,11 @@ void FileOpenBtnClick(Station& s) {
 }
 
 void LoadNamedObjectFile(Station& s, const std::string& path) {
-  if (!ChipGuard(s) || !CheckObjectFile(s, path)) return;
+  if (!ChipGuard(s)) return;
+  if (!CheckObjectFile(s, path)) {
+    s.app.fileLoaded = 0;
+    return;
+  }
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {path}));
   if (LoadObjectFile(s, path, LoadKind::Replace)) ResetJobTally(s);
 }
@@ -61,7 +65,11 @@ void LoadNamedObjectFile(Station& s, const std::string& path) {
 void SpdBtnLoadMoreClick(Station& s) {
   if (!ChipGuard(s)) return;
   auto path = AskObjectFile(s);
-  if (!path || !CheckObjectFile(s, *path)) return;
+  if (!path) return;
+  if (!CheckObjectFile(s, *path)) {
+    s.app.fileLoaded = 0;
+    return;
+  }
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
   // What the chips get has changed: the job's counts start again.
   if (LoadObjectFile(s, *path, LoadKind::Add)) ResetJobTally(s);

@@ -66,6 +66,13 @@ uint32_t AddBytes(uint32_t sum, const uint8_t* bytes, size_t n) {
 
 using LineParser = uint8_t (*)(std::string_view, ReadState&, RecordPlacer&);
 
+// Spaces, tabs and CRs after a record's last character are no part of it.
+std::string_view WithoutTrailingBlanks(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+    line.remove_suffix(1);
+  return line;
+}
+
 // Takes a file line by line: skips what is not a record, asks the line-error box for a failing
 // one, and stops at Abort with the aborted line's addresses left out of the range.
 class RecordLines {
@@ -78,12 +85,10 @@ class RecordLines {
   // False once reading has stopped.
   bool Line(std::string_view line) {
     ++lineNumber_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (hex_) {
-      if (line.empty() || line == ":00000001FF" || line == ":00FFFF0101") return true;
-    } else if (line.size() < 3) {
-      return true;
-    }
+    line = WithoutTrailingBlanks(line);
+    // The end records (":00000001FF", ":00FFFF0101") are read like any record: they are what
+    // tells a whole file from one cut off, and reading goes on after them.
+    if (hex_ ? line.empty() : line.size() < 3) return true;
     const uint32_t startBefore = state_.start;
     const uint32_t endBefore = state_.end;
     uint8_t code = (hex_ ? ParseHexRecord : ParseSRecord)(line, state_, placer_);
@@ -92,10 +97,14 @@ class RecordLines {
     // the rest are only counted.
     if (asked_) {
       ++result_.unshownLineErrors;
+      ++result_.skippedRecords;
       return true;
     }
     asked_ = true;
-    if (host_.AskLineError(Format(texts_.lineDataError, {lineNumber_, code}))) return true;
+    if (host_.AskLineError(Format(texts_.lineDataError, {lineNumber_, code}))) {
+      ++result_.skippedRecords;
+      return true;
+    }
     state_.start = startBefore;
     state_.end = endBefore;
     result_.aborted = true;
@@ -118,6 +127,7 @@ class RecordLines {
     result_.start = state_.start;
     result_.end = state_.end;
     result_.sum = state_.sum;
+    result_.ended = state_.ended;
     return result_;
   }
 
@@ -204,6 +214,7 @@ void KeepForUndo(Station& s) {
   b.eepFileAcc32 = s.sums.eepFileAcc32;
   b.mainUsedSize = s.chip.mainUsedSize;
   b.optionDataLoaded = s.chip.optionDataLoaded;
+  b.skippedRecords = s.mainImage.skippedRecords;
 }
 
 void Undo(Station& s) {
@@ -222,6 +233,7 @@ void Undo(Station& s) {
   s.sums.eepFileAcc32 = b.eepFileAcc32;
   s.chip.mainUsedSize = b.mainUsedSize;
   s.chip.optionDataLoaded = b.optionDataLoaded;
+  s.mainImage.skippedRecords = b.skippedRecords;
 }
 
 // Errors past the first box of each kind, told once when the file has been read.
@@ -273,6 +285,7 @@ Region StationPlacer::Place(uint32_t a, const uint8_t* data, size_t count) {
 }
 
 uint8_t ParseHexRecord(std::string_view line, ReadState& st, RecordPlacer& placer) {
+  line = WithoutTrailingBlanks(line);
   if (line.empty() || line[0] != ':') return kLineNoStart;
   if (line.size() < 9) return kLineChecksum;
   uint8_t head[4];
@@ -285,7 +298,11 @@ uint8_t ParseHexRecord(std::string_view line, ReadState& st, RecordPlacer& place
                         : (type == 0x02 || type == 0x04) ? 9 + 2 * 3
                                                          : 9 + 2 * (static_cast<size_t>(count) + 1);
   if (line.size() > length) return kLineChecksum;
-  if (count == 0) return kLineOk;
+  if (count == 0) {
+    // Type 01 without data is the end record; any other record without data is ignored.
+    if (type == 0x01) st.ended = true;
+    return kLineOk;
+  }
   if (type == 0x02 || type == 0x04) {
     if (head[1] != 0 || head[2] != 0) return kLineBadAddressField;
     if (line.size() < 9 + 2 * 3) return kLineChecksum;
@@ -300,6 +317,7 @@ uint8_t ParseHexRecord(std::string_view line, ReadState& st, RecordPlacer& place
     return recordSum == 0 ? kLineOk : kLineChecksum;
   }
   if (type == 0x00) {
+    st.ended = false;
     if (line.size() < 9 + 2 * (static_cast<size_t>(count) + 1)) return kLineChecksum;
     uint8_t data[256];
     recordSum = static_cast<uint8_t>(recordSum + DecodePairs(line, 9, count + 1u, data));
@@ -318,6 +336,7 @@ uint8_t ParseHexRecord(std::string_view line, ReadState& st, RecordPlacer& place
 }
 
 uint8_t ParseSRecord(std::string_view line, ReadState& st, RecordPlacer& placer) {
+  line = WithoutTrailingBlanks(line);
   if (line.empty() || line[0] != 'S') return kLineNoStart;
   if (line.size() < 2) return kLineBadType;
   int type = line[1] - '0';
@@ -325,9 +344,16 @@ uint8_t ParseSRecord(std::string_view line, ReadState& st, RecordPlacer& placer)
   if (line.size() >= 4 &&
       line.size() > 4 + 2 * static_cast<size_t>(HexPairToByte(line[2], line[3])))
     return kLineChecksum;
-  // Header, record counts (S5 up to 65,535 records, S6 beyond) and termination: ignored.
-  if (type == 0 || type == 5 || type == 6 || type == 7 || type == 8 || type == 9) return kLineOk;
+  // Header, record counts (S5 up to 65,535 records, S6 beyond) and termination: ignored. A file
+  // ends with a termination record, or with its count record when it has no start address
+  // (as srec_cat writes it): either tells that no data was cut off after it.
+  if (type == 5 || type == 6 || type == 7 || type == 8 || type == 9) {
+    st.ended = true;
+    return kLineOk;
+  }
+  if (type == 0) return kLineOk;
   if (type < 1 || type > 3) return kLineBadType;
+  st.ended = false;
   const size_t addressBytes = static_cast<size_t>(type) + 1;
   if (line.size() < 4) return kLineChecksum;
   const uint8_t count = HexPairToByte(line[2], line[3]);
@@ -510,6 +536,8 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   StationPlacer placer(s);
   size_t landed = 0;
   bool aborted = false;
+  bool cutOff = false;
+  int skipped = 0;
   if (hex || srec) {
     TextFileResult r =
         hex ? ReadHexFile(s.host, t, path, placer) : ReadSRecordFile(s.host, t, path, placer);
@@ -519,6 +547,8 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
     s.sums.fileAcc32 = r.sum;
     landed = placer.placed();
     aborted = r.aborted;
+    cutOff = !r.ended;
+    skipped = r.skippedRecords;
     ReportUnshown(s, r.unshownLineErrors, placer.outOfChipUnshown());
   } else if (elf) {
     ElfFileResult r;
@@ -570,6 +600,10 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   }
   if (aborted) return fail(t.fileLoadAborted);
   if (s.app.fileLoaded && landed == 0) return fail(t.fileNoChipData);
+  // Cut at a line boundary, a file reads without a line error; its end record is missing.
+  if (cutOff) return fail(t.fileCutOff);
+  s.mainImage.skippedRecords = skipped;
+  if (skipped > 0) AddInfoLine(s, Format(t.recordsSkipped, {path, skipped}));
 
   if (s.chip.vendor == 3) {
     s.sums.fileCrc32 =
@@ -609,6 +643,7 @@ bool LoadEepFile(Station& s, const std::string& path) {
   };
   uint32_t start = 0;
   uint32_t end = 0;
+  int skipped = 0;
   if (hex || srec) {
     StationPlacer placer(s);
     TextFileResult r =
@@ -617,6 +652,8 @@ bool LoadEepFile(Station& s, const std::string& path) {
     ReportUnshown(s, r.unshownLineErrors, placer.outOfChipUnshown());
     if (r.aborted) return fail(t.fileLoadAborted);
     if (placer.placed() == 0) return fail(t.fileNoChipData);
+    if (!r.ended) return fail(t.fileCutOff);
+    skipped = r.skippedRecords;
     start = r.start;
     end = r.end;
     s.sums.eepFileAcc32 = r.sum;
@@ -653,6 +690,9 @@ bool LoadEepFile(Station& s, const std::string& path) {
     if (index + r.size > static_cast<uint64_t>(c.eepEnd) - c.eepBase + 1)
       Report(s, t.outOfEepSpace);
   }
+  s.mainImage.skippedRecords = skipped;
+  if (skipped > 0) AddInfoLine(s, Format(t.recordsSkipped, {path, skipped}));
+  s.window.statusPanels[0] = FileChecksumPanel(s);
   AddPlainLine(s, "");
   s.window["ChkBoxErsEEP"].checked = true;
   AddInfoLine(s, Format(t.eepFileStartAddress, {start}));

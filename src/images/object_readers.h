@@ -45,6 +45,7 @@ struct ReadState {
   uint32_t start = 0xFFFFFFFF;
   uint32_t end = 0;
   uint32_t sum = 0;
+  bool ended = false;  // an end record came after the last data record
 };
 
 inline constexpr uint8_t kLineOk = 0;
@@ -68,6 +69,8 @@ struct TextFileResult {
   bool opened = false;
   bool aborted = false;
   int unshownLineErrors = 0;  // failing lines after the one asked about
+  int skippedRecords = 0;     // failing lines the reading went on past
+  bool ended = false;         // an end record came after the last data record
   uint32_t start = 0xFFFFFFFF;
   uint32_t end = 0;
   uint32_t sum = 0;

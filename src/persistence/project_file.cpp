@@ -201,6 +201,55 @@ class Reader {
   uint32_t sum_ = 0;
 };
 
+// The six checksums of the image a project holds: main flash as stored, the data flash as
+// stored and blank up to its size, and the option bytes of the job block.
+struct ImageSums {
+  uint16_t mainCrc = 0;
+  uint16_t mainSum = 0;
+  uint16_t eepCrc = 0;
+  uint16_t eepSum = 0;
+  uint16_t optionCrc = 0;
+  uint16_t optionSum = 0;
+};
+
+ImageSums SumsOf(std::span<const uint8_t> main, std::span<const uint8_t> eep, uint32_t eepSize,
+                 uint8_t blank, std::span<const uint8_t> option, uint8_t chipCode1) {
+  ImageSums sums;
+  const uint32_t mainLast = static_cast<uint32_t>(main.size()) - 1;
+  sums.mainCrc = Crc16Range(main, 0, mainLast);
+  sums.mainSum = static_cast<uint16_t>(Acc32(main, 0, mainLast));
+  if (eepSize != 0) {
+    std::vector<uint8_t> whole(eepSize, blank);
+    std::copy_n(eep.begin(), std::min<size_t>(eep.size(), whole.size()), whole.begin());
+    sums.eepCrc = Crc16Range(whole, 0, eepSize - 1);
+    sums.eepSum = static_cast<uint16_t>(Acc32(whole, 0, eepSize - 1));
+  }
+  const uint32_t optionLast = chipCode1 == 0xC0 ? 255 : 127;
+  sums.optionCrc = Crc16Range(option, 0, optionLast);
+  sums.optionSum = static_cast<uint16_t>(Acc32(option, 0, optionLast));
+  return sums;
+}
+
+// The trailing sum lets two swapped bytes through; the image must also be the one its stored
+// checksums (in the header and in the job block) describe.
+bool ImageMatchesItsChecksums(const ProjectContents& p) {
+  if (p.eepSize > kEepImageSize) return false;
+  const uint8_t* b = p.block.data();
+  std::vector<uint8_t> option(kOptionImageSize, 0xFF);
+  std::copy_n(b + 112, 128, option.begin());
+  if (b[8] == 0xC0) std::copy_n(b + 304, 128, option.begin() + 128);
+  const ImageSums sums =
+      SumsOf(p.main, p.eep, p.eepSize, (b[37] & 0x10) ? 0x00 : 0xFF, option, b[8]);
+  const ImageSums header{p.mainCrc, p.mainSum, p.eepCrc, p.eepSum, p.optionCrc, p.optionSum};
+  const ImageSums block{GetU16(b + 52), GetU16(b + 54), GetU16(b + 56),
+                        GetU16(b + 58), GetU16(b + 60), GetU16(b + 62)};
+  auto same = [](const ImageSums& x, const ImageSums& y) {
+    return x.mainCrc == y.mainCrc && x.mainSum == y.mainSum && x.eepCrc == y.eepCrc &&
+           x.eepSum == y.eepSum && x.optionCrc == y.optionCrc && x.optionSum == y.optionSum;
+  };
+  return same(sums, header) && same(sums, block);
+}
+
 void Report(Station& s, const std::string& text) {
   AddInfoLine(s, text);
   // A project named on the command line loads without a box to click away.
@@ -213,6 +262,7 @@ void Commit(Station& s, const ProjectContents& p) {
   c.modelName = p.modelName;
   c.chipName = p.chipName;
   s.mainImage.fileName = p.fileName;
+  s.mainImage.skippedRecords = 0;
   s.sums.total = p.total;
   s.sums.fileAcc32 = p.fileAcc32;
   s.sums.eepFileAcc32 = p.eepFileAcc32;
@@ -329,12 +379,20 @@ int ParseProjectFile(const uint8_t* data, size_t size, ProjectContents& p) {
   const uint32_t sum = r.sum();
   const uint32_t stored = r.TrailingSum();
   if (result != kProjectOk) return result;
-  return stored == sum ? kProjectOk : kProjectCorrupted;
+  if (stored != sum) return kProjectCorrupted;
+  return ImageMatchesItsChecksums(p) ? kProjectOk : kProjectCorrupted;
 }
 
 std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t flags) {
   const ChipProfile& c = s.chip;
-  const Checksums& sums = s.sums;
+  const uint32_t used = std::min<uint32_t>(c.mainUsedSize, kMainImageSize);
+  const uint32_t eep = std::min<uint32_t>(c.eepSizeSaved, kEepImageSize);
+  // The stored checksums describe exactly the image stored beside them, whatever a read-back
+  // left in Checksums; a reader refuses a file whose image does not match them.
+  const ImageSums sums = SumsOf(std::span<const uint8_t>(s.mainImage.bytes).first(used),
+                                std::span<const uint8_t>(s.eepImage).first(eep),
+                                std::min<uint32_t>(c.eepSize, kEepImageSize),
+                                (s.job.flags33 & 0x10) ? 0x00 : 0xFF, s.optionImage, c.chipCode1);
   Writer w(s.random);
   for (int i = 0; i < 6; ++i)
     w.Byte(static_cast<uint8_t>(kMagic[i]));
@@ -344,9 +402,9 @@ std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t fl
   w.Text(c.chipName, 20);
   w.Text(s.mainImage.fileName, 48);
   w.Zero(32);
-  w.U32(sums.total);
-  w.U32(sums.fileAcc32);
-  w.U32(sums.eepFileAcc32);
+  w.U32(s.sums.total);
+  w.U32(s.sums.fileAcc32);
+  w.U32(s.sums.eepFileAcc32);
   w.Zero(20);
   w.U32(s.job.maxCount);
   w.U32(s.mainImage.fileStart);
@@ -357,7 +415,6 @@ std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t fl
   w.Byte(c.vendor);
   w.U32(c.mainSize);
   w.U32(c.eepSize);
-  const uint32_t used = std::min<uint32_t>(c.mainUsedSize, kMainImageSize);
   w.U32(used);
   w.Zero(10);
   w.U32(c.mainBase);
@@ -381,7 +438,15 @@ std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t fl
   auto& packet = s.channels[0].packet;
   std::array<uint8_t, 8 + kJobBlockSize> kept{};
   std::copy_n(packet.begin(), kept.size(), kept.begin());
+  const Checksums keptSums = s.sums;
+  s.sums.mainCrc = sums.mainCrc;
+  s.sums.mainSum = sums.mainSum;
+  s.sums.eepCrc = sums.eepCrc;
+  s.sums.eepSum = sums.eepSum;
+  s.sums.optionCrc = sums.optionCrc;
+  s.sums.optionSum = sums.optionSum;
   BuildJobBlock(s, 0);
+  s.sums = keptSums;
   std::array<uint8_t, kProjectCfgSize> block{};
   std::copy_n(packet.begin() + 8, kJobBlockSize, block.begin());
   std::copy(kept.begin(), kept.end(), packet.begin());
@@ -392,7 +457,6 @@ std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t fl
   w.Chunked(s.mainImage.bytes.data(), used);
 
   w.Tag("EEP", kEepTagKey);
-  const uint32_t eep = std::min<uint32_t>(c.eepSizeSaved, kEepImageSize);
   w.U32(eep);
   if (eep != 0) w.Chunked(s.eepImage.data(), eep);
   return w.Finish();
@@ -582,7 +646,7 @@ int LoadProject(Station& s, const std::string& path) {
   const size_t slash = s.mainImage.fileName.find_last_of("/\\");
   s.window.statusPanels[2] =
       slash == std::string::npos ? s.mainImage.fileName : s.mainImage.fileName.substr(slash + 1);
-  s.window.statusPanels[0] = Format(s.texts.fileChecksumValue, {s.sums.fileAcc32});
+  s.window.statusPanels[0] = FileChecksumPanel(s);
   s.window.statusPanels[1] = Format(s.texts.chipChecksumValue, {s.sums.total});
   ContinueSerialsAfterGiven(s);
   return kProjectOk;

@@ -42,10 +42,13 @@ struct Texts {
   const char* projectLoading;  // %s = path; the date follows
 
   // Object files that do not load
-  const char* fileLoadAborted;  // %s = path
-  const char* fileNoChipData;   // %s = path
-  const char* fileEmpty;        // %s = path
-  const char* errorsNotShown;   // %d more line errors, %d more addresses out of chip
+  const char* fileLoadAborted;       // %s = path
+  const char* fileNoChipData;        // %s = path
+  const char* fileEmpty;             // %s = path
+  const char* errorsNotShown;        // %d more line errors, %d more addresses out of chip
+  const char* fileCutOff;            // %s = path: a text file without its end record after its data
+  const char* recordsSkipped;        // %s = path, %d records passed over with an error
+  const char* recordsSkippedStatus;  // %d: after the file checksum in the status bar
 
   // Main window: captions of the edition (applied over kCommonControlTexts)
   const ControlText* controlTexts;
@@ -326,6 +329,7 @@ struct Texts {
   const char* ctlHelpSerialStep;
   const char* ctlHelpSerialAddress;
   const char* ctlHelpSerialBigEndian;
+  const char* ctlHelpSerialByteOrder;
   const char* ctlHelpAddress;
   const char* ctlHelpLength;
   const char* ctlHelpStart;

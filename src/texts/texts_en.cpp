@@ -115,6 +115,11 @@ const Texts kEnglishTexts{
         "before!",
     .fileEmpty = "File \"%s\" is empty, nothing is loaded!",
     .errorsNotShown = "Not shown one by one: %d more line errors, %d more addresses out of Chip.",
+    .fileCutOff =
+        "File \"%s\" ends without its end record, it is cut off: nothing is loaded, the buffer "
+        "is as it was before!",
+    .recordsSkipped = "File \"%s\": %d records with errors were skipped!",
+    .recordsSkippedStatus = "%d records skipped!",
 
     .controlTexts = kControlTexts,
     .controlTextCount = static_cast<int>(std::size(kControlTexts)),
@@ -409,7 +414,10 @@ const Texts kEnglishTexts{
     .ctlHelpSerial = "First serial number; each chip gets its own (default: none).",
     .ctlHelpSerialStep = "Step between serial numbers (default 0x01).",
     .ctlHelpSerialAddress = "Chip address of the serial number (default 0x0000FFF0).",
-    .ctlHelpSerialBigEndian = "Store the serial number big-endian (default little-endian).",
+    .ctlHelpSerialBigEndian = "The same as --serial-byte-order big.",
+    .ctlHelpSerialByteOrder =
+        "Byte order of the serial number in the chip: little (the default) or big; with "
+        "--project, the project's order unless given.",
     .ctlHelpAddress = "read range: start address (rounded down to 16).",
     .ctlHelpLength = "read range: length in bytes, 16 to 1024 (default 64).",
     .ctlHelpStart = "download: start off-line programming once every programmer has the job.",

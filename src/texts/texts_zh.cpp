@@ -111,6 +111,10 @@ const Texts kChineseTexts{
     .fileNoChipData = "文件 \"%s\" 中没有该芯片的数据：没有加载任何数据，缓冲区保持加载前的内容！",
     .fileEmpty = "文件 \"%s\" 为空，没有加载任何数据！",
     .errorsNotShown = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
+    .fileCutOff =
+        "文件 \"%s\" 没有结束记录，文件不完整：没有加载任何数据，缓冲区保持加载前的内容！",
+    .recordsSkipped = "文件 \"%s\"：%d 条有错误的记录被跳过！",
+    .recordsSkippedStatus = "跳过 %d 条记录！",
 
     .controlTexts = kControlTexts,
     .controlTextCount = static_cast<int>(std::size(kControlTexts)),
@@ -390,7 +394,10 @@ const Texts kChineseTexts{
     .ctlHelpSerial = "起始序列号；每个芯片各得一个（默认：无）。",
     .ctlHelpSerialStep = "序列号增量（默认 0x01）。",
     .ctlHelpSerialAddress = "序列号的芯片地址（默认 0x0000FFF0）。",
-    .ctlHelpSerialBigEndian = "序列号按大端存放（默认小端）。",
+    .ctlHelpSerialBigEndian = "等同于 --serial-byte-order big。",
+    .ctlHelpSerialByteOrder =
+        "序列号在芯片中的字节顺序：little（小端，默认）或 big（大端）；使用 --project "
+        "时，未指定则沿用工程文件的顺序。",
     .ctlHelpAddress = "read range：起始地址（向下取整到16）。",
     .ctlHelpLength = "read range：字节数，16至1024（默认64）。",
     .ctlHelpStart = "download：所有编程器收到任务后开始脱机编程。",

@@ -793,21 +793,42 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // at its first receiver only. Auto runs after the key's delivery, never inside it: a box it
   // opens would otherwise take the key's release, and the rest of the delivery would look like
   // a new press.
+  //
+  // A held Enter runs nothing more: X repeats it as a release and a press with one time stamp,
+  // which Qt marks as a repeat only when it finds both queued at once, so such a pair from the
+  // system (it carries the key's scan code) is a repeat too. A press while an Enter's Auto is
+  // still to start, or starting, does nothing either.
   if (watched == client_ && event->type() == QEvent::Resize) LayOut();
-  if (event->type() == QEvent::KeyRelease) enterPress_ = nullptr;
+  const auto isEnter = [](const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  };
+  if (event->type() == QEvent::KeyRelease) {
+    enterPress_ = nullptr;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (isEnter(key)) {
+      enterReleasedAt_ = key->timestamp();
+      enterReleaseScanCode_ = key->nativeScanCode();
+    }
+  }
   if (event->type() == QEvent::KeyPress && event != enterPress_) {
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (enter && !key->isAutoRepeat() && widget && widget->window() == this) {
+    if (isEnter(key) && widget && widget->window() == this) {
       enterPress_ = event;
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            enterPress_ = nullptr;
-            Run([this] { FormKeyPress(station_, 13); });
-          },
-          Qt::QueuedConnection);
+      const bool systemRepeat = key->nativeScanCode() != 0 &&
+                                key->nativeScanCode() == enterReleaseScanCode_ &&
+                                key->timestamp() == enterReleasedAt_;
+      if (!key->isAutoRepeat() && !systemRepeat && !enterRunQueued_) {
+        enterRunQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              enterPress_ = nullptr;
+              Run([this] { FormKeyPress(station_, 13); });
+              enterRunQueued_ = false;
+            },
+            Qt::QueuedConnection);
+      }
     }
   }
   return QMainWindow::eventFilter(watched, event);

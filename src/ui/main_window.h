@@ -136,6 +136,11 @@ class MainWindow final : public QMainWindow {
   bool started_ = false;
   bool closing_ = false;
   const QEvent* enterPress_ = nullptr;  // the Enter press being delivered
+  bool enterRunQueued_ = false;         // an Enter's Auto waits to run or is running
+  // The last Enter release from the system: X repeats a held key as a release and a press that
+  // share one time stamp.
+  quint64 enterReleasedAt_ = 0;
+  quint32 enterReleaseScanCode_ = 0;
   std::vector<Binding> bindings_;
   Desk desk_;
   DeskHost* deskHost_ = nullptr;  // the station's host when it remembers folders

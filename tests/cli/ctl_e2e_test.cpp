@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -393,6 +394,57 @@ TEST_F(CtlLine, ACorruptObjectFileIsRefusedWithTheReadersMessage) {
   EXPECT_EQ(r.out, "");
   StopSim();
   EXPECT_EQ(Chip(0).find_first_not_of('\xFF'), std::string::npos);
+}
+
+// A file cut at a line boundary, as `head -40` leaves it, reads without a line error; it is
+// refused by its name with status 2 and no chip is touched.
+TEST_F(CtlLine, ACutHexFileIsRefusedAndProgramsNothing) {
+  StartSim(2);
+  const std::string text = PatternHex(4096);
+  size_t at = 0;
+  for (int line = 0; line < 40; ++line)
+    at = text.find("\r\n", at) + 2;
+  const std::string hex = dir.File("cut.hex");
+  dravon::test::WriteFile(hex, text.substr(0, at));
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("File \"" + hex + "\" ends without its end record"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("cut.hex was not loaded."), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  StopSim();
+  for (int u = 0; u < 2; ++u)
+    EXPECT_EQ(Chip(u).find_first_not_of('\xFF'), std::string::npos) << u;
+}
+
+// Each chip's serial number lies in it in the byte order asked for, and little-endian when none
+// is asked for, as --help says. The runs share a folder: their numbers rise, as the line's do.
+TEST_F(CtlLine, SerialNumbersFollowTheByteOrderAsked) {
+  const std::string hex = WriteHex("app.hex", 1024);
+  struct Case {
+    QStringList order;
+    const char* serial;
+    std::array<uint8_t, 4> chip;  // at the serial number's address
+  };
+  for (const Case& c :
+       {Case{{}, "0x0A0B0C0D", {0x0D, 0x0C, 0x0B, 0x0A}},
+        Case{{"--serial-byte-order", "big"}, "0x11223344", {0x11, 0x22, 0x33, 0x44}},
+        Case{{"--serial-byte-order", "little"}, "0x55667788", {0x88, 0x77, 0x66, 0x55}},
+        Case{{"--serial-big-endian"}, "0x99AABBCC", {0x99, 0xAA, 0xBB, 0xCC}}}) {
+    SCOPED_TRACE(c.serial);
+    fs::remove(prog / "ConfigDqg.ini");
+    StartSim(1);
+    const Outcome r = Ctl(QStringList{"auto", "--chip", "ML630Q464", QString::fromStdString(hex),
+                                      "--serial", c.serial, "--serial-address", "0x10000100"} +
+                          c.order);
+    EXPECT_EQ(r.status, 0) << r.err;
+    StopSim();
+    const std::string chip = Chip(0);
+    ASSERT_GE(chip.size(), 0x104u);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(static_cast<uint8_t>(chip[0x100 + i]), c.chip[i]) << i;
+    EXPECT_EQ(static_cast<uint8_t>(chip[0xFF]), PatternByte(0xFF));
+  }
 }
 
 // SIGINT while four channels program 256 KiB: the run ends at once with status 4, every channel

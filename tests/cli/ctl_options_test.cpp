@@ -91,9 +91,24 @@ const Case kCases[] = {
        EXPECT_EQ(o.panel.serial, "0x00A00001");
        EXPECT_EQ(o.panel.serialStep, "2");
        EXPECT_EQ(o.panel.serialAddress, "0x10001000");
-       EXPECT_TRUE(o.panel.serialBigEndian);
+       EXPECT_EQ(o.panel.serialBigEndian, true);
        EXPECT_TRUE(o.json);
      }},
+    {"SerialByteOrderUnset", Args({"auto", "--chip", "X", "a.hex", "--serial", "1"}),
+     ParseOutcome::Run, "",
+     [](const CtlOptions& o) { EXPECT_FALSE(o.panel.serialBigEndian.has_value()); }},
+    {"SerialByteOrderLittle",
+     Args({"auto", "--chip", "X", "a.hex", "--serial", "1", "--serial-byte-order", "little"}),
+     ParseOutcome::Run, "", [](const CtlOptions& o) { EXPECT_EQ(o.panel.serialBigEndian, false); }},
+    {"SerialByteOrderBig",
+     Args({"auto", "--chip", "X", "a.hex", "--serial", "1", "--serial-byte-order", "BIG"}),
+     ParseOutcome::Run, "", [](const CtlOptions& o) { EXPECT_EQ(o.panel.serialBigEndian, true); }},
+    {"SerialByteOrderNotOffered",
+     Args({"auto", "--chip", "X", "a.hex", "--serial-byte-order", "middle"}), ParseOutcome::Error,
+     "--serial-byte-order: not one of the choices: middle"},
+    {"SerialByteOrdersThatDisagree",
+     Args({"auto", "--chip", "X", "a.hex", "--serial-byte-order", "little", "--serial-big-endian"}),
+     ParseOutcome::Error, "--serial-byte-order: not one of the choices"},
     {"VoltageNotOffered", Args({"auto", "--chip", "X", "a.hex", "--voltage", "12"}),
      ParseOutcome::Error, "--voltage: not one of the choices: 12"},
     {"SpeedNotOffered", Args({"auto", "--chip", "X", "a.hex", "--speed", "medium"}),

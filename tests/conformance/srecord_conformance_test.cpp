@@ -144,6 +144,7 @@ TEST_P(Conformance, SrecCatFilesReadByUs) {
   TextFileResult r = f.hex ? ReadHexText(host, kEnglishTexts, text, placer)
                            : ReadSRecordText(host, kEnglishTexts, text, placer);
   EXPECT_FALSE(r.aborted);
+  EXPECT_TRUE(r.ended);  // their end record is ours
   EXPECT_TRUE(host.boxes.empty()) << host.boxes.front().text;
   std::vector<uint8_t> expected(size, 0xFF);
   for (auto [from, to] : {std::pair{a1, a2}, std::pair{a3, a4}, std::pair{a4 + 0x11, end}}) {

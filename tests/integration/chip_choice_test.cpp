@@ -10,6 +10,7 @@
 #include "chips/catalogue.h"
 #include "chips/families.h"
 #include "core/format.h"
+#include "images/checksums.h"
 #include "images/object_readers.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
@@ -135,7 +136,9 @@ TEST(ChipChoice, OpeningAProjectSetsWhatChoosingItsChipSets) {
         chosen->window["CheckBoxOpt"].checked = true;
         ChooseIn(chosen, vendor, name);
         const std::string expected = Derived(*chosen);
+        // A blank image, with its checksums as a load shows them.
         chosen->app.fileLoaded = 1;
+        ShowImageChecksums(*chosen);
         ASSERT_TRUE(WriteProjectFile(*chosen, project, chosen->chip.familyCode));
 
         test::TestStation opened;

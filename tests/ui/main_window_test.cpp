@@ -343,6 +343,97 @@ TEST_P(MainWindowTest, ClosingWhileBusyAsksAndNoKeepsTheWindow) {
   EXPECT_FALSE(window.isVisible());
 }
 
+// Enter on a window with one programmer found and a job loaded. Key events come as the system
+// sends them: with the key's scan code and a time stamp, through the event loop.
+class EnterKey : public ::testing::Test {
+ protected:
+  EnterKey()
+      : station(MakeStation(Platform{host, clock, random, ports, {&port}}, kEnglishTexts)),
+        window(*station, DRAVON_PROGRAM_DIR) {
+    window.show();
+    QApplication::processEvents();
+    test::SetUpMl630Job(*station, 0x1000, 3);
+    station->app.channelCount = 1;
+    station->channels[0].found = 1;
+    target = window.findChild<QLineEdit*>("SNEdit1");
+    host.boxes.clear();
+  }
+  void Post(QEvent::Type type, quint64 time, bool repeat = false) {
+    auto* key = new QKeyEvent(type, Qt::Key_Return, Qt::NoModifier, 36, 0xFF0D, 0,
+                              QStringLiteral("\r"), repeat);
+    key->setTimestamp(time);
+    QCoreApplication::postEvent(target, key);
+  }
+  // Waits until every event posted so far has been handled, and every Auto they queued.
+  void Settle() {
+    bool done = false;
+    QMetaObject::invokeMethod(
+        &window,
+        [this, &done] {
+          QMetaObject::invokeMethod(
+              &window, [&done] { done = true; }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 30000));
+  }
+  int Runs() {
+    int n = 0;
+    for (const std::string& line : station->info.Lines())
+      n += line.find(station->texts.announceAuto) != std::string::npos;
+    return n;
+  }
+  // The chip's run ends, as its last reply would end it: nothing is owed, the channel is done.
+  void RunEnds() {
+    ASSERT_TRUE(station->channels[0].busy);
+    station->channels[0].replyAwaited = 0;
+    FinishChannel(*station, 0, false);
+  }
+
+  test::ScriptedHost host;
+  test::FixedClock clock;
+  test::CountingRandom random;
+  test::FakePortEnumerator ports;
+  test::RecordingPort port;
+  std::unique_ptr<Station> station;
+  MainWindow window;
+  QWidget* target = nullptr;
+};
+
+// Held for a while, Enter repeats: release and press pairs sharing a time stamp, a few of them
+// marked as repeats. The run it started ends meanwhile; no other starts.
+TEST_F(EnterKey, HeldDownStartsOneRun) {
+  Post(QEvent::KeyPress, 1000);
+  Settle();
+  ASSERT_EQ(Runs(), 1);
+  RunEnds();
+  for (quint64 t = 1500; t < 1900; t += 40) {
+    Post(QEvent::KeyRelease, t, t == 1580);
+    Post(QEvent::KeyPress, t, t == 1580);
+  }
+  Post(QEvent::KeyRelease, 1930);
+  Settle();
+  EXPECT_EQ(Runs(), 1);
+  EXPECT_TRUE(host.boxes.empty()) << host.boxes.front().text;
+
+  // Pressed again, Enter starts the next run.
+  Post(QEvent::KeyPress, 2500);
+  Post(QEvent::KeyRelease, 2610);
+  Settle();
+  EXPECT_EQ(Runs(), 2);
+}
+
+// Presses that come while the Auto of an earlier press has yet to start (a busy event loop
+// delivers them together) do nothing: one run, and no box that the programmers are busy.
+TEST_F(EnterKey, PressesBeforeTheRunHasStartedDoNothing) {
+  for (quint64 t : {1000, 1150, 1300}) {
+    Post(QEvent::KeyPress, t);
+    Post(QEvent::KeyRelease, t + 60);
+  }
+  Settle();
+  EXPECT_EQ(Runs(), 1);
+  EXPECT_TRUE(host.boxes.empty()) << host.boxes.front().text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, MainWindowTest,
                          ::testing::Values(&kEnglishTexts, &kChineseTexts),
                          [](const auto& info) { return std::string(info.param->editionName); });

@@ -163,8 +163,9 @@ TEST_F(LoadSaveTest, AFileThatDidNotLoadCannotBeProgrammed) {
        {true},
        {{line, "Line 1 Data Error : 4."}, {message, noData}}},
   };
-  const std::string good = File("good.hex", here + "\n" + HexRecord(0, 0, {1, 2, 3, 4}) + "\n" +
-                                                HexRecord(0x1FFC, 0, {5, 6, 7, 8}) + "\n");
+  const std::string good =
+      File("good.hex", here + "\n" + HexRecord(0, 0, {1, 2, 3, 4}) + "\n" +
+                           HexRecord(0x1FFC, 0, {5, 6, 7, 8}) + "\n:00000001FF\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Choose(good);
@@ -206,7 +207,7 @@ TEST_F(LoadSaveTest, ErrorsPastTheFirstAreCountedInOneLine) {
   text += HexRecord(0, 4, {0x20, 0x00}) + "\n";  // what follows is out of chip
   for (uint16_t i = 0; i < 5; ++i)
     text += HexRecord(i, 0, {2}) + "\n";
-  text += "garbage\ngarbage\n";
+  text += "garbage\ngarbage\n:00000001FF\n";
   Choose(File("mixed.hex", text));
   s.host.answers = {true};
   FileOpenBtnClick(*s);
@@ -222,9 +223,11 @@ TEST_F(LoadSaveTest, ErrorsPastTheFirstAreCountedInOneLine) {
             lines.end());
 }
 
-// A folder or an empty file is not an object file: nothing changes, and a box says why.
-TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNothing) {
-  Choose(File("good.hex", HexRecord(0, 4, {0x08, 0x00}) + "\n" + HexRecord(0, 0, {9}) + "\n"));
+// A folder or an empty file is not an object file: the images stay, and a box says why. The
+// operator meant to replace the job (or add to it): a load or load more leaves none armed.
+TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNoImage) {
+  Choose(File("good.hex",
+              HexRecord(0, 4, {0x08, 0x00}) + "\n" + HexRecord(0, 0, {9}) + "\n:00000001FF\n"));
   FileOpenBtnClick(*s);
   ASSERT_EQ(s->app.fileLoaded, 1);
   s->eepImage[0] = 0x42;
@@ -235,19 +238,22 @@ TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNothing) {
   struct Case {
     const char* name;
     void (*command)(Station&);
+    bool disarms;
   };
   for (const char* path : {"folder.hex", "empty.hex", "empty.bin", "empty.s19"}) {
     if (std::string(path).rfind("empty", 0) == 0) File(path, "");
-    for (Case c : {Case{"load", FileOpenBtnClick}, Case{"load more", SpdBtnLoadMoreClick},
-                   Case{"data flash", LoadEepDataFile1Click}}) {
+    for (Case c :
+         {Case{"load", FileOpenBtnClick, true}, Case{"load more", SpdBtnLoadMoreClick, true},
+          Case{"data flash", LoadEepDataFile1Click, false}}) {
       SCOPED_TRACE(std::string(path) + " " + c.name);
       s.host.boxes.clear();
+      s->app.fileLoaded = 1;
       Choose(dir.File(path));
       c.command(*s);
       ASSERT_EQ(s.host.boxes.size(), 1u);
       EXPECT_NE(s.host.boxes[0].text.find(dir.File(path)), std::string::npos);
       EXPECT_TRUE(s.host.dialogsRun.empty());
-      EXPECT_EQ(s->app.fileLoaded, 1);
+      EXPECT_EQ(s->app.fileLoaded, c.disarms ? 0 : 1);
       EXPECT_TRUE(s->mainImage.bytes == main);
       EXPECT_TRUE(s->eepImage == eep);
       EXPECT_EQ(s->mainImage.fileName, "good.hex");

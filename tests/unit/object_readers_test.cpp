@@ -35,11 +35,11 @@ struct HexCase {
   TestStation s;
   ReadState state;
   HexCase() { SmallChip(*s); }
-  uint8_t Hex(const char* line) {
+  uint8_t Hex(std::string_view line) {
     StationPlacer placer(*s);
     return ParseHexRecord(line, state, placer);
   }
-  uint8_t SRec(const char* line) {
+  uint8_t SRec(std::string_view line) {
     StationPlacer placer(*s);
     return ParseSRecord(line, state, placer);
   }
@@ -145,7 +145,8 @@ TEST(ParseRecords, TextAfterTheChecksumIsAnError) {
         Case{":00000001FF\r:0400000001020304F2", true},
         Case{"S107000001020304EE\rS107000401020304EA", false}, Case{"S107000001020304EE0", false},
         Case{"S5030001FB\rS107000001020304EE", false},
-        Case{"S0030000FC\rS107000001020304EE", false}}) {
+        Case{"S0030000FC\rS107000001020304EE", false}, Case{":0400000001020304F2\t;", true},
+        Case{":0400000001020304F2 \x01", true}, Case{"S107000001020304EE .", false}}) {
     SCOPED_TRACE(t.line);
     HexCase c;
     EXPECT_EQ(t.hex ? c.Hex(t.line) : c.SRec(t.line), kLineChecksum);
@@ -153,6 +154,68 @@ TEST(ParseRecords, TextAfterTheChecksumIsAnError) {
     EXPECT_EQ(c.state.upper, 0u);
     EXPECT_EQ(c.state.sum, 0u);
     EXPECT_EQ(c.state.end, 0u);
+  }
+}
+
+// Spaces, tabs and CRs after the checksum (an editor's trailing blank, a CR LF line end) are no
+// part of the record: it loads as if they were not there.
+TEST(ParseRecords, BlanksAfterTheChecksumAreAccepted) {
+  for (std::string tail : {" ", "\t", "\r", " \t\r", "\r\r", "    "}) {
+    SCOPED_TRACE("tail of " + std::to_string(tail.size()) + " blanks, first " +
+                 std::to_string(static_cast<int>(tail[0])));
+    HexCase c;
+    EXPECT_EQ(c.Hex(":0400000001020304F2" + tail), kLineOk);
+    EXPECT_EQ(c.s->mainImage.bytes[3], 4);
+    EXPECT_EQ(c.Hex(":02000004000AF0" + tail), kLineOk);
+    EXPECT_EQ(c.state.upper, 0x000A0000u);
+    EXPECT_EQ(c.Hex(":00000001FF" + tail), kLineOk);
+    HexCase d;
+    EXPECT_EQ(d.SRec("S107001001020304DE" + tail), kLineOk);
+    EXPECT_EQ(d.s->mainImage.bytes[0x13], 4);
+    EXPECT_EQ(d.SRec("S9030000FC" + tail), kLineOk);
+  }
+}
+
+// A text file ends with its end record. One cut at a line boundary has none after its last
+// data, and reads without a single line error: the reader tells it apart.
+TEST(ReadTextFiles, TheEndRecordAfterTheLastDataTellsAWholeFile) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool hex;
+    bool whole;
+  };
+  for (Case c : {
+           Case{"HEX with its end", ":0400000001020304F2\n:00000001FF\n", true, true},
+           Case{"HEX, no last line end", ":0400000001020304F2\n:00000001FF", true, true},
+           Case{"HEX, blank lines after the end", ":0400000001020304F2\n:00000001FF\n\n \r\n", true,
+                true},
+           Case{"HEX, blanks after the end record", ":0400000001020304F2 \r\n:00000001FF\t\r\n",
+                true, true},
+           Case{"HEX, the other end record", ":0400000001020304F2\n:00FFFF0101\n", true, true},
+           Case{"HEX cut after data", ":0400000001020304F2\n:020030000909BC\n", true, false},
+           Case{"HEX cut after an address record", ":0400000001020304F2\n:02000004000AF0\n", true,
+                false},
+           Case{"HEX, data after the end record", ":00000001FF\n:0400000001020304F2\n", true,
+                false},
+           Case{"S19 with S9", "S00600004844521B\nS107000001020304EE\nS9030000FC\n", false, true},
+           Case{"S28 with S8", "S2060000200506CE\nS804000000FB\n", false, true},
+           Case{"S37 with S7", "S3090000001001020304DC\nS70500000000FA\n", false, true},
+           Case{"S19 cut after data", "S00600004844521B\nS107000001020304EE\n", false, false},
+           Case{"S19 ending with its count record, as srec_cat writes it",
+                "S107000001020304EE\nS5030001FB\n", false, true},
+           Case{"S19 cut after data past the count record",
+                "S107000001020304EE\nS5030001FB\nS107000401020304EA\n", false, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    TestStation s;
+    SmallChip(*s);
+    StationPlacer placer(*s);
+    TextFileResult r = c.hex ? ReadHexText(s.host, s->texts, c.text, placer)
+                             : ReadSRecordText(s.host, s->texts, c.text, placer);
+    EXPECT_TRUE(s.host.boxes.empty());
+    EXPECT_EQ(r.ended, c.whole);
+    EXPECT_EQ(r.skippedRecords, 0);
   }
 }
 
@@ -266,6 +329,72 @@ TEST_F(LoadTest, HexLoadReportsAndSums) {
   EXPECT_TRUE(HasLine("Chip Actual Programmed Data Size is: 1024Bytes/0x000003FF."));
   EXPECT_EQ(s->window.statusPanels[1], "Chip CheckSum: " + Format("0x%0.8x", {s->sums.total}));
   EXPECT_EQ(s->mainView.rows, 64);
+}
+
+// A file cut at a line boundary loads without a line error: it is refused by its name, in the
+// list and in a box, and nothing of it is armed; the images stay as they were.
+TEST_F(LoadTest, ACutOffTextFileIsRefusedByName) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool eep;
+  };
+  for (Case c : {Case{"cut.hex", ":0400000001020304F2\n:020030000909BC\n", false},
+                 Case{"cut.s19", "S00600004844521B\nS107000001020304EE\n", false},
+                 Case{"cut.HEX", ":0200000400E01A\n:04000000A5A5A5A568\n", true},
+                 Case{"cut.mot", "S5030000FC\nS107000001020304EE\n", true}}) {
+    SCOPED_TRACE(c.name);
+    for (const Texts* texts : {&kEnglishTexts, &kChineseTexts}) {
+      TestStation t(*texts);
+      SmallChip(*t);
+      t->app.fileLoaded = 1;  // a job loaded before
+      t->mainImage.bytes[0] = 0x5A;
+      t->eepImage[0] = 0x5A;
+      const std::string path = File(c.name, c.text);
+      EXPECT_FALSE(c.eep ? LoadEepFile(*t, path) : LoadObjectFile(*t, path, LoadKind::Replace));
+      const std::string refusal = Format(texts->fileCutOff, {path});
+      ASSERT_EQ(t.host.boxes.size(), 1u);
+      EXPECT_EQ(t.host.boxes[0].text, refusal);
+      EXPECT_NE(refusal.find(path), std::string::npos);
+      EXPECT_EQ(t->info.Lines().back().find(refusal) != std::string::npos, true);
+      EXPECT_EQ(t->app.fileLoaded, c.eep ? 1 : 0);
+      EXPECT_EQ(t->mainImage.bytes[0], 0x5A);
+      EXPECT_EQ(t->eepImage[0], 0x5A);
+    }
+  }
+}
+
+// Records the operator let pass with OK are counted: the list says how many, and the status
+// bar keeps saying it until the next load.
+TEST_F(LoadTest, SkippedRecordsAreCountedUntilTheNextLoad) {
+  const std::string damaged = File("damaged.hex",
+                                   ":0400000001020304F2\n"
+                                   ":0400040005060708DF\n"  // checksum wrong: asked, OK
+                                   ":04000800090A0B0C\n"    // short: counted
+                                   ":04000C000D0E0F10B6\n"
+                                   ":02000004400FAB\n"
+                                   ":02000000A1B2AB\n"  // out of chip: counted
+                                   ":00000001FF\n");
+  s.host.answers = {true};
+  ASSERT_TRUE(LoadObjectFile(*s, damaged, LoadKind::Replace));
+  const std::string note = Format(s->texts.recordsSkipped, {damaged, 3});
+  EXPECT_TRUE(HasLine(note));
+  const std::string status = Format(s->texts.recordsSkippedStatus, {3});
+  EXPECT_NE(s->window.statusPanels[0].find(status), std::string::npos) << s->window.statusPanels[0];
+  EXPECT_EQ(s->mainImage.bytes[0x0C], 0x0D);
+
+  // A load that fails keeps the last load's facts, the note among them.
+  EXPECT_FALSE(LoadObjectFile(*s, File("cut.hex", ":0400000001020304F2\n"), LoadKind::Add));
+  EXPECT_NE(s->window.statusPanels[0].find(status), std::string::npos) << s->window.statusPanels[0];
+  // The next load that succeeds says nothing of the one before.
+  ASSERT_TRUE(
+      LoadObjectFile(*s, File("good.hex", ":0400000001020304F2\n:00000001FF\n"), LoadKind::Add));
+  EXPECT_EQ(s->window.statusPanels[0], Format(s->texts.fileChecksumValue, {s->sums.fileAcc32}));
+  s.host.answers = {true};
+  ASSERT_TRUE(LoadObjectFile(*s, damaged, LoadKind::Replace));
+  ASSERT_TRUE(
+      LoadEepFile(*s, File("e.hex", ":0200000400E01A\n:04000000A5A5A5A568\n:00000001FF\n")));
+  EXPECT_EQ(s->window.statusPanels[0], Format(s->texts.fileChecksumValue, {s->sums.fileAcc32}));
 }
 
 TEST_F(LoadTest, WrongExtensionIsRefused) {

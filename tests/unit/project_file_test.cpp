@@ -337,12 +337,57 @@ TEST(ProjectFile, BadFilesLeaveTheRunningJobAlone) {
     f[mfmTag + 1] ^= 1;
     return f;
   };
+  // Changes the trailing sum does not see: two bytes swapped, or one raised by k and another
+  // lowered by k. Each changes the image the file holds.
+  auto swapped = [&good](size_t at) {
+    Bytes f = good;
+    size_t other = at + 1;
+    while (f[other] == f[at])
+      ++other;
+    std::swap(f[at], f[other]);
+    return f;
+  };
+  auto shifted = [&good](size_t at, uint8_t k) {
+    Bytes f = good;
+    while (f[at] > 255 - k)
+      ++at;
+    size_t other = at + 1;
+    while (f[other] < k)
+      ++other;
+    f[at] = static_cast<uint8_t>(f[at] + k);
+    f[other] = static_cast<uint8_t>(f[other] - k);
+    return f;
+  };
+  // A changed header field with the trailing sum made to fit again.
+  auto resummed = [&good, sumAt](size_t at, uint8_t x) {
+    Bytes f = good;
+    f[at] ^= x;
+    uint32_t sum = 0;
+    for (size_t i = 0; i < sumAt; ++i)
+      sum += f[i];
+    PutU32(&f[sumAt], sum);
+    return f;
+  };
+  const size_t cfgData = cfgTag + 3 + 1;
+  const size_t mainData = mfmTag + 3 + 1;
+  const size_t eepData = eepTag + 3 + 4 + 1;
   struct Case {
     const char* name;
     Bytes file;
     int result;
   };
   const Case cases[] = {
+      {"two main flash bytes swapped", swapped(mainData + 10), kProjectCorrupted},
+      {"two main flash bytes swapped in a later chunk", swapped(mainData + 1025 + 700),
+       kProjectCorrupted},
+      {"main flash bytes +5 and -5", shifted(mainData + 300, 5), kProjectCorrupted},
+      {"two data flash bytes swapped", swapped(eepData + 10), kProjectCorrupted},
+      {"data flash bytes +1 and -1", shifted(eepData + 40, 1), kProjectCorrupted},
+      {"two option bytes swapped", swapped(cfgData + 112 + 3), kProjectCorrupted},
+      {"option bytes +7 and -7", shifted(cfgData + 120, 7), kProjectCorrupted},
+      {"the stored main flash CRC changed, the sum mended", resummed(310, 0x01), kProjectCorrupted},
+      {"the stored data flash sum changed, the sum mended", resummed(314, 0x10), kProjectCorrupted},
+      {"the stored option CRC changed, the sum mended", resummed(326, 0x04), kProjectCorrupted},
       {"not Velmor", changed(0, 0x20), kProjectNotVelmor},
       {"no CFG section", changed(cfgTag, 1), kProjectNoEep},  // the tags after it are off too
       {"CFG tag wrong, its data gone", cfgGone(), kProjectNoCfg},
