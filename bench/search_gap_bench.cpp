@@ -34,7 +34,7 @@ double Run(const char* dravonsim, const fs::path& programFolder, bool oldFirmwar
                            QString::fromStdString(dir.string())};
   if (oldFirmware) {
     for (int i = 0; i < 10; ++i)
-      arguments << "--old" << QStringLiteral("%1:V1.05").arg(i);
+      arguments << "--old" << QStringLiteral("%1:V1.05").arg(i + 1);
   }
   QProcess sim;
   sim.start(QString::fromUtf8(dravonsim), arguments);

@@ -1,6 +1,7 @@
 # A Debian package of the installation folder: `cpack -G DEB` in the build folder.
-# The programs live in /opt/dravonprog (they keep their files beside themselves), with a desktop
-# entry per edition, an icon, links in /usr/bin and a udev rule for the programmers' adapters.
+# The programs live in /opt/dravonprog, owned by root; the files the operators write are kept in
+# /var/lib/dravonprog, which DataFolder.cfg beside the programs names. With a desktop entry per
+# edition, an icon, links in /usr/bin and a udev rule for the programmers' adapters.
 # Those system files are a component of their own that only the package installs: a plain
 # `cmake --install --prefix FOLDER` writes the installation folder and nothing else.
 set(DRAVON_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
@@ -11,6 +12,9 @@ install(FILES ${DRAVON_PACKAGING}/dravonprog.svg
 install(FILES ${DRAVON_PACKAGING}/70-dravonprog.rules
         DESTINATION /lib/udev/rules.d COMPONENT system EXCLUDE_FROM_ALL)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/DataFolder.cfg "/var/lib/dravonprog\n")
+install(FILES ${PROJECT_BINARY_DIR}/packaging/DataFolder.cfg
+        DESTINATION /opt/dravonprog COMPONENT system EXCLUDE_FROM_ALL)
 foreach(program dravonprog dravonprog-zh dravonctl dravonrecords)
   if(TARGET ${program})
     file(CREATE_LINK /opt/dravonprog/${program} ${PROJECT_BINARY_DIR}/packaging/${program}

@@ -6,15 +6,16 @@
 //             [--old I:VERSION] [--fault I:NAME] [--delay MS] [--hangup I:COMMANDS]
 //             [--offline-chips N] [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]
 //
-// Unit numbers I count from 0. Faults: noreply, delay, wrongcrc, badescape, onebyte, noise,
-// garbage, difference, protected, notblank, badreport, refusefirmware, refuseblock. --no-echo
-// makes every unit answer with zeros in header bytes 0..5 instead of repeating the command (the
-// identity reply and the status reports keep their marks). --hangup makes unit I close its
-// terminal after that many commands. --main-size and --eep-size give every unit's chip its main
-// flash and data flash sizes (decimal or 0x hexadecimal; by default the largest chip the chip
-// dialog offers). It runs until SIGINT or SIGTERM, then lists on stderr every command a unit
-// refused for breaking the protocol; with --dump it also writes each unit's chip, main flash
-// and data flash, to unitI-main.bin and unitI-eep.bin in FOLDER.
+// Unit numbers I count from 1, as the program's channels do (unit 2 is DEV2, channel C2). Faults:
+// noreply, delay, wrongcrc, badescape, onebyte, noise, garbage, difference, protected, notblank,
+// badreport, refusefirmware, refuseblock. --no-echo makes every unit answer with zeros in header
+// bytes 0..5 instead of repeating the command (the identity reply and the status reports keep
+// their marks). --hangup makes unit I close its terminal after that many commands. --main-size
+// and --eep-size give every unit's chip its main flash and data flash sizes (decimal or 0x
+// hexadecimal; by default the largest chip the chip dialog offers). It runs until SIGINT or
+// SIGTERM, then lists on stderr every command a unit refused for breaking the protocol; with
+// --dump it also writes each unit's chip, main flash and data flash, to unitI-main.bin and
+// unitI-eep.bin in FOLDER.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -73,13 +74,15 @@ const std::map<std::string, Fault> kFaults = {
     {"refuseblock", Fault::RefuseBlock},
 };
 
-int Usage() {
-  std::fprintf(stderr,
+// Asked for, the usage goes to standard output with status 0; after a wrong argument, to
+// standard error with status 2.
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: dravonsim [--units N] [--dir FOLDER] [--pace] [--no-echo] [--version V]\n"
                "                 [--boot I] [--old I:VERSION] [--fault I:NAME] [--delay MS]\n"
                "                 [--hangup I:COMMANDS] [--offline-chips N]\n"
                "                 [--main-size BYTES] [--eep-size BYTES] [--dump FOLDER]\n");
-  return 2;
+  return asked ? 0 : 2;
 }
 
 bool SplitIndex(const std::string& arg, int& index, std::string& rest) {
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
   UnitOptions base;
   std::map<int, UnitOptions> special;
   std::vector<std::pair<int, Fault>> faults;
+  std::vector<int> named;  // the unit numbers the options name, from 1
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -127,7 +131,9 @@ int main(int argc, char** argv) {
     std::string v;
     int index = 0;
     std::string rest;
-    if (a == "--pace") {
+    if (a == "--help" || a == "-h") {
+      return Usage(true);
+    } else if (a == "--pace") {
       base.pace = true;
     } else if (a == "--no-echo") {
       base.noEcho = true;
@@ -147,18 +153,30 @@ int main(int argc, char** argv) {
       base.offlineChips = std::atoi(v.c_str());
     } else if (a == "--boot" && value(v)) {
       special[std::atoi(v.c_str())].bootLoader = true;
+      named.push_back(std::atoi(v.c_str()));
     } else if (a == "--old" && value(v) && SplitIndex(v, index, rest)) {
       special[index].version = rest;
+      named.push_back(index);
     } else if (a == "--hangup" && value(v) && SplitIndex(v, index, rest)) {
       special[index].hangUpAfter = std::atoi(rest.c_str());
       faults.emplace_back(index, Fault::HangUp);
+      named.push_back(index);
     } else if (a == "--fault" && value(v) && SplitIndex(v, index, rest) && kFaults.count(rest)) {
       faults.emplace_back(index, kFaults.at(rest));
+      named.push_back(index);
     } else {
       return Usage();
     }
   }
   if (units < 1 || units > 10) return Usage();
+  // A unit that does not exist is a mistake said at once, not an option quietly ignored.
+  for (int n : named) {
+    if (n < 1 || n > units) {
+      std::fprintf(stderr, "dravonsim: there is no unit %d: units are numbered 1 to %d\n", n,
+                   units);
+      return 2;
+    }
+  }
 
   std::vector<Terminal> terminals(static_cast<size_t>(units));
   for (int i = 0; i < units; ++i) {
@@ -176,8 +194,8 @@ int main(int argc, char** argv) {
     fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
     t.path = name;
     UnitOptions options = base;
-    if (special.count(i)) {
-      const UnitOptions& s = special[i];
+    if (special.count(i + 1)) {
+      const UnitOptions& s = special[i + 1];
       options.bootLoader = s.bootLoader;
       if (s.version != UnitOptions{}.version) options.version = s.version;
       options.hangUpAfter = s.hangUpAfter;
@@ -186,16 +204,22 @@ int main(int argc, char** argv) {
     t.unit = std::make_unique<Unit>(options);
     std::printf("%s\n", name);
   }
-  for (auto [index, fault] : faults) {
-    if (index >= 0 && index < units) terminals[index].unit->SetFault(fault, true);
-  }
+  for (auto [number, fault] : faults)
+    terminals[number - 1].unit->SetFault(fault, true);
   std::fflush(stdout);
   if (!dir.empty()) {
-    std::ofstream ini(dir + "/ConfigDqg.ini", std::ios::binary);
+    // A port list that cannot be written would leave an old one naming other ports.
+    const std::string path = dir + "/ConfigDqg.ini";
+    std::ofstream ini(path, std::ios::binary | std::ios::trunc);
     ini << "; programmer units simulated by dravonsim\r\n[Connection]\r\nTOTDEV=" << units
         << "\r\n";
     for (int i = 0; i < units; ++i)
       ini << "DEV" << i + 1 << "=" << terminals[i].path << "\r\n";
+    ini.close();
+    if (!ini) {
+      std::fprintf(stderr, "dravonsim: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+      return 1;
+    }
   }
 
   std::signal(SIGINT, OnSignal);
@@ -230,12 +254,12 @@ int main(int argc, char** argv) {
       // Said as it happens, so that a script can wait for it instead of sleeping.
       if (t.unit->OfflineStarted() && !t.offlineSaid) {
         t.offlineSaid = true;
-        std::printf("unit %zu: off-line started\n", i);
+        std::printf("unit %zu: off-line started\n", i + 1);
         std::fflush(stdout);
       }
       if (t.unit->IdentityAnswers() > t.answersSaid) {
         t.answersSaid = t.unit->IdentityAnswers();
-        std::printf("unit %zu: answered a search as %s\n", i, t.unit->Version().c_str());
+        std::printf("unit %zu: answered a search as %s\n", i + 1, t.unit->Version().c_str());
         std::fflush(stdout);
       }
       if (t.unit->HungUp()) {
@@ -243,7 +267,7 @@ int main(int argc, char** argv) {
         ::close(t.master);
         ::close(t.slave);
         t.closed = true;
-        std::fprintf(stderr, "dravonsim: unit %zu hung up\n", i);
+        std::fprintf(stderr, "dravonsim: unit %zu hung up\n", i + 1);
         continue;
       }
       if (t.pending.empty())
@@ -265,7 +289,7 @@ int main(int argc, char** argv) {
     std::printf(
         "unit %zu: job %s, serial numbers from %u step %u, main %zu bytes ACC32 0x%08X, "
         "off-line %s, firmware %s\n",
-        i,
+        i + 1,
         !job.received   ? "none"
         : job.blockGood ? "good"
                         : "bad",
@@ -274,13 +298,13 @@ int main(int argc, char** argv) {
     for (const dravon::sim::Violation& v : u.Violations()) {
       std::fprintf(stderr,
                    "dravonsim: unit %zu refused command 0x%02X parameter 0x%04X with 0x%02X: %s\n",
-                   i, v.code, v.parameter, v.answer, v.rule.c_str());
+                   i + 1, v.code, v.parameter, v.answer, v.rule.c_str());
     }
   }
   std::fflush(stdout);
   for (size_t i = 0; !dump.empty() && i < terminals.size(); ++i) {
     Unit& u = *terminals[i].unit;
-    const std::string base = dump + "/unit" + std::to_string(i);
+    const std::string base = dump + "/unit" + std::to_string(i + 1);
     std::ofstream(base + "-main.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(u.ChipMain().data()),
                static_cast<std::streamsize>(u.ChipMain().size()));

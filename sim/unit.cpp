@@ -311,6 +311,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
   // Everything but the downloads and the off-line start carries the configuration block; its
   // sizes tell what the PC takes the chip to be.
   const bool configured = code >= 0x92 && code <= 0x9D;
+  if (configured && m >= 8 + 80 + 2) lastConfig_.assign(p + 8, p + 8 + 80);
   if (configured && (cfg.mainUsedSize > mainSize || cfg.eepSize > eepSize)) {
     Violate(kResultFlashError, "configuration of " + std::to_string(cfg.mainUsedSize) + "/" +
                                    std::to_string(cfg.eepSize) + " bytes for a chip of " +
@@ -395,6 +396,25 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
       if (main && HasFault(Fault::VerifyDifference)) {
         if (options_.differenceAt >= block && options_.differenceAt < block + n) {
           chip[options_.differenceAt] ^= 0x5A;
+        }
+      }
+      // As a programmer does, the bytes sent for the range the configuration names must match
+      // the CRC and the sum it carries; the last block of that range decides.
+      std::vector<uint8_t>& sent = main ? sentMain_ : sentEep_;
+      if (block == 0 || sent.size() < block + n) sent.resize(chip.size(), kBlank);
+      if (block == 0) std::fill(sent.begin(), sent.end(), kBlank);
+      std::memcpy(sent.data() + block, p + 88, n);
+      const size_t range = main ? cfg.mainUsedSize : cfg.eepSize;
+      if (range > block && range <= block + kBlockBytes) {
+        const uint16_t crc = PacketCrc16N(sent.data(), static_cast<uint32_t>(range));
+        uint16_t sum = 0;
+        for (size_t i = 0; i < range; ++i)
+          sum = static_cast<uint16_t>(sum + sent[i]);
+        const uint8_t* words = p + 8 + (main ? 48 : 52);
+        if (crc != GetU16(words) || sum != GetU16(words + 2)) {
+          ++sumMismatches_;
+          Status(kResultChecksumMismatch);
+          break;
         }
       }
       Status(kResultSuccess);

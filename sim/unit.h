@@ -110,6 +110,10 @@ class Unit {
   const std::vector<uint8_t>& Commands() const { return commands_; }
   const std::vector<uint16_t>& Parameters() const { return parameters_; }
   int CrcErrors() const { return crcErrors_; }
+  // Programming runs whose bytes did not match the CRC or the sum their configuration carried.
+  int SumMismatches() const { return sumMismatches_; }
+  // The configuration block (80 bytes) of the last chip command taken.
+  const std::vector<uint8_t>& LastConfig() const { return lastConfig_; }
   const std::vector<Violation>& Violations() const { return violations_; }
   bool OfflineStarted() const { return offlineStarted_; }
   // The application firmware's version (the new one after an upgrade).
@@ -181,6 +185,10 @@ class Unit {
   std::vector<uint8_t> commands_;
   std::vector<uint16_t> parameters_;
   int crcErrors_ = 0;
+  int sumMismatches_ = 0;
+  std::vector<uint8_t> lastConfig_;
+  std::vector<uint8_t> sentMain_;  // the bytes sent to program, by chip offset
+  std::vector<uint8_t> sentEep_;
 
   bool offlineStarted_ = false;
   double offlineNextMs_ = 0;

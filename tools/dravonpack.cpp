@@ -2,8 +2,10 @@
 //   dravonpack driver OUT.WDR DESCRIPTION   a flash driver file from a plain description
 //   dravonpack firmware OUT.FWR VERSION BLOCKS SEED
 //                                           a programmer firmware file of BLOCKS 2 KiB blocks
-//   dravonpack sample OUT.hex SIZE          a sample firmware image of SIZE bytes from address 0,
-//                                           as Intel HEX, for a first try of the program
+//   dravonpack sample OUT.hex SIZE [ADDRESS]
+//                                           a sample firmware image of SIZE bytes from ADDRESS
+//                                           (default 0), as Intel HEX, for a first try of the
+//                                           program
 // A driver description holds lines of the form
 //   key   <16 hex bytes>              the file's descrambling key
 //   code  <bytes> <seed>              driver code at the start of the data area (a pattern)
@@ -158,14 +160,18 @@ int PackFirmware(const std::string& out, const std::string& version, int blocks,
 
 // A recognisable image: a reset vector, a banner that a read-back shows in the hex view, and a
 // fixed pattern after it, so a chip that holds it is told apart from a blank or a stale one.
-int PackSample(const std::string& path, size_t size) {
+int PackSample(const std::string& path, size_t size, uint32_t address) {
   if (size < 256 || size > 0x100000) return Fail("a sample is 256 bytes to 1 MiB");
+  if (address > 0xFFFFFFFFu - (size - 1)) return Fail("the sample ends past 0xFFFFFFFF");
   std::vector<uint8_t> image = Pattern(size, 0x5A3C0001);
   static constexpr uint8_t kReset[] = {0x10, 0x00, 0x00, 0x01};
   std::memcpy(image.data(), kReset, sizeof kReset);
   static constexpr char kBanner[] = "DravonQ40LAP sample firmware - programmed by dravonprog";
   std::memcpy(image.data() + 0x40, kBanner, sizeof kBanner);
-  const std::string error = WriteHexFile(path, image, 0, 0, static_cast<uint32_t>(size - 1));
+  // The chip's flash is at address, so the file carries the extended address records that put
+  // its bytes there.
+  const std::string error =
+      WriteHexFile(path, image, address, address, address + static_cast<uint32_t>(size - 1));
   return error.empty() ? 0 : Fail(path + ": " + error);
 }
 
@@ -176,12 +182,15 @@ int main(int argc, char** argv) {
     return PackFirmware(args[1], args[2], std::atoi(args[3].c_str()),
                         static_cast<uint32_t>(std::strtoul(args[4].c_str(), nullptr, 0)));
   }
-  if (args.size() == 3 && args[0] == "sample") {
-    return PackSample(args[1], static_cast<size_t>(std::strtoul(args[2].c_str(), nullptr, 0)));
+  if ((args.size() == 3 || args.size() == 4) && args[0] == "sample") {
+    const uint32_t address =
+        args.size() == 4 ? static_cast<uint32_t>(std::strtoul(args[3].c_str(), nullptr, 0)) : 0;
+    return PackSample(args[1], static_cast<size_t>(std::strtoul(args[2].c_str(), nullptr, 0)),
+                      address);
   }
   std::fprintf(stderr,
                "usage: dravonpack driver OUT.WDR DESCRIPTION\n"
                "       dravonpack firmware OUT.FWR VERSION BLOCKS SEED\n"
-               "       dravonpack sample OUT.hex SIZE\n");
+               "       dravonpack sample OUT.hex SIZE [ADDRESS]\n");
   return 2;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/channel_glance.h"
 #include "core/file_io.h"
 #include "core/format.h"
 #include "images/elf_reader.h"
@@ -121,16 +122,28 @@ std::string DeskText(const Desk& desk) {
   return text;
 }
 
+namespace {
+
+// The program names its folder as the system does, without a separator at the end.
+std::string DeskPath(const std::string& programDir) {
+  if (programDir.empty()) return kDeskFileName;
+  const char last = programDir.back();
+  if (last == '/' || last == '\\') return programDir + kDeskFileName;
+  return (Utf8Path(programDir) / kDeskFileName).string();
+}
+
+}  // namespace
+
 Desk ReadDesk(const std::string& programDir) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadFileStart(programDir + kDeskFileName, kMaxDeskFileSize + 1, bytes, error)) return {};
+  if (!ReadFileStart(DeskPath(programDir), kMaxDeskFileSize + 1, bytes, error)) return {};
   if (bytes.size() > kMaxDeskFileSize) return {};
   return ParseDesk(std::string(bytes.begin(), bytes.end()));
 }
 
 bool WriteDesk(const std::string& programDir, const Desk& desk, std::string& error) {
-  SafeFileWriter writer(programDir + kDeskFileName);
+  SafeFileWriter writer(DeskPath(programDir));
   writer.Write(DeskText(desk));
   if (!writer.Commit()) {
     error = writer.error();
@@ -155,7 +168,8 @@ bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& pat
   // A new image under running programmers would change what they are writing.
   for (const Channel& c : s.channels) {
     if (c.busy) {
-      s.host.ShowMessage(BoxKind::Information, s.texts.programmersBusy);
+      s.host.ShowPassingMessage(BoxKind::Information, s.texts.programmersBusy,
+                                [&s] { return AnyProgrammerBusy(s); });
       return false;
     }
   }
@@ -166,14 +180,10 @@ bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& pat
     s.host.ShowMessage(BoxKind::Warning, Format(s.texts.recentFileMissing, {path}));
     return desk.recent.size() != before;
   }
-  if (kind == FileKind::Project) {
-    LoadProject(s, path);
-  } else {
-    const bool chip = s.app.chipSelected != 0;
-    LoadNamedObjectFile(s, path);
-    // Refused for want of a chip: the file was not opened.
-    if (!chip) return false;
-  }
+  // A file that did not load is not made recent.
+  const bool loaded =
+      kind == FileKind::Project ? LoadProject(s, path) == kProjectOk : LoadNamedObjectFile(s, path);
+  if (!loaded) return false;
   NoteRecentFile(desk, kind, path);
   desk.folders[static_cast<size_t>(kind)] = FolderOf(path);
   return true;
@@ -183,8 +193,7 @@ std::optional<FileKind> KindOfName(const std::string& path) {
   const std::string ext = UpperExtension(path);
   if (ext == ".PMW") return FileKind::Project;
   // The kinds the Load command reads by their extension.
-  if (ext == ".HEX" || ext == ".S19" || ext == ".S37" || ext == ".MOT" || ext == ".BIN" ||
-      IsElfExtension(ext))
+  if (ext == ".HEX" || IsSRecordExtension(ext) || ext == ".BIN" || IsElfExtension(ext))
     return FileKind::Object;
   return std::nullopt;
 }

@@ -86,6 +86,10 @@ class DeskHost final : public Host {
   void ShowMessage(BoxKind kind, const std::string& text) override {
     inner_.ShowMessage(kind, text);
   }
+  void ShowPassingMessage(BoxKind kind, const std::string& text,
+                          const std::function<bool()>& holds) override {
+    inner_.ShowPassingMessage(kind, text, holds);
+  }
   bool AskLineError(const std::string& text) override { return inner_.AskLineError(text); }
   bool AskVerifyMismatch(const std::string& text) override {
     return inner_.AskVerifyMismatch(text);
@@ -111,7 +115,8 @@ class DeskHost final : public Host {
   std::optional<RecentFile> opened_;
 };
 
-// Reads programDir + kDeskFileName; a missing, oversized or damaged file gives an empty desk.
+// Reads kDeskFileName in programDir (with or without a separator at its end); a missing, oversized
+// or damaged file gives an empty desk.
 Desk ReadDesk(const std::string& programDir);
 // Parses the file's text; entries that do not read cleanly are left out.
 Desk ParseDesk(const std::string& text);

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "app/production_record_setup.h"
+#include "core/channel_glance.h"
+#include "core/format.h"
+#include "core/info_list.h"
+#include "operations/attempts.h"
+#include "operations/results.h"
 #include "persistence/log_files.h"
 
 namespace dravon {
@@ -36,7 +41,22 @@ void StartLogJournal(Station& s) {
   RecoverLogJournals(s);
 }
 
+// A chip still being worked on when the program closes gets its row and its line, naming the
+// step it had reached, before the ports close.
+void InterruptRunningChips(Station& s) {
+  for (int k = 0; k < kChannelCount; ++k) {
+    Channel& c = s.channels[k];
+    if (!c.busy) continue;
+    const char* step = GaugeStepText(s.texts, StepOfState(c.state));
+    const std::string text = Format(s.texts.chipInterrupted, {*step ? step : "—"});
+    EndAttempt(s, k, true, std::nullopt, text);
+    ChannelLine(s, text, k);
+    c.busy = 0;
+  }
+}
+
 void FormClose(Station& s) {
+  InterruptRunningChips(s);
   CloseAllPorts(s);
   // The log tells every result; each of them has its row first.
   CloseProductionRecord(s);

@@ -18,7 +18,7 @@ namespace dravon {
 void OpenProductionRecord(Station& s) {
   const Texts& t = s.texts;
   std::string error;
-  std::string path = RecordPathIn(s.app.programDir);
+  std::string path = RecordPathIn(s.app.DataFolder());
   auto record = RecordWriter::Open(path, error);
   if (!record) {
     AddInfoLine(s, Format(t.recordNotInProgramDir, {error}));
@@ -30,10 +30,14 @@ void OpenProductionRecord(Station& s) {
   }
   if (!record) {
     AddInfoLine(s, Format(t.recordUnavailable, {error}));
+    s.record.unavailable = 1;
+    s.record.problem = error;
+    RefreshGlance(s);
     return;
   }
   s.record.path = path;
   s.record.failing = 0;
+  s.record.unavailable = 0;
   s.record.sink = std::move(record);
   AddInfoLine(s, Format(t.recordKeptIn, {path}));
   // The panel's numbers given are kept beside the rows, so no later run gives one again.

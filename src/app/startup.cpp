@@ -21,6 +21,15 @@
 namespace dravon {
 namespace {
 
+// Every listed port has been probed and has answered or been given up on.
+bool SearchOver(const Station& s) {
+  for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+    const Channel& c = s.channels[k];
+    if (c.probeDelay > 0 || c.searchTicks > 0) return false;
+  }
+  return true;
+}
+
 // Ends an unattended run that cannot succeed; the reason has gone to the list and to stderr.
 void GiveUp(Station& s, const std::string& reason) {
   if (!reason.empty()) s.host.ShowMessage(BoxKind::Error, reason);
@@ -59,6 +68,7 @@ void StartProjectDownload(Station& s) {
       FreezeRunJob(s, JobSettings{}, s.record.sink != nullptr);
   BeginJob(s, ChipOperation::Download, *job);
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+    if (!s.channels[k].found) continue;  // a silent port has been said and gets no job
     if (RefusedAfterFailedUpgrade(s, k)) continue;
     s.channels[k].rxCount = 0;
     s.channels[k].runJob = job;
@@ -74,6 +84,8 @@ void FormShow(Station& station, const std::string& programDir) {
   const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
   if (!dir.empty() && dir.back() != '/' && dir.back() != separator) dir += separator;
   station.app.programDir = dir;
+  const std::string data = DataFolderOf(dir);
+  station.app.dataDir = data == dir ? std::string() : data;
   station.window["PageControlSet"].index = 0;
   station.app.channelCount = 1;
   ApplyEditionTexts(station);
@@ -86,7 +98,7 @@ void FormShow(Station& station, const std::string& programDir) {
   station.chip.vendor = 0;
   // A result file from an earlier run must not speak for this one.
   std::error_code gone;
-  std::filesystem::remove(Utf8Path(dir) / "ResDW.Txt", gone);
+  std::filesystem::remove(Utf8Path(station.app.DataFolder()) / "ResDW.Txt", gone);
   ArrangeGauges(station);
 
   AddInfoLine(station, station.texts.greeting);
@@ -150,14 +162,30 @@ void Timer2Timer(Station& s) {
   }
   if (app.channelCount == 0) {
     app.timer2Enabled = 0;
-    if (app.unattended && app.autoProject && !app.projectStarted) {
-      GiveUp(s, s.texts.noProgrammerPort);
+    if (app.autoProject && !app.projectStarted) {
+      // Unattended the run cannot succeed; with someone at the window the project is loaded
+      // and no channel starts.
+      if (app.unattended) {
+        GiveUp(s, s.texts.noProgrammerPort);
+      } else {
+        StartProjectDownload(s);
+      }
     }
     return;
   }
   if (app.devicesFound >= app.channelCount) {
     app.timer2Enabled = 0;
     if (app.autoProject && !app.projectStarted) StartProjectDownload(s);
+    return;
+  }
+  // In the window, a listed port that stays silent does not keep the project from loading: once
+  // the search is over, the operator is told and the programmers that answered get the job.
+  if (app.autoProject && !app.projectStarted && !app.unattended && SearchOver(s)) {
+    const std::string text =
+        Format(s.texts.projectSomeProgrammers, {app.devicesFound, app.channelCount});
+    AddInfoLine(s, text);
+    s.host.ShowMessage(BoxKind::Warning, text);
+    StartProjectDownload(s);
   }
 }
 
@@ -174,7 +202,7 @@ void Timer1Automation(Station& s) {
   // The result file and the exit status tell the chips' results: their rows come first.
   if (RecordPending(s)) return;
   if (app.downloadsDone != 0 && app.downloadsDone == app.devicesFound) {
-    const std::string path = (Utf8Path(app.programDir) / "ResDW.Txt").string();
+    const std::string path = (Utf8Path(app.DataFolder()) / "ResDW.Txt").string();
     SafeFileWriter out(path);
     out.Write(s.texts.downloadSuccess);
     if (!out.Commit()) {

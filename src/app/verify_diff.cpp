@@ -37,8 +37,9 @@ bool PrepareVerifyDiff(const Station& s, VerifyDiffModel& model) {
     page.channel = k;
     page.name = "C" + std::to_string(k + 1);
     const std::string flash = flashes.size() == 2 ? flashes[d.dataFlash ? 1 : 0] : std::string();
-    page.summary = Format(t.verifyDiffSummary, {k + 1, flash, d.blockAddress, d.blockBytes, d.when,
-                                                d.differing, int{d.kept}});
+    page.summary =
+        Format(d.differing == 1 ? t.verifyDiffSummaryOne : t.verifyDiffSummary,
+               {k + 1, flash, d.blockAddress, d.blockBytes, d.when, d.differing, int{d.kept}});
     page.rows.reserve(d.kept);
     for (size_t i = 0; i < d.kept && i < d.first.size(); ++i)
       page.rows.push_back(DiffRow(d.first[i]));

@@ -128,6 +128,8 @@ std::optional<int> Session::Start() {
   s.app.allVendors = 1;
   if (o_.command == Command::Export) return Export();
   FormShow(s, programDir_);
+  // A run killed before it closes leaves its journal; the next start makes its log from it.
+  StartLogJournal(s);
   // Every chip attempt goes into the production record, as from the window.
   OpenProductionRecord(s);
   // DravonLine.conf as the window reads it: rows forwarded, numbers leased the same way.
@@ -146,7 +148,7 @@ int Session::Export() {
   std::string path = o_.db;
   std::error_code e;
   if (path.empty()) {
-    path = RecordPathIn(programDir_);
+    path = RecordPathIn(DataFolderOf(programDir_));
     if (!std::filesystem::exists(Utf8Path(path), e)) path = RecordPathIn(SystemLogFolder(s));
   }
   if (!std::filesystem::exists(Utf8Path(path), e)) {
@@ -369,9 +371,13 @@ void Session::OnEvent() {
 void Session::AfterSearch() {
   Station& s = *station_;
   int found = 0;
-  for (int k = 0; k < s.app.channelCount; ++k)
+  int listed = 0;
+  for (int k = 0; k < s.app.channelCount; ++k) {
     found += Selected(k) && s.channels[k].found;
-  const int expect = o_.expect >= 0 ? o_.expect : (o_.command == Command::Ports ? 0 : 1);
+    listed += Selected(k);
+  }
+  // Every programmer listed is meant to work; --expect says when fewer are enough.
+  const int expect = o_.expect >= 0 ? o_.expect : (o_.command == Command::Ports ? 0 : listed);
   if (o_.command == Command::Ports) {
     for (int k = 0; k < s.app.channelCount; ++k) {
       if (!Selected(k)) continue;
@@ -569,7 +575,10 @@ void Session::Watch() {
     r.failed = c.outcome != RunOutcome::Pass || host_.mismatch(track.channel);
     r.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - track.begin).count();
-    r.message = steps_[track.channel];
+    // A failure is told by its row's message, which names the cause (a lost programmer); the
+    // channel's last line may be only what to do about it.
+    const bool rowKept = c.attempt.operation == ChipOperation::None && !c.attempt.message.empty();
+    r.message = r.failed && rowKept ? c.attempt.message : steps_[track.channel];
     if (r.failed) {
       if (!host_.question(track.channel).empty()) {
         r.message += " (" + host_.question(track.channel) + ")";
@@ -695,6 +704,7 @@ void Session::Finish(int status) {
     track.report.done = true;
     track.report.failed = true;
     track.report.message = t_.ctlInterrupted;
+    track.report.bytes = PortBytes(track.channel) - track.bytesBefore;
     track.report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - track.begin).count();
     reporter_->Finished(track.report);
@@ -703,6 +713,7 @@ void Session::Finish(int status) {
   FormClose(*station_);
   // As at the window's close: the blocks given up, the rows left given a last chance.
   if (line_) StopLineLink(*station_, *line_);
+  if (status == kExitPassed && station_->app.logNotWritten) status = kExitFailed;
   reporter_->End();
   QCoreApplication::exit(status);
 }

@@ -9,6 +9,7 @@
 
 #include "cli/ctl_options.h"
 #include "cli/ctl_session.h"
+#include "core/file_io.h"
 #include "ui/qt_text.h"
 
 namespace {
@@ -24,6 +25,7 @@ void OnSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dravon::LetTheGroupWriteNewFiles();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("dravonctl"));
   QCoreApplication::setApplicationVersion(QStringLiteral(DRAVON_VERSION));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/file_io.h"
 #include "persistence/line_config.h"
 #include "persistence/line_query.h"
 #include "persistence/line_server.h"
@@ -31,7 +32,7 @@ constexpr char kUsage[] =
     "Prints the production record (DravonRecord.db): one line per chip attempt.\n"
     "\n"
     "  --db FILE          the record to read (default: DravonRecord.db in the current\n"
-    "                     folder, else in this program's folder)\n"
+    "                     folder, else where this program keeps its operators' files)\n"
     "  --csv              CSV with a header line (the default)\n"
     "  --json             one JSON object per line\n"
     "  --from WHEN        rows at or after WHEN: a local date 2026-12-12 or date-time\n"
@@ -80,16 +81,15 @@ fs::path ProgramFolder(const char* argv0) {
   return e ? fs::path() : given.parent_path();
 }
 
-// The record beside the operator first, then beside the program.
+// The record beside the operator first, then where the program's operators' files are kept.
 std::string FindRecord(const char* argv0) {
   std::error_code e;
   const fs::path here = fs::current_path(e) / kRecordFileName;
   if (!e && fs::exists(here, e)) return here.string();
   const fs::path folder = ProgramFolder(argv0);
-  if (!folder.empty() && fs::exists(folder / kRecordFileName, e)) {
-    return (folder / kRecordFileName).string();
-  }
-  return "";
+  if (folder.empty()) return "";
+  const std::string record = RecordPathIn(DataFolderOf(folder.string()));
+  return fs::exists(Utf8Path(record), e) ? record : "";
 }
 
 // server= of DravonLine.conf beside the operator, then beside the program.
@@ -153,6 +153,7 @@ int ExportServer(const std::string& conninfo, const LineFilter& filter, ExportFo
 }  // namespace
 
 int main(int argc, char** argv) {
+  dravon::LetTheGroupWriteNewFiles();
   std::string db;
   ExportFormat format = ExportFormat::Csv;
   bool offline = false;

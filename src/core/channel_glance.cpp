@@ -8,7 +8,60 @@
 namespace dravon {
 namespace {
 
-const char* StepText(const Texts& t, GaugeStep step) {
+// Rows of the production record still being written: a bar's outcome or count must not get
+// ahead of them, so its newest texts wait for the ticket queued last.
+bool HoldForRecord(Station& s, uint64_t& held) {
+  if (s.record.queued > s.record.done) {
+    held = s.record.queued;
+    return true;
+  }
+  held = 0;
+  return false;
+}
+
+void RefreshTotals(Station& s) {
+  if (HoldForRecord(s, s.record.totalsHeld)) return;
+  const ChipTally job = JobTotal(s);
+  const ChipTally all = SessionTotal(s);
+  std::string caption =
+      Format(s.texts.glanceTotals, {job.passed, job.failed, YieldText(s.texts, job), all.passed,
+                                    all.failed, YieldText(s.texts, all)});
+  // Rows the record lacks are said where the counts are, not only in one line of the list.
+  if (s.record.missing > 0) caption += Format(s.texts.glanceRowsMissing, {s.record.missing});
+  s.window["LabelTotals"].caption = std::move(caption);
+}
+
+// Counts never wrap: a station left running for years stops at the largest count.
+void Bump(int32_t& count) {
+  if (count < INT32_MAX) ++count;
+}
+
+// Ten full counters would overflow: the sum stops at the largest count as each one does.
+ChipTally Sum(const Station& s, ChipTally Channel::*which) {
+  int64_t passed = 0;
+  int64_t failed = 0;
+  for (const Channel& c : s.channels) {
+    passed += (c.*which).passed;
+    failed += (c.*which).failed;
+  }
+  return {static_cast<int32_t>(std::min<int64_t>(passed, INT32_MAX)),
+          static_cast<int32_t>(std::min<int64_t>(failed, INT32_MAX))};
+}
+
+}  // namespace
+
+std::string YieldText(const Texts& t, const ChipTally& tally) {
+  const int64_t ran = int64_t{tally.passed} + tally.failed;
+  if (ran <= 0) return t.glanceNoYield;
+  // Rounded to the nearest tenth; a yield with a failed chip never reads 100.0 %, one with a
+  // passed chip never 0.0 %.
+  int64_t tenths = (int64_t{tally.passed} * 2000 + ran) / (2 * ran);
+  if (tally.failed > 0) tenths = std::min<int64_t>(tenths, 999);
+  if (tally.passed > 0) tenths = std::max<int64_t>(tenths, 1);
+  return Format("%d.%d%%", {tenths / 10, tenths % 10});
+}
+
+const char* GaugeStepText(const Texts& t, GaugeStep step) {
   switch (step) {
     case GaugeStep::Download:
       return t.glanceStepDownload;
@@ -34,52 +87,6 @@ const char* StepText(const Texts& t, GaugeStep step) {
       break;
   }
   return "";
-}
-
-// Rows of the production record still being written: a bar's outcome or count must not get
-// ahead of them, so its newest texts wait for the ticket queued last.
-bool HoldForRecord(Station& s, uint64_t& held) {
-  if (s.record.queued > s.record.done) {
-    held = s.record.queued;
-    return true;
-  }
-  held = 0;
-  return false;
-}
-
-void RefreshTotals(Station& s) {
-  if (HoldForRecord(s, s.record.totalsHeld)) return;
-  const ChipTally job = JobTotal(s);
-  const ChipTally all = SessionTotal(s);
-  s.window["LabelTotals"].caption =
-      Format(s.texts.glanceTotals, {job.passed, job.failed, YieldText(s.texts, job), all.passed,
-                                    all.failed, YieldText(s.texts, all)});
-}
-
-// Counts never wrap: a station left running for years stops at the largest count.
-void Bump(int32_t& count) {
-  if (count < INT32_MAX) ++count;
-}
-
-// Ten full counters would overflow: the sum stops at the largest count as each one does.
-ChipTally Sum(const Station& s, ChipTally Channel::*which) {
-  int64_t passed = 0;
-  int64_t failed = 0;
-  for (const Channel& c : s.channels) {
-    passed += (c.*which).passed;
-    failed += (c.*which).failed;
-  }
-  return {static_cast<int32_t>(std::min<int64_t>(passed, INT32_MAX)),
-          static_cast<int32_t>(std::min<int64_t>(failed, INT32_MAX))};
-}
-
-}  // namespace
-
-std::string YieldText(const Texts& t, const ChipTally& tally) {
-  const int64_t ran = int64_t{tally.passed} + tally.failed;
-  if (ran <= 0) return t.glanceNoYield;
-  const int64_t tenths = int64_t{tally.passed} * 1000 / ran;
-  return Format("%d.%d%%", {tenths / 10, tenths % 10});
 }
 
 GaugeStep StepOfState(ChannelState state) {
@@ -135,6 +142,15 @@ void BeginGaugeRun(Station& s, int k) {
   RefreshGaugeCaption(s, k);
 }
 
+void ShowNotConnected(Station& s, int k) {
+  Gauge& g = s.channels[k].gauge;
+  g.step = GaugeStep::None;
+  g.value = 0;
+  if (g.outcome == RunOutcome::NotConnected) return;
+  g.outcome = RunOutcome::NotConnected;
+  RefreshGaugeCaption(s, k);
+}
+
 void EndGaugeRun(Station& s, int k, bool failed) {
   Channel& c = s.channels[k];
   c.gauge.step = GaugeStep::None;
@@ -175,11 +191,14 @@ void RefreshGaugeCaption(Station& s, int k) {
   };
   if (c.port) add(c.port->Name());
   add(c.firmwareVersion);
-  if (g.outcome != RunOutcome::None) {
+  if (g.outcome == RunOutcome::NotConnected) {
+    add(t.glanceNotConnected);
+  } else if (g.outcome != RunOutcome::None) {
     add(g.outcome == RunOutcome::Pass ? t.glancePass : t.glanceFail);
   } else {
-    add(StepText(t, g.step));
+    add(GaugeStepText(t, g.step));
   }
+  if (s.record.unavailable || s.record.failing) add(t.glanceUnrecorded);
   std::string tally = Format(t.glanceTally, {c.job.passed, c.job.failed, YieldText(t, c.job),
                                              c.sinceStart.passed, c.sinceStart.failed});
   if (caption == g.caption && tally == g.tally) return;
@@ -200,6 +219,13 @@ void ReleaseGlance(Station& s) {
     if (held != 0 && held <= s.record.done) RefreshGaugeCaption(s, k);
   }
   if (s.record.totalsHeld != 0 && s.record.totalsHeld <= s.record.done) RefreshTotals(s);
+}
+
+bool AnyProgrammerBusy(const Station& s) {
+  for (const Channel& c : s.channels) {
+    if (c.busy) return true;
+  }
+  return false;
 }
 
 ChipTally JobTotal(const Station& s) {

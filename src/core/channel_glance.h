@@ -10,17 +10,22 @@
 
 namespace dravon {
 
-// passed / (passed + failed) to a tenth of a percent, rounded down so that one failed chip in
-// thousands never reads as 100.0 %; the edition's dash while no chip ran.
+// passed / (passed + failed) to the nearest tenth of a percent, but one failed chip in thousands
+// never reads as 100.0 % (nor one passed chip as 0.0 %); the edition's dash while no chip ran.
 std::string YieldText(const Texts& texts, const ChipTally& tally);
 
 // The step a channel waiting in that state is in.
 GaugeStep StepOfState(ChannelState state);
+// The name of a step as its bar shows it; "" for none.
+const char* GaugeStepText(const Texts& texts, GaugeStep step);
 
 // The bar names this step; nothing changes when it already does.
 void ShowGaugeStep(Station& station, int channel, GaugeStep step);
 // A run starts on the channel: the outcome of the last one goes.
 void BeginGaugeRun(Station& station, int channel);
+// The channel has no programmer (it never answered, or it was lost): the bar says so, empty,
+// until a search finds one or a run starts.
+void ShowNotConnected(Station& station, int channel);
 // A run ended: PASS or FAIL stays on the bar until the next one starts, and the chip counts
 // when the run was one that programs or verifies (countsChip, cleared here).
 void EndGaugeRun(Station& station, int channel, bool failed);
@@ -37,6 +42,9 @@ void RefreshGaugeCaption(Station& station, int channel);
 void RefreshGlance(Station& station);
 // The rows the held texts waited for are done: they are shown now.
 void ReleaseGlance(Station& station);
+
+// A programmer is working on some channel.
+bool AnyProgrammerBusy(const Station& station);
 
 // The sums over all channels.
 ChipTally JobTotal(const Station& station);

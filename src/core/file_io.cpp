@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -17,6 +18,48 @@ namespace fs = std::filesystem;
 
 fs::path Utf8Path(const std::string& path) {
   return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+namespace {
+
+std::string WithSeparator(std::string folder) {
+  const char separator = static_cast<char>(fs::path::preferred_separator);
+  if (!folder.empty() && folder.back() != '/' && folder.back() != separator) folder += separator;
+  return folder;
+}
+
+}  // namespace
+
+std::string DataFolderOf(const std::string& programDir) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  const std::string named = (Utf8Path(programDir) / kDataFolderFileName).string();
+  if (!ReadFileStart(named, 4096, bytes, error)) return WithSeparator(programDir);
+  // The first line, without the spaces around it.
+  std::string folder(bytes.begin(), bytes.end());
+  folder = folder.substr(0, folder.find_first_of("\r\n"));
+  const size_t first = folder.find_first_not_of(" \t");
+  const size_t last = folder.find_last_not_of(" \t");
+  folder = first == std::string::npos ? "" : folder.substr(first, last - first + 1);
+  if (folder.empty() || folder.find('\0') != std::string::npos) return WithSeparator(programDir);
+  return WithSeparator(folder);
+}
+
+void LetTheGroupWriteNewFiles() {
+#ifndef _WIN32
+  const mode_t mask = ::umask(0);
+  ::umask((mask & ~S_IWGRP) | S_IWOTH);
+#endif
+}
+
+void LetTheGroupWrite(const std::string& path) {
+#ifndef _WIN32
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_IWGRP)) return;
+  ::chmod(path.c_str(), (st.st_mode & 07777 & ~mode_t{S_IWOTH}) | S_IWGRP);
+#else
+  (void)path;
+#endif
 }
 
 std::string LastSystemError() {

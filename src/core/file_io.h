@@ -27,6 +27,22 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
 bool ReadFileStart(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
                    std::string& error);
 
+// An installed program names, in this file beside it, the folder that keeps the files its
+// operators write (port list, log settings, result file, desk, production record), so that the
+// program's own folder stays the administrator's. Without the file (a build tree, a folder
+// unpacked by hand) they are kept beside the program.
+inline constexpr char kDataFolderFileName[] = "DataFolder.cfg";
+// That folder for a program in programDir, with a trailing separator.
+std::string DataFolderOf(const std::string& programDir);
+
+// The operators of a line share one group: files and folders this process creates are writable
+// by that group (never by others), whatever the operator's umask, so that the next operator's
+// chips are recorded too. Called first thing in each program.
+void LetTheGroupWriteNewFiles();
+// For files made with a fixed mode that the umask cannot widen (the production record): makes a
+// file this process owns writable by its group. Nothing happens to another user's file.
+void LetTheGroupWrite(const std::string& path);
+
 // The system's reason for the last failed file operation.
 std::string LastSystemError();
 

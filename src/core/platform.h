@@ -41,6 +41,13 @@ class Host {
  public:
   virtual ~Host() = default;
   virtual void ShowMessage(BoxKind kind, const std::string& text) = 0;
+  // A message about a passing state (programmers still working): a host with a screen closes
+  // it by itself once holds() is false, so it never outlives the state and takes no later key.
+  virtual void ShowPassingMessage(BoxKind kind, const std::string& text,
+                                  const std::function<bool()>& holds) {
+    (void)holds;
+    ShowMessage(kind, text);
+  }
   // The line-error box of the file readers: true for OK (go on), false for Abort.
   virtual bool AskLineError(const std::string& text) = 0;
   // The verify-mismatch box: true for Yes (go on), false for Abort.
@@ -145,6 +152,14 @@ class UnattendedHost final : public Host {
       report_(text);
     } else {
       inner_.ShowMessage(kind, text);
+    }
+  }
+  void ShowPassingMessage(BoxKind kind, const std::string& text,
+                          const std::function<bool()>& holds) override {
+    if (report_) {
+      report_(text);
+    } else {
+      inner_.ShowPassingMessage(kind, text, holds);
     }
   }
   bool AskLineError(const std::string& text) override {

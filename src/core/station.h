@@ -83,7 +83,8 @@ enum class GaugeStep : uint8_t {
 };
 
 // How a channel's last run ended; shown until its next run starts.
-enum class RunOutcome : uint8_t { None, Pass, Fail };
+// NotConnected: the channel's programmer did not answer or was lost, so a click left it out.
+enum class RunOutcome : uint8_t { None, Pass, Fail, NotConnected };
 
 struct ChipTally {
   int32_t passed = 0;
@@ -182,6 +183,8 @@ struct Channel {
   uint8_t offlineDelay = 0;
   // A verify mismatch box is open: the step waits for the operator, not for the programmer.
   uint8_t askingOperator = 0;
+  // Status reports dropped for a wrong check byte since the program started.
+  uint32_t reportsDropped = 0;
   // The operation to start once the resynchronisation is done.
   std::function<void(Station&, int)> afterResync;
   // What the last failed verify of this channel read back; kept until its next verify fails.
@@ -212,6 +215,12 @@ struct Channel {
 
 struct AppState {
   std::string programDir;  // with a trailing separator
+  // Where the files the operators write are kept when the program names a folder for them
+  // (DataFolderOf), with a trailing separator; empty: beside the program.
+  std::string dataDir;
+  const std::string& DataFolder() const { return dataDir.empty() ? programDir : dataDir; }
+  // The log of this run could not be written at exit: the exit status says so.
+  uint8_t logNotWritten = 0;
   // Grows with every load that starts the job's counts again.
   uint32_t jobNumber = 0;
   uint8_t channelCount = 1;
@@ -388,6 +397,13 @@ struct RecordState {
   std::string path;
   // A write failed: said once, and not again until a write has succeeded.
   uint8_t failing = 0;
+  // No record could be opened; why, in the system's words (also the reason of the last failure).
+  uint8_t unavailable = 0;
+  std::string problem;
+  // The operator chose to program without a record; asked again once the record works again.
+  uint8_t unrecordedAccepted = 0;
+  // Rows that could not be written this session.
+  uint64_t missing = 0;
   // What every channel's attempt of the running command shares: operation, chip, image.
   ChipAttempt job;
   // The ticket of the last row queued, and the highest one done (kept or failed). While they

@@ -11,8 +11,9 @@ namespace {
 
 const char kOpenFilter[] =
     "All Files (*.*)|*.*|All Binary Files (*.Bin)|*.Bin|All Intel Hex Files (*.Hex)|*.Hex|"
-    "All Motorola Hex Files(*.S19)|*.S19;|All Hex/Binary Files (*.Hex,*.S1*,*.Bin)|"
-    "*.Hex;*.S1*;*.Bin";
+    "All Motorola Hex Files(*.S19)|*.S19;|"
+    "All Hex/Binary Files (*.Hex,*.S1*,*.S37,*.Mot,*.Srec,*.Bin)|"
+    "*.Hex;*.S1*;*.S37;*.Mot;*.Srec;*.Bin";
 const char kOpenEepFilter[] =
     "All Binary Files (*.Bin)|*.bin|All Object Files(*.S19,*.HEX)|*.S19;*.HEX|"
     "All Hex/Binary Files (*.HEX,*.S1*,*.Bin)|*.Hex;*.S1*;*.Bin";
@@ -46,45 +47,52 @@ void ReportWrite(Station& s, const std::string& path, const std::string& error) 
 
 // A file that cannot be read as a file is refused before the images change, the report line
 // included; the job loaded before is no longer armed, as after any load that fails.
-void FileOpenBtnClick(Station& s) {
-  if (!ChipGuard(s)) return;
+bool FileOpenBtnClick(Station& s) {
+  if (!ChipGuard(s)) return false;
   auto path = AskObjectFile(s);
-  if (path) LoadNamedObjectFile(s, *path);
+  return path && LoadNamedObjectFile(s, *path);
 }
 
-void LoadNamedObjectFile(Station& s, const std::string& path) {
-  if (!ChipGuard(s)) return;
+bool LoadNamedObjectFile(Station& s, const std::string& path) {
+  if (!ChipGuard(s)) return false;
   if (!CheckObjectFile(s, path)) {
     s.app.fileLoaded = 0;
-    return;
+    return false;
   }
+  if (!LoadObjectFile(s, path, LoadKind::Replace)) return false;
+  // Said once the file is in: a refused file never reads as loaded.
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {path}));
-  if (LoadObjectFile(s, path, LoadKind::Replace)) ResetJobTally(s);
+  ResetJobTally(s);
+  return true;
 }
 
-void SpdBtnLoadMoreClick(Station& s) {
-  if (!ChipGuard(s)) return;
+bool SpdBtnLoadMoreClick(Station& s) {
+  if (!ChipGuard(s)) return false;
   auto path = AskObjectFile(s);
-  if (!path) return;
+  if (!path) return false;
   if (!CheckObjectFile(s, *path)) {
     s.app.fileLoaded = 0;
-    return;
+    return false;
   }
+  if (!LoadObjectFile(s, *path, LoadKind::Add)) return false;
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
   // What the chips get has changed: the job's counts start again.
-  if (LoadObjectFile(s, *path, LoadKind::Add)) ResetJobTally(s);
+  ResetJobTally(s);
+  return true;
 }
 
-void LoadEepDataFile1Click(Station& s) {
-  if (!ChipGuard(s)) return;
+bool LoadEepDataFile1Click(Station& s) {
+  if (!ChipGuard(s)) return false;
   FileDialogRequest request;
   // The ELF pair goes last, so the filters before it keep their places.
   request.filter = std::string(kOpenEepFilter) + "|" + s.texts.elfFileFilter;
   request.defaultExtension = "bin";
   auto choice = s.host.OpenFileDialog(request);
-  if (!choice || !CheckObjectFile(s, choice->path)) return;
+  if (!choice || !CheckObjectFile(s, choice->path)) return false;
+  if (!LoadEepFile(s, choice->path)) return false;
   AddInfoLine(s, Format(s.texts.eepFileHasBeenLoaded, {choice->path}));
-  if (LoadEepFile(s, choice->path)) ResetJobTally(s);
+  ResetJobTally(s);
+  return true;
 }
 
 void FileSaveBtnClick(Station& s) {

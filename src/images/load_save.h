@@ -6,13 +6,14 @@
 namespace dravon {
 
 // Load (clearing the images first).
-void FileOpenBtnClick(Station& station);
+// Each load command is true when the file was loaded (and only then says so).
+bool FileOpenBtnClick(Station& station);
 // Loads a file named outside the dialog (recent files, a dropped file) as Load does.
-void LoadNamedObjectFile(Station& station, const std::string& path);
+bool LoadNamedObjectFile(Station& station, const std::string& path);
 // Load more: adds a file to what is loaded.
-void SpdBtnLoadMoreClick(Station& station);
+bool SpdBtnLoadMoreClick(Station& station);
 // Loads a data-flash file.
-void LoadEepDataFile1Click(Station& station);
+bool LoadEepDataFile1Click(Station& station);
 // Saves main flash as BIN, HEX or S-record by the chosen filter.
 void FileSaveBtnClick(Station& station);
 // Saves the data flash as raw bytes.

@@ -239,11 +239,19 @@ void Undo(Station& s) {
 // Errors past the first box of each kind, told once when the file has been read.
 void ReportUnshown(Station& s, int lineErrors, int outOfChip) {
   if (lineErrors > 0 || outOfChip > 0) {
-    AddInfoLine(s, Format(s.texts.errorsNotShown, {lineErrors, outOfChip}));
+    const Texts& t = s.texts;
+    const char* text = lineErrors == 1 ? (outOfChip == 1 ? t.errorsNotShown11 : t.errorsNotShown1N)
+                                       : (outOfChip == 1 ? t.errorsNotShownN1 : t.errorsNotShown);
+    AddInfoLine(s, Format(text, {lineErrors, outOfChip}));
   }
 }
 
 }  // namespace
+
+bool IsSRecordExtension(const std::string& upperExtension) {
+  return upperExtension == ".S19" || upperExtension == ".S37" || upperExtension == ".MOT" ||
+         upperExtension == ".SREC";
+}
 
 uint8_t HexPairToByte(char high, char low) {
   return static_cast<uint8_t>(kNibble[static_cast<uint8_t>(high)] * 16 +
@@ -512,7 +520,7 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   const Texts& t = s.texts;
   const std::string ext = UpperExtension(path);
   const bool hex = ext == ".HEX";
-  const bool srec = ext == ".S19" || ext == ".S37" || ext == ".MOT";
+  const bool srec = IsSRecordExtension(ext);
   const bool bin = ext == ".BIN";
   const bool elf = IsElfExtension(ext);
   if ((hex || srec || bin || elf) && !CheckObjectFile(s, path)) return false;

@@ -122,5 +122,7 @@ void RunBinOffsetDialog(Station& station, uint32_t regionStart);
 
 // The file's extension, upper-cased, with its dot (".HEX").
 std::string UpperExtension(const std::string& path);
+// ".S19", ".S37", ".MOT" and ".SREC", as UpperExtension gives them: read as Motorola S-records.
+bool IsSRecordExtension(const std::string& upperExtension);
 
 }  // namespace dravon

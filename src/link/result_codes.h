@@ -17,8 +17,9 @@ inline constexpr uint8_t kResultCrcError = 0x23;
 inline constexpr uint8_t kResultUnknownCommand = 0x25;
 inline constexpr uint8_t kResultFlashError = 0x2C;  // e.g. an address outside the chip
 inline constexpr uint8_t kResultVerifyError = 0x31;
-inline constexpr uint8_t kResultExecuteError = 0x45;   // a bad job block, a command out of order
-inline constexpr uint8_t kResultChipProtected = 0x5A;  // 90
+inline constexpr uint8_t kResultChecksumMismatch = 0x34;  // the programmed bytes' CRC or sum
+inline constexpr uint8_t kResultExecuteError = 0x45;      // a bad job block, a command out of order
+inline constexpr uint8_t kResultChipProtected = 0x5A;     // 90
 inline constexpr uint8_t kResultIspAccessProtected = 0xE1;  // 225
 inline constexpr uint8_t kResultIspEraseProtected = 0xE2;   // 226
 

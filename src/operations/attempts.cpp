@@ -43,10 +43,14 @@ void Written(Station& s, bool ok, const std::string& error) {
   RecordState& r = s.record;
   if (ok && r.failing) {
     r.failing = 0;
+    r.unrecordedAccepted = 0;
     AddInfoLine(s, s.texts.recordWritingAgain);
+    RefreshGlance(s);
   } else if (!ok && !r.failing) {
     r.failing = 1;
+    r.problem = error;
     AddInfoLine(s, Format(s.texts.recordWriteFailed, {error}));
+    RefreshGlance(s);
   }
 }
 
@@ -135,13 +139,28 @@ void PickUpRecordOutcomes(Station& s) {
   if (!r.sink) return;
   r.outcomes.clear();
   r.sink->TakeOutcomes(r.outcomes);
+  const uint64_t missing = r.missing;
   for (const RecordOutcome& o : r.outcomes) {
+    const uint64_t before = r.done;
     r.done = std::max(r.done, o.upTo);
+    if (!o.ok) r.missing += r.done - before;
     // Lost rows too: the list still has everything, and says that they are lost.
     s.info.Release(r.done);
     Written(s, o.ok, o.error);
   }
-  if (!r.outcomes.empty()) ReleaseGlance(s);
+  if (r.missing != missing) {
+    RefreshGlance(s);
+  } else if (!r.outcomes.empty()) {
+    ReleaseGlance(s);
+  }
+}
+
+bool ProgramUnrecordedConfirmed(Station& s) {
+  RecordState& r = s.record;
+  if (!(r.unavailable || r.failing) || r.unrecordedAccepted) return true;
+  if (!s.host.AskConfirm(Format(s.texts.recordGoOnUnrecorded, {r.problem}))) return false;
+  r.unrecordedAccepted = 1;
+  return true;
 }
 
 bool RecordPending(const Station& s) {

@@ -32,6 +32,9 @@ void RecordOfflineReport(Station& station, int channel, uint8_t code, bool passe
 // texts that waited for those rows, and says once when writing fails (and when it works again).
 // Cheap enough for every tick.
 void PickUpRecordOutcomes(Station& station);
+// While the record cannot be written, a command that starts chips asks the operator once whether
+// to program them without a row; false when the operator said no.
+bool ProgramUnrecordedConfirmed(Station& station);
 // Rows queued and not yet done, or lines still waiting for them.
 bool RecordPending(const Station& station);
 // Waits at most timeoutMs for the queued rows, then shows what waited for them; true when every

@@ -101,6 +101,13 @@ void Success(Station& s, int k) {
   FinishChannel(s, k, false);
 }
 
+// A step that ended well and whose line, if any, comes after it: its row says what was done,
+// not the last line the channel happened to show.
+void SuccessSaying(Station& s, int k, std::string_view text) {
+  EndAttempt(s, k, false, std::nullopt, text);
+  Success(s, k);
+}
+
 // The chip's row in the production record is kept before the operator is told.
 void ChipProgrammed(Station& s, int k) {
   EndAttempt(s, k, false, std::nullopt, s.texts.chipProgrammingSuccess);
@@ -245,6 +252,19 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   }
 }
 
+// A load, a project or a chip chosen while the read ran is what the operator now works with:
+// the chip's bytes do not overwrite it, and the read fails saying so.
+bool ImageReplacedSinceClick(Station& s, int k) {
+  const auto& job = s.channels[k].runJob;
+  if (!job) return false;
+  if (job->chip.chipName == s.chip.chipName && job->main == s.mainImage.bytes &&
+      job->eep == s.eepImage) {
+    return false;
+  }
+  Fail(s, k, s.texts.imageReplacedDuringRead);
+  return true;
+}
+
 // A read gathers in readBack; only a complete one replaces the image, so a read that fails
 // leaves the loaded data as it was.
 void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
@@ -258,6 +278,7 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
   if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
     return;
   }
+  if (ImageReplacedSinceClick(s, k)) return;
   const uint64_t first = ChipOf(s, k).imageOffset;
   const uint64_t end =
       std::min<uint64_t>(first + uint64_t{c.totalBlocks} * 1024, s.readBack.size());
@@ -265,7 +286,7 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
     std::memcpy(s.mainImage.bytes.data() + first, s.readBack.data() + first, end - first);
   }
   s.app.fileLoaded = 1;
-  Success(s, k);
+  SuccessSaying(s, k, s.texts.mainReadOut);
   ChannelLine(s, s.texts.mainReadOut, k);
   ShowReadMainChecksum(s);
   FillMainView(s, ChipOf(s, k).mainBase, ChipOf(s, k).mainEnd);
@@ -285,6 +306,7 @@ void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
     Sent(s, k, SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k));
     return;
   }
+  if (ImageReplacedSinceClick(s, k)) return;
   const size_t total = std::min<size_t>(ChipOf(s, k).eepSize, s.eepImage.size());
   std::memcpy(s.eepImage.data(), s.readBack.data(), total);
   ChannelLine(s, s.texts.eepReadOut, k);
@@ -296,7 +318,7 @@ void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
 void OnReadAddressReply(Station& s, int k, uint8_t code, size_t length) {
   const size_t rows = s.readRequest.length / 16;
   if (!DataAccepted(s, k, code, length, rows * 16)) return;
-  Success(s, k);
+  SuccessSaying(s, k, s.texts.addressReadOut);
   const uint8_t* p = s.channels[k].packet.data() + 8;
   AddPlainLine(s, "> Read Address Memory Data below: ");
   for (size_t r = 0; r < rows; ++r) {
@@ -309,7 +331,7 @@ void OnReadAddressReply(Station& s, int k, uint8_t code, size_t length) {
 
 void OnChipInfoReply(Station& s, int k, uint8_t code, size_t length) {
   if (!DataAccepted(s, k, code, length, 512)) return;
-  Success(s, k);
+  SuccessSaying(s, k, s.texts.chipInfoReadOut);
   const uint8_t* p = s.channels[k].packet.data() + 8;
   AddPlainLine(s, "");
   AddPlainLine(s, ">     Chip Information Data as Below: ");
@@ -604,7 +626,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::ReadOption:
       if (!StatusAccepted(s, k, code)) return;
       if (code == kResultOk && !DataAccepted(s, k, code, length, 256)) return;
-      Success(s, k);
+      SuccessSaying(s, k, t.optionReadOut);
       if (const ChipFamily* family = FamilyOf(ChipOf(s, k).vendor)) family->ShowReadOption(s, k);
       return;
     case ChannelState::ReadChecksum:

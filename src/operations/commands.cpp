@@ -7,6 +7,7 @@
 
 #include "chips/families.h"
 #include "core/channel_glance.h"
+#include "core/format.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "job/run_job.h"
@@ -88,6 +89,7 @@ void Run(Station& s, const FanOut& f) {
   // A serial number that cannot be placed stops the command before any channel starts.
   if (online && !PrepareSerialNumbers(s)) return;
   if (f.serials == Serials::OffLine && !CheckOfflineSerialPlan(s)) return;
+  if (!ProgramUnrecordedConfirmed(s)) return;
   // Each programmer about to get the download gets its plan before any of them starts.
   std::array<OfflinePlan, kChannelCount> plans{};
   if (f.serials == Serials::OffLine) {
@@ -115,7 +117,13 @@ void Run(Station& s, const FanOut& f) {
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
     found += c.found != 0;
-    // A channel that is still working keeps its reply bytes and its chain as they are.
+    // A listed channel without a programmer is said, in the list and on its bar, not skipped
+    // silently; a channel that is still working keeps its reply bytes and its chain as they are.
+    if (!c.found && !c.busy) {
+      ChannelLine(s, Format(s.texts.channelNotStarted, {c.port ? c.port->Name() : std::string()}),
+                  k);
+      ShowNotConnected(s, k);
+    }
     if (!c.found || c.busy) continue;
     if (f.operation == ChipOperation::Download && RefusedAfterFailedUpgrade(s, k)) continue;
     if (online && !GiveSerialNumber(s, k)) continue;
@@ -131,10 +139,11 @@ void Run(Station& s, const FanOut& f) {
     BeginAttempt(s, k);
     LaunchOnChannel(s, k, f.start);
   }
-  // A click that starts nothing says why.
-  if (started == 0) {
-    s.host.ShowMessage(BoxKind::Information,
-                       found == 0 ? s.texts.connectDevice : s.texts.programmersBusy);
+  // A click that starts nothing says why; the busy box goes once the programmers are done.
+  if (started == 0 && found == 0) s.host.ShowMessage(BoxKind::Information, s.texts.connectDevice);
+  if (started == 0 && found != 0) {
+    s.host.ShowPassingMessage(BoxKind::Information, s.texts.programmersBusy,
+                              [&s] { return AnyProgrammerBusy(s); });
   }
 }
 
@@ -249,7 +258,8 @@ void ReadMG32xxChipID1Click(Station& s) {
 void StartOfflineProgrm1Click(Station& s) {
   // Reopening the ports would cut the running operations off halfway.
   if (AnyChannelBusy(s)) {
-    s.host.ShowMessage(BoxKind::Information, s.texts.programmersBusy);
+    s.host.ShowPassingMessage(BoxKind::Information, s.texts.programmersBusy,
+                              [&s] { return AnyProgrammerBusy(s); });
     return;
   }
   AddInfoLine(s, s.texts.startOffline);
@@ -268,7 +278,7 @@ void StartOfflineProgrm1Click(Station& s) {
   for (size_t i = 0; i < list.size() && i < kChannelCount; ++i) {
     Channel& c = s.channels[i];
     c.timeoutTicks = 300;
-    if (c.port) {
+    if (c.port && PortNameUsable(list[i])) {
       c.port->SetName(list[i]);
       RefreshGaugeCaption(s, static_cast<int>(i));
       std::string error;

@@ -52,6 +52,21 @@ void CloseChannelPort(Channel& c) {
 
 }  // namespace
 
+bool PortNameUsable(const std::string& name) {
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::string ShownPortName(const std::string& name) {
+  std::string shown;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    shown +=
+        b < 0x20 || b == 0x7F ? Format("\\x%0.2x", {static_cast<uint32_t>(b)}) : std::string(1, c);
+  }
+  return shown;
+}
+
 std::vector<std::string> ParsePortConfig(const std::string& text) {
   std::vector<std::string> ports;
   std::istringstream in(text);
@@ -84,7 +99,7 @@ std::vector<std::string> ParsePortConfig(const std::string& text) {
 void BuildPortList(Station& s) {
   Control& combo = s.window["ComboBoxCOM"];
   combo.items.clear();
-  const std::string config = (Utf8Path(s.app.programDir) / "ConfigDqg.ini").string();
+  const std::string config = (Utf8Path(s.app.DataFolder()) / "ConfigDqg.ini").string();
   std::vector<uint8_t> bytes;
   std::string error;
   bool fromSystem = false;
@@ -131,7 +146,8 @@ void BitBtnFindDevClick(Station& s) {
   // A search closes every port: running operations would be cut off halfway.
   for (const Channel& c : s.channels) {
     if (c.busy) {
-      s.host.ShowMessage(BoxKind::Information, s.texts.programmersBusy);
+      s.host.ShowPassingMessage(BoxKind::Information, s.texts.programmersBusy,
+                                [&s] { return AnyProgrammerBusy(s); });
       return;
     }
   }
@@ -161,15 +177,22 @@ void OpenAndProbe(Station& s) {
     AddInfoLine(s, Format(s.texts.checkingDevice, {k + 1, list[k]}));
     c.firmwareVersion.clear();
     if (!c.port) continue;
-    c.port->SetName(list[k]);
-    RefreshGaugeCaption(s, k);
     std::string error;
-    if (!c.port->Open(error)) {
+    const bool usable = PortNameUsable(list[k]);
+    if (usable) {
+      c.port->SetName(list[k]);
+      RefreshGaugeCaption(s, k);
+    } else {
+      error = s.texts.portNameUnusable;
+    }
+    if (!usable || !c.port->Open(error)) {
       // The other ports are still searched; this one is said, with what to do.
+      const std::string name = ShownPortName(list[k]);
       const std::string text =
-          Format(s.texts.errorOpeningPort, {list[k]}) + (error.empty() ? "" : " (" + error + ")");
+          Format(s.texts.errorOpeningPort, {name}) + (error.empty() ? "" : " (" + error + ")");
       ChannelLine(s, text, k);
-      ChannelLine(s, Format(s.texts.checkCableHint, {list[k]}), k);
+      ChannelLine(s, Format(s.texts.checkCableHint, {name}), k);
+      ShowNotConnected(s, k);
       unopened += (unopened.empty() ? "" : "\n") + text;
       continue;
     }
@@ -214,6 +237,7 @@ void SearchTick(Station& s) {
     }
     if (c.searchTicks > 0 && --c.searchTicks == 0 && !c.found) {
       ChannelLine(s, Format(s.texts.noAnswerOnPort, {c.port ? c.port->Name() : std::string()}), k);
+      ShowNotConnected(s, k);
     }
   }
 }
@@ -242,6 +266,7 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     c.state = ChannelState::Idle;
     c.timeoutTicks = 500;
     c.firmwareVersion = FirmwareVersionOf(identity);
+    if (c.gauge.outcome == RunOutcome::NotConnected) c.gauge.outcome = RunOutcome::None;
     RefreshGaugeCaption(s, k);
     s.window["InfoPanel"].caption = identity;
     c.programmer = identity;

@@ -17,6 +17,10 @@ inline constexpr uint16_t kVendorSiliconLabs = 0x10C4;
 
 // The ports of ConfigDqg.ini, read from its text: the names in line order.
 std::vector<std::string> ParsePortConfig(const std::string& text);
+// A port name with a control character (a NUL byte from a damaged list) is never handed to the
+// system; it is shown with such characters written out.
+bool PortNameUsable(const std::string& name);
+std::string ShownPortName(const std::string& name);
 
 // Fills ComboBoxCOM and sets AppState.channelCount (at most 10).
 void BuildPortList(Station& station);

@@ -193,7 +193,12 @@ void HandleStatusReport(Station& station, int channel) {
   uint8_t sum = 0;
   for (int i = 0; i < 8; ++i)
     sum = static_cast<uint8_t>(sum + p[i]);
-  if (sum != 0) return;
+  if (sum != 0) {
+    // An off-line chip's outcome may be in it: never dropped without a word.
+    if (c.reportsDropped < UINT32_MAX) ++c.reportsDropped;
+    ChannelLine(station, Format(station.texts.statusReportDropped, {c.reportsDropped}), channel);
+    return;
+  }
   // A channel whose own run has ended keeps its verdict: a report can only be about a chip its
   // programmer runs on its own, and this programmer was not told to.
   if (!c.busy && c.outcome != RunOutcome::None && !c.offline) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,13 +31,46 @@ bool WriteLines(const fs::path& path, const std::vector<std::string>& lines, boo
   return static_cast<bool>(out);
 }
 
+// Writes a log under a name no other log has: a run that closes in the same second as another,
+// in this or another program, takes the next free number instead of replacing that log.
+bool WriteNewLines(fs::path& path, const std::vector<std::string>& lines) {
+  const fs::path wanted = path;
+  for (int n = 1; n <= 1000; ++n) {
+    if (n > 1) {
+      path = wanted.parent_path() /
+             (wanted.stem().string() + "_" + std::to_string(n) + wanted.extension().string());
+    }
+    errno = 0;
+    std::FILE* file = std::fopen(path.string().c_str(), "wbx");
+    if (!file) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    bool ok = true;
+    for (const std::string& line : lines) {
+      ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size() &&
+           std::fwrite("\r\n", 1, 2, file) == 2;
+    }
+    int error = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) return true;
+    if (errno != 0) error = errno;
+    // A log cut short is not left behind: the journal keeps the lines for the next start.
+    std::remove(path.string().c_str());
+    errno = error;
+    return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
 std::string ErrnoReason() {
   return errno != 0 ? std::strerror(errno) : "Input/output error";
 }
 
 fs::path CustomerLogPath(const Station& s) {
   fs::path path = Utf8Path(s.logConfig.customerFile);
-  if (path.is_relative()) path = Utf8Path(s.app.programDir) / path;
+  if (path.is_relative()) path = Utf8Path(s.app.DataFolder()) / path;
   return path;
 }
 
@@ -86,21 +120,10 @@ std::unique_ptr<LogJournal> NewJournal(Station& s, const JournalPlace& place) {
   return nullptr;
 }
 
-// A recovered log never replaces one written earlier in the same second.
-fs::path UnusedPath(const fs::path& path) {
-  std::error_code e;
-  if (!fs::exists(path, e)) return path;
-  for (int n = 2;; ++n) {
-    fs::path next = path.parent_path() /
-                    (path.stem().string() + "_" + std::to_string(n) + path.extension().string());
-    if (!fs::exists(next, e)) return next;
-  }
-}
-
 enum class LogWrite { Written, TooShort, NoFile, Failed };
 
 // Writes one run's lines where the configuration says; path and reason tell what happened.
-LogWrite WriteLogFile(Station& s, const JournalContent& block, bool recovering, fs::path& path,
+LogWrite WriteLogFile(Station& s, const JournalContent& block, fs::path& path,
                       std::string& reason) {
   const std::vector<std::string>& lines = block.lines;
   if (s.logConfig.creationMode == 0) {
@@ -109,9 +132,7 @@ LogWrite WriteLogFile(Station& s, const JournalContent& block, bool recovering, 
     fs::create_directory(folder, ignored);
     if (lines.size() <= 6) return LogWrite::TooShort;
     path = folder / SystemLogFileName(s);
-    if (recovering) path = UnusedPath(path);
-    errno = 0;
-    if (WriteLines(path, lines, false, {})) return LogWrite::Written;
+    if (WriteNewLines(path, lines)) return LogWrite::Written;
     reason = ErrnoReason();
     return LogWrite::Failed;
   }
@@ -122,10 +143,6 @@ LogWrite WriteLogFile(Station& s, const JournalContent& block, bool recovering, 
   if (append) {
     std::error_code error;
     if (!fs::exists(path, error)) before.push_back(s.texts.logFileHeader);
-    // A file appended to run after run spans days, and the lines carry only the time.
-    const std::string started =
-        block.started.empty() ? s.clock.ShortDate() + " " + s.clock.LongTime() : block.started;
-    before.push_back(Format(s.texts.logBlockStarted, {started}));
   }
   errno = 0;
   if (WriteLines(path, lines, append, before)) return LogWrite::Written;
@@ -142,7 +159,7 @@ void RecoverJournal(Station& s, const fs::path& journal) {
     return;
   }
   fs::path log;
-  const LogWrite result = WriteLogFile(s, content, true, log, error);
+  const LogWrite result = WriteLogFile(s, content, log, error);
   if (result == LogWrite::Failed || result == LogWrite::NoFile) {
     if (result == LogWrite::NoFile) error = s.texts.logNameMissing;
     AddInfoLine(s, Format(s.texts.journalNotRecovered, {name, error}));
@@ -197,7 +214,7 @@ std::string LogConfigText(const LogConfig& c) {
 }
 
 void ReadLogConfig(Station& s) {
-  const fs::path path = Utf8Path(s.app.programDir) / kLogConfigFileName;
+  const fs::path path = Utf8Path(s.app.DataFolder()) / kLogConfigFileName;
   std::error_code e;
   if (!fs::exists(path, e)) return;
   std::vector<uint8_t> bytes;
@@ -210,7 +227,7 @@ void ReadLogConfig(Station& s) {
 }
 
 void SaveLogConfig(Station& s) {
-  const std::string path = (Utf8Path(s.app.programDir) / kLogConfigFileName).string();
+  const std::string path = (Utf8Path(s.app.DataFolder()) / kLogConfigFileName).string();
   SafeFileWriter file(path);
   file.Write(LogConfigText(s.logConfig));
   if (!file.Commit()) s.host.ShowMessage(BoxKind::Error, path + ": " + file.error());
@@ -306,11 +323,14 @@ void WriteLogAtExit(Station& s) {
   }
   fs::path path;
   std::string reason;
-  switch (WriteLogFile(s, block, false, path, reason)) {
+  switch (WriteLogFile(s, block, path, reason)) {
     case LogWrite::Failed:
       // The journal stays: the next start makes the log from it.
+      s.app.logNotWritten = 1;
       if (s.logConfig.creationMode == 0) {
-        s.host.ShowMessage(BoxKind::Error, s.texts.writeLogError);
+        s.host.ShowMessage(BoxKind::Error,
+                           std::string(s.texts.writeLogError) + "\n" +
+                               Format(s.texts.logNotWritten, {path.string(), reason}));
       } else if (s.logConfig.customerMode == 2) {
         s.host.ShowMessage(BoxKind::Error, Format(s.texts.logNotWritten, {path.string(), reason}));
       } else {

@@ -425,6 +425,12 @@ std::unique_ptr<ProductionRecord> ProductionRecord::Open(const std::string& path
     return nullptr;
   }
   std::unique_ptr<ProductionRecord> record(new ProductionRecord(db, path));
+  if (write) {
+    // The next operator of the line writes the same record; its log and index files, made
+    // later, take the file's mode.
+    for (const char* side : {"", "-wal", "-shm"})
+      LetTheGroupWrite(path + side);
+  }
   // Another process (dravonrecords, a second window) may hold the file for a moment.
   sqlite3_busy_timeout(db, 2000);
   sqlite3_extended_result_codes(db, 1);

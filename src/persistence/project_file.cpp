@@ -671,13 +671,13 @@ void SavetoProjectFile1Click(Station& s) {
   WriteProjectFile(s, choice->path, s.chip.familyCode);
 }
 
-void SpdBtnLdPrjClick(Station& s) {
+bool SpdBtnLdPrjClick(Station& s) {
   FileDialogRequest request;
   request.title = kOpenTitle;
   request.filter = kOpenFilter;
   request.defaultExtension = "pmw";
   const auto choice = s.host.OpenFileDialog(request);
-  if (choice) LoadProject(s, choice->path);
+  return choice && LoadProject(s, choice->path) == kProjectOk;
 }
 
 }  // namespace dravon

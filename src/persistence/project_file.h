@@ -93,6 +93,7 @@ int LoadProject(Station& station, const std::string& path);
 
 // "Save to Project File" and "Load From Project File" / the Open Project button.
 void SavetoProjectFile1Click(Station& station);
-void SpdBtnLdPrjClick(Station& station);
+// True when a project was loaded.
+bool SpdBtnLdPrjClick(Station& station);
 
 }  // namespace dravon

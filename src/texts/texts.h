@@ -42,10 +42,14 @@ struct Texts {
   const char* projectLoading;  // %s = path; the date follows
 
   // Object files that do not load
-  const char* fileLoadAborted;       // %s = path
-  const char* fileNoChipData;        // %s = path
-  const char* fileEmpty;             // %s = path
-  const char* errorsNotShown;        // %d more line errors, %d more addresses out of chip
+  const char* fileLoadAborted;  // %s = path
+  const char* fileNoChipData;   // %s = path
+  const char* fileEmpty;        // %s = path
+  const char* errorsNotShown;   // %d more line errors, %d more addresses out of chip
+  // The same when one count or both are 1 (line errors, addresses).
+  const char* errorsNotShown1N;
+  const char* errorsNotShownN1;
+  const char* errorsNotShown11;
   const char* fileCutOff;            // %s = path: a text file without its end record after its data
   const char* recordsSkipped;        // %s = path, %d records passed over with an error
   const char* recordsSkippedStatus;  // %d: after the file checksum in the status bar
@@ -145,6 +149,7 @@ struct Texts {
   const char* noDeviceConnected;
 
   // A link that tells which port failed and what to do
+  const char* portNameUnusable;
   const char* checkCableHint;   // %s = port
   const char* noAnswerOnPort;   // %s = port
   const char* portListedTwice;  // %s = port
@@ -188,6 +193,10 @@ struct Texts {
   const char* chipProgrammingSuccess;
   const char* writeOptionSuccess;
   const char* mainReadOut;
+  // What the production record says of a read that ended well.
+  const char* chipInfoReadOut;
+  const char* optionReadOut;
+  const char* addressReadOut;
   const char* eepReadOut;
   const char* readChecksumLine;
   const char* verifyMismatch;
@@ -251,6 +260,7 @@ struct Texts {
   const char* commandNotSent;  // %s = port
   const char* resyncWaiting;
   const char* noDataReply;
+  const char* imageReplacedDuringRead;
   const char* dataWhereStatusAwaited;
   const char* readIncomplete;
   // The log journal
@@ -259,14 +269,17 @@ struct Texts {
   const char* journalNotRecovered;  // %s = journal, %s = reason
   const char* journalNotWritten;    // %s = journal, %s = reason
   const char* journalNotOpened;     // %s = journal, %s = reason
-  const char* logBlockStarted;      // %s = date and time
   // The production record
   const char* recordKeptIn;           // %s = path of the record file
   const char* recordNotInProgramDir;  // %s = the system's reason
   const char* recordUnavailable;      // %s = the system's reason
   const char* recordWriteFailed;      // %s = the system's reason
   const char* recordWritingAgain;
-  const char* recordNotDrained;  // %d = rows not written, %d = seconds waited
+  const char* recordNotDrained;        // %d = rows not written, %d = seconds waited
+  const char* projectSomeProgrammers;  // %d programmers answered of %d listed
+  const char* statusReportDropped;     // %d = reports dropped so far on the channel
+  const char* chipInterrupted;         // %s = the step the chip had reached
+  const char* recordGoOnUnrecorded;    // %s = the system's reason
   // The channels at a glance
   const char* glanceChannel;  // %d = channel number
   const char* glanceStepDownload;
@@ -281,11 +294,15 @@ struct Texts {
   const char* glanceStepInterface;
   const char* glancePass;
   const char* glanceFail;
-  const char* glanceNoYield;  // the yield while no chip has run
+  const char* glanceNotConnected;  // a listed programmer that did not answer or was lost
+  const char* channelNotStarted;   // %s = port: a click left out a channel with no programmer
+  const char* glanceNoYield;       // the yield while no chip has run
   // %d passed, %d failed, %s yield of the job; %d passed, %d failed since the start
   const char* glanceTally;
   // %d passed, %d failed, %s yield of the job; the same since the start
   const char* glanceTotals;
+  const char* glanceUnrecorded;   // on a bar while chips get no row in the record
+  const char* glanceRowsMissing;  // after the totals: %d rows the record lacks
   const char* recordViewMenu;
   const char* recordViewCaption;
   const char* recordViewFrom;
@@ -424,7 +441,8 @@ struct Texts {
   // %d = channel, %s = flash, %0.8x = block address, %d = bytes, %s = time, %d = differing,
   // %d = listed
   const char* verifyDiffSummary;
-  const char* verifyDiffColumns;  // address, expected, found, bits set, bits cleared
+  const char* verifyDiffSummaryOne;  // the same arguments, when one byte differs
+  const char* verifyDiffColumns;     // address, expected, found, bits set, bits cleared
   const char* verifyDiffClose;
 };
 

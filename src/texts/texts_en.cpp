@@ -115,6 +115,9 @@ const Texts kEnglishTexts{
         "before!",
     .fileEmpty = "File \"%s\" is empty, nothing is loaded!",
     .errorsNotShown = "Not shown one by one: %d more line errors, %d more addresses out of Chip.",
+    .errorsNotShown1N = "Not shown one by one: %d more line error, %d more addresses out of Chip.",
+    .errorsNotShownN1 = "Not shown one by one: %d more line errors, %d more address out of Chip.",
+    .errorsNotShown11 = "Not shown one by one: %d more line error, %d more address out of Chip.",
     .fileCutOff =
         "File \"%s\" ends without its end record, it is cut off: nothing is loaded, the buffer "
         "is as it was before!",
@@ -209,6 +212,7 @@ const Texts kEnglishTexts{
     .portLost = "Programmer connection lost: %s!",
     .noDeviceConnected = "No Device is Connected!",
 
+    .portNameUnusable = "the name holds a control character",
     .checkCableHint = "Check the cable of port %s, then press Connect Dev.",
     .noAnswerOnPort = "No programmer answered on port %s: check the cable, then press Connect Dev.",
     .portListedTwice = "Port %s is listed twice in ConfigDqg.ini; it is used once!",
@@ -254,6 +258,9 @@ const Texts kEnglishTexts{
     .chipProgrammingSuccess = "Chip programming Successed!",
     .writeOptionSuccess = "Write Option Byte Successed!",
     .mainReadOut = "Main Flash Has been read out!",
+    .chipInfoReadOut = "Chip Information Data has been read out!",
+    .optionReadOut = "Option Bytes have been read out!",
+    .addressReadOut = "Memory Data at the address has been read out!",
     .eepReadOut = "EEP Data has been read out!",
     .readChecksumLine = "Read Chip CRC/ACC CheckSum:  0x%0.4x/0x%0.4x.",
     .verifyMismatch = "Chip %d: Address=0x%0.8x,Buffer=0x%0.2x,Chip=0x%0.2x",
@@ -312,6 +319,8 @@ const Texts kEnglishTexts{
     .commandNotSent = "The command could not be sent: port %s is closed or the write failed!",
     .resyncWaiting = "Waiting for the programmer to answer before the next command......",
     .noDataReply = "The programmer answered without the data asked for!",
+    .imageReplacedDuringRead =
+        "Another file or chip was chosen during the read; the chip's data was not taken in!",
     .dataWhereStatusAwaited = "The programmer answered with data where a status was awaited!",
     .readIncomplete = "The read did not complete; the buffers are unchanged.",
     // The log journal
@@ -322,19 +331,29 @@ const Texts kEnglishTexts{
     .journalNotWritten = "The journal %s cannot be written: %s. Lines are kept until it can be.",
     .journalNotOpened =
         "The journal %s cannot be created: %s. The log will hold only the lines in this list.",
-    .logBlockStarted = "----- Log of %s -----",
     // The production record
     .recordKeptIn = "The production record is kept in %s.",
     .recordNotInProgramDir = "The production record cannot be kept in the program's folder: %s",
     .recordUnavailable =
-        "The production record cannot be opened (%s); programming goes on without it!",
+        "The production record cannot be opened (%s); chips are programmed without it only once "
+        "you confirm!",
     .recordWriteFailed =
-        "A chip's result could not be written to the production record (%s); programming goes "
-        "on!",
+        "A chip's result could not be written to the production record (%s); the next start asks "
+        "before programming without it!",
     .recordWritingAgain = "The production record is written again.",
     .recordNotDrained =
         "The last %d chip results were not written to the production record within %d "
         "seconds; this log lists them, the record may lack them!",
+    .projectSomeProgrammers =
+        "%d of %d listed programmers answered: the project is loaded and its job goes to those "
+        "that did.",
+    .statusReportDropped =
+        "A status report with a wrong check byte was dropped (%d so far); the programmer's own "
+        "counts may differ from this list!",
+    .chipInterrupted = "Interrupted during %s: the program closed before this chip was finished!",
+    .recordGoOnUnrecorded =
+        "The production record cannot be written (%s): chips programmed now get no row in it. "
+        "Program them without a record?",
     // The channels at a glance
     .glanceChannel = "C%d",
     .glanceStepDownload = "Download",
@@ -349,9 +368,15 @@ const Texts kEnglishTexts{
     .glanceStepInterface = "Connecting chip",
     .glancePass = "PASS",
     .glanceFail = "FAIL",
+    .glanceNotConnected = "not connected",
+    .channelNotStarted =
+        "Not started: no programmer is connected on port %s; check the cable, then press "
+        "Connect Dev.",
     .glanceNoYield = "—",
     .glanceTally = "Job %d OK %d NG %s | Session %d/%d",
     .glanceTotals = "All channels   Job: %d OK, %d NG, yield %s   Session: %d OK, %d NG, yield %s",
+    .glanceUnrecorded = "NOT RECORDED",
+    .glanceRowsMissing = "   Record lacks %d row(s)!",
     .recordViewMenu = "Production Record...",
     .recordViewCaption = "Production Record",
     .recordViewFrom = "From:",
@@ -553,6 +578,8 @@ const Texts kEnglishTexts{
     .verifyDiffSummary =
         "C%d, %s block at 0x%0.8x (%d bytes), failed at %s: %d bytes differ; the first %d are "
         "listed.",
+    .verifyDiffSummaryOne =
+        "C%d, %s block at 0x%0.8x (%d bytes), failed at %s: %d byte differs; it is listed.",
     .verifyDiffColumns = "Address\nExpected\nFound\nBits set\nBits cleared",
     .verifyDiffClose = "Close",
 };

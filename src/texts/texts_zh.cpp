@@ -111,6 +111,9 @@ const Texts kChineseTexts{
     .fileNoChipData = "文件 \"%s\" 中没有该芯片的数据：没有加载任何数据，缓冲区保持加载前的内容！",
     .fileEmpty = "文件 \"%s\" 为空，没有加载任何数据！",
     .errorsNotShown = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
+    .errorsNotShown1N = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
+    .errorsNotShownN1 = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
+    .errorsNotShown11 = "未逐一显示：另有 %d 行数据错误，%d 个地址超出芯片范围。",
     .fileCutOff =
         "文件 \"%s\" 没有结束记录，文件不完整：没有加载任何数据，缓冲区保持加载前的内容！",
     .recordsSkipped = "文件 \"%s\"：%d 条有错误的记录被跳过！",
@@ -202,6 +205,7 @@ const Texts kChineseTexts{
     .portLost = "编程器连接已断开：%s！",
     .noDeviceConnected = "No Device is Connected!",
 
+    .portNameUnusable = "端口名中含有控制字符",
     .checkCableHint = "请检查端口%s的连接线，然后点击“查找并连接设备”。",
     .noAnswerOnPort = "端口%s上没有编程器响应：请检查连接线，然后点击“查找并连接设备”。",
     .portListedTwice = "端口%s在ConfigDqg.ini中列出了两次，只使用一次！",
@@ -244,6 +248,9 @@ const Texts kChineseTexts{
     .chipProgrammingSuccess = "编程操作成功！",
     .writeOptionSuccess = "写Option Byte操作成功！",
     .mainReadOut = "Main Flash读取成功！",
+    .chipInfoReadOut = "芯片信息数据读取成功！",
+    .optionReadOut = "选项字节读取成功！",
+    .addressReadOut = "指定地址的数据读取成功！",
     .eepReadOut = "读取EEP数据成功！",
     .readChecksumLine = "读取芯片CRC/ACC校验和 : 0x%0.4x/0x%0.4x.",
     .verifyMismatch = "Chip %d: Address=0x%0.8x,Buffer=0x%0.2x,Chip=0x%0.2x",
@@ -300,6 +307,7 @@ const Texts kChineseTexts{
     .commandNotSent = "命令无法发送：端口%s已关闭或写入失败！",
     .resyncWaiting = "等待编程器响应后再执行下一命令......",
     .noDataReply = "编程器未返回所需数据！",
+    .imageReplacedDuringRead = "读取期间已选择其他文件或芯片，芯片数据未载入！",
     .dataWhereStatusAwaited = "编程器在应返回状态时返回了数据！",
     .readIncomplete = "读取未完成，缓冲区数据未改变。",
     // The log journal
@@ -308,15 +316,22 @@ const Texts kChineseTexts{
     .journalNotRecovered = "未正常关闭的运行的日志记录%s未能转为日志文件：%s。该记录文件已保留。",
     .journalNotWritten = "日志记录文件%s无法写入：%s。信息行将保留在内存中，直到可以写入。",
     .journalNotOpened = "无法创建日志记录文件%s：%s。日志将只包含本列表中的信息行。",
-    .logBlockStarted = "----- 日志开始于%s -----",
     // The production record
     .recordKeptIn = "生产记录保存在%s。",
     .recordNotInProgramDir = "生产记录无法保存在程序文件夹中：%s",
-    .recordUnavailable = "无法打开生产记录（%s），编程继续进行，但不作记录！",
-    .recordWriteFailed = "芯片结果无法写入生产记录（%s），编程继续进行！",
+    .recordUnavailable = "无法打开生产记录（%s），只有在您确认后才会在没有记录的情况下编程！",
+    .recordWriteFailed =
+        "芯片结果无法写入生产记录（%s），下次启动编程前会先询问是否在没有记录的情况下编程！",
     .recordWritingAgain = "生产记录已恢复写入。",
     .recordNotDrained =
         "最后%d个芯片结果未能在%d秒内写入生产记录；本日志列出了这些结果，生产记录中可能缺少！",
+    .projectSomeProgrammers =
+        "%d个编程器响应（共列出%d个）：工程已加载，其任务发送给已响应的编程器。",
+    .statusReportDropped =
+        "一个校验字节错误的状态报告被丢弃（迄今%d个）；编程器自身的计数可能与本列表不同！",
+    .chipInterrupted = "在%s中被中断：程序在此芯片完成之前关闭！",
+    .recordGoOnUnrecorded =
+        "生产记录无法写入（%s）：现在编程的芯片在记录中没有条目。是否在没有记录的情况下编程？",
     // The channels at a glance
     .glanceChannel = "通道%d",
     .glanceStepDownload = "下载",
@@ -331,9 +346,13 @@ const Texts kChineseTexts{
     .glanceStepInterface = "连接芯片",
     .glancePass = "合格",
     .glanceFail = "不合格",
+    .glanceNotConnected = "未连接",
+    .channelNotStarted = "未启动：端口%s上没有连接编程器；请检查连接线，然后点击“查找并连接设备”。",
     .glanceNoYield = "—",
     .glanceTally = "本批 良%d 不良%d %s | 累计 %d/%d",
     .glanceTotals = "全部通道   本批：良品 %d，不良 %d，良率 %s   累计：良品 %d，不良 %d，良率 %s",
+    .glanceUnrecorded = "未记录",
+    .glanceRowsMissing = "   记录缺少%d行！",
     .recordViewMenu = "生产记录...",
     .recordViewCaption = "生产记录",
     .recordViewFrom = "从：",
@@ -515,6 +534,7 @@ const Texts kChineseTexts{
     .verifyDiffFlashes = "主闪存\n数据闪存",
     .verifyDiffSummary =
         "C%d，%s 0x%0.8x起的块（%d字节），失败于%s：有%d个字节不同，下面列出前%d个。",
+    .verifyDiffSummaryOne = "C%d，%s 0x%0.8x起的块（%d字节），失败于%s：有%d个字节不同，如下。",
     .verifyDiffColumns = "地址\n期望值\n读出值\n置1的位\n清0的位",
     .verifyDiffClose = "关闭",
 };

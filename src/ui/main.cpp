@@ -13,6 +13,7 @@
 #include "app/desk.h"
 #include "app/lifecycle.h"
 #include "app/production_record_setup.h"
+#include "core/file_io.h"
 #include "core/info_list.h"
 #include "core/platform.h"
 #include "core/station.h"
@@ -93,27 +94,68 @@ std::optional<int> ReadCommandLine(const QStringList& arguments, bool& allVendor
   return std::nullopt;
 }
 
-// Help and the version need no window system: they are answered before one is opened.
-bool AsksForHelpOrVersion(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" ||
-        a == "--version") {
+// The window system's own options, which QApplication takes out of the arguments; the first
+// group takes a value.
+bool IsWindowSystemOption(const std::string& option, bool& takesValue) {
+  static const char* const kWithValue[] = {"platform",        "platformpluginpath",
+                                           "platformtheme",   "plugin",
+                                           "qwindowgeometry", "qwindowicon",
+                                           "qwindowtitle",    "session",
+                                           "display",         "name",
+                                           "geometry",        "title",
+                                           "style",           "stylesheet"};
+  static const char* const kFlags[] = {"reverse", "widgetcount", "nograb",
+                                       "dograb",  "sync",        "testability"};
+  std::string name = option.substr(option.find_first_not_of('-'));
+  const size_t equals = name.find('=');
+  if (equals != std::string::npos) name.resize(equals);
+  for (const char* o : kWithValue) {
+    if (name == o) {
+      takesValue = equals == std::string::npos;
       return true;
     }
   }
+  takesValue = false;
+  if (name.rfind("qmljsdebugger", 0) == 0) return true;
+  for (const char* o : kFlags) {
+    if (name == o) return true;
+  }
   return false;
+}
+
+// Help, the version and an option the program does not know need no window system: they are
+// answered before one is opened (which, with no display, would abort the program). The
+// arguments without the window system's own options go to arguments.
+bool AnsweredWithoutWindowSystem(int argc, char** argv, QStringList& arguments) {
+  bool answered = false;
+  bool options = true;  // until "--", after which every argument is positional
+  arguments << QString::fromLocal8Bit(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool option = options && a.size() > 1 && a[0] == '-';
+    bool takesValue = false;
+    if (option && a != "--" && IsWindowSystemOption(a, takesValue)) {
+      if (takesValue) ++i;
+      continue;
+    }
+    arguments << QString::fromLocal8Bit(argv[i]);
+    if (a == "--") options = false;
+    if (option && a != "--" && a != "--all-vendors") answered = true;
+  }
+  return answered;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dravon::LetTheGroupWriteNewFiles();
   bool allVendors = false;
   QStringList positional;
-  if (AsksForHelpOrVersion(argc, argv)) {
+  QStringList early;
+  if (AnsweredWithoutWindowSystem(argc, argv, early)) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dravonprog"));
-    return ReadCommandLine(QCoreApplication::arguments(), allVendors, positional).value_or(0);
+    return ReadCommandLine(early, allVendors, positional).value_or(0);
   }
   QApplication app(argc, argv);
 #ifdef DRAVON_EDITION_CHINESE
@@ -185,6 +227,6 @@ int main(int argc, char** argv) {
   dravon::ui::CloseOnTerminationSignals([s = station.get()] { CloseWithoutAsking(*s); });
   const int status = QApplication::exec();
   // A script learns from the exit status whether every programmer got its job.
-  if (unattended) return station->app.downloadReported ? 0 : 1;
-  return status;
+  if (unattended) return station->app.downloadReported && !station->app.logNotWritten ? 0 : 1;
+  return status == 0 && station->app.logNotWritten ? 1 : status;
 }

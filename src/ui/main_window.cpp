@@ -48,6 +48,7 @@
 #include "app/verify_diff.h"
 #include "chips/catalogue.h"
 #include "chips/option_dialogs.h"
+#include "core/file_io.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "images/load_save.h"
@@ -97,7 +98,7 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   setObjectName(QStringLiteral("GenMFrmARM"));
   // An object file or a project dropped on the window loads as the menu's commands load it.
   setAcceptDrops(true);
-  desk_ = ReadDesk(programDir_);
+  desk_ = ReadDesk(DataFolderOf(programDir_));
   deskHost_ = dynamic_cast<DeskHost*>(&station_.host);
   if (deskHost_) deskHost_->Attach(&desk_, [this] { WriteDeskFile(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -172,13 +173,16 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar1"));
   status->setSizeGripEnabled(false);
-  const int widths[3] = {180, 180, 300};
   for (int i = 0; i < 3; ++i) {
     statusPanels_[i] = new QLabel(status);
     statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    statusPanels_[i]->setFixedWidth(widths[i]);
-    status->addWidget(statusPanels_[i]);
+    if (i < 2) statusPanels_[i]->setFixedWidth(180);
+    status->addWidget(statusPanels_[i], i < 2 ? 0 : 1);
   }
+  // The file's path takes the room the line server's panel leaves; shortened, whole in its tip.
+  statusPanels_[2]->setMinimumWidth(80);
+  statusPanels_[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusPanels_[2]->installEventFilter(this);
   // The line server's state, at the right end; hidden while the station works alone.
   auto* linePanel = new QLabel(status);
   status->addPermanentWidget(linePanel);
@@ -235,9 +239,10 @@ void MainWindow::SavePlace() {
 void MainWindow::WriteDeskFile() {
   std::string error;
   // A folder the program may not write to costs only what the desk remembers.
-  WriteDesk(programDir_, desk_, error);
+  WriteDesk(DataFolderOf(programDir_), desk_, error);
 }
 
+// Called only when the command loaded the file it asked for.
 void MainWindow::NoteOpened() {
   if (!deskHost_) return;
   if (auto opened = deskHost_->TakeOpened()) {
@@ -409,18 +414,15 @@ void MainWindow::BuildToolBar() {
       {"SpdBtnExit", QStyle::SP_DialogCloseButton, [this] { SpdBtnExitClick(station_); }},
       {"SpdBtnOpen", QStyle::SP_DialogOpenButton,
        [this] {
-         FileOpenBtnClick(station_);
-         NoteOpened();
+         if (FileOpenBtnClick(station_)) NoteOpened();
        }},
       {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder,
        [this] {
-         SpdBtnLoadMoreClick(station_);
-         NoteOpened();
+         if (SpdBtnLoadMoreClick(station_)) NoteOpened();
        }},
       {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon,
        [this] {
-         SpdBtnLdPrjClick(station_);
-         NoteOpened();
+         if (SpdBtnLdPrjClick(station_)) NoteOpened();
        }},
       {"SpdBtnDownLoad", QStyle::SP_ArrowDown, [this] { SpdBtnDownLoadClick(station_); }},
       {"AutoSpdBtn", QStyle::SP_MediaPlay, [this] { AutoSpdBtnClick(station_); }},
@@ -451,8 +453,7 @@ void MainWindow::BuildMenus() {
   QMenu* file = addMenu("File1");
   fileMenu_ = file;
   AddAction(file, "Execute1", QKeySequence(Qt::Key_F3), [this] {
-    FileOpenBtnClick(station_);
-    NoteOpened();
+    if (FileOpenBtnClick(station_)) NoteOpened();
   });
   AddAction(file, "LoadEepDataFile1", {}, [this] { LoadEepDataFile1Click(station_); });
   file->addSeparator();
@@ -462,8 +463,7 @@ void MainWindow::BuildMenus() {
   AddAction(file, "SavetoProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F2),
             [this] { SavetoProjectFile1Click(station_); });
   AddAction(file, "LoadFromProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] {
-    SpdBtnLdPrjClick(station_);
-    NoteOpened();
+    if (SpdBtnLdPrjClick(station_)) NoteOpened();
   });
   file->addSeparator();
   AddAction(file, "ShowChipOptionData1", {}, [this] { ShowChipOptionData1Click(station_); });
@@ -557,7 +557,8 @@ void MainWindow::BuildChipSettingPage(QWidget* page) {
   infoMemo_->setObjectName(QStringLiteral("InfoMemo"));
   infoMemo_->setReadOnly(true);
   infoMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  infoMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A long line wraps at the list's width: read without a sideways scroll bar.
+  infoMemo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // A shift adds hundreds of thousands of lines: the view keeps the newest, the journal all.
   infoMemo_->setMaximumBlockCount(static_cast<int>(kKeptInfoLines));
   echoInfo_ = qEnvironmentVariableIsSet("DRAVONPROG_ECHO_INFO");
@@ -799,6 +800,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // system (it carries the key's scan code) is a repeat too. A press while an Enter's Auto is
   // still to start, or starting, does nothing either.
   if (watched == client_ && event->type() == QEvent::Resize) LayOut();
+  if (watched == statusPanels_[2] && event->type() == QEvent::Resize) RepaintStatusBar();
   const auto isEnter = [](const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
   };
@@ -1073,8 +1075,14 @@ void MainWindow::RepaintGauges() {
 
 void MainWindow::RepaintStatusBar() {
   for (int i = 0; i < 3; ++i) {
-    QString text = dravon::ui::ToQt(station_.window.statusPanels[i]);
-    if (statusPanels_[i]->text() != text) statusPanels_[i]->setText(text);
+    QLabel* panel = statusPanels_[i];
+    const QString full = dravon::ui::ToQt(station_.window.statusPanels[i]);
+    QString text = full;
+    if (i == 2) {
+      text = panel->fontMetrics().elidedText(full, Qt::ElideMiddle, panel->width());
+      if (panel->toolTip() != full) panel->setToolTip(full);
+    }
+    if (panel->text() != text) panel->setText(text);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 namespace dravon::ui {
 
@@ -15,6 +16,11 @@ void QtHost::RegisterDialog(const std::string& name, DialogRunner runner) {
 }
 
 void QtHost::ShowMessage(BoxKind kind, const std::string& text) {
+  ShowPassingMessage(kind, text, {});
+}
+
+void QtHost::ShowPassingMessage(BoxKind kind, const std::string& text,
+                                const std::function<bool()>& holds) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (kind) {
     case BoxKind::Information:
@@ -30,6 +36,14 @@ void QtHost::ShowMessage(BoxKind kind, const std::string& text) {
       break;
   }
   QMessageBox box(icon, title_, ToQt(text), QMessageBox::Ok, parent_);
+  // The state it tells of is looked at beside the event loop; once it is over, so is the box.
+  QTimer watch;
+  if (holds) {
+    QObject::connect(&watch, &QTimer::timeout, &box, [&box, &holds] {
+      if (!holds()) box.done(QMessageBox::Ok);
+    });
+    watch.start(20);
+  }
   box.exec();
 }
 

@@ -23,6 +23,8 @@ class QtHost final : public Host {
   void RegisterDialog(const std::string& name, DialogRunner runner);
 
   void ShowMessage(BoxKind kind, const std::string& text) override;
+  void ShowPassingMessage(BoxKind kind, const std::string& text,
+                          const std::function<bool()>& holds) override;
   bool AskLineError(const std::string& text) override;
   bool AskVerifyMismatch(const std::string& text) override;
   bool AskConfirm(const std::string& text) override;

@@ -72,13 +72,19 @@ void HourChart::paintEvent(QPaintEvent*) {
     }
     const int ran = passed_[h] + failed_[h];
     if (ran == 0) continue;
-    const QPointF point(x + slot / 2, plot.bottom() - (plot.height() - 2) * passed_[h] / ran);
+    const double level =
+        plot.bottom() - (plot.height() - 2) * passed_[h] / static_cast<double>(ran);
+    // Each hour's yield spans its slot, so an hour alone still shows its line; the hours with
+    // chips are joined.
+    const QPointF from(x + 1.5, level);
+    const QPointF to(x + 1.5 + w, level);
     if (started) {
-      yield.lineTo(point);
+      yield.lineTo(from);
     } else {
-      yield.moveTo(point);
+      yield.moveTo(from);
       started = true;
     }
+    yield.lineTo(to);
   }
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(0x10, 0xa0, 0x40), 2));

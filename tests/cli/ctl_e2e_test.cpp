@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -111,7 +113,9 @@ class CtlLine : public ::testing::Test {
     sim.waitForFinished(5000);
   }
   // Unit u's main flash as dravonsim left it.
-  std::string Chip(int u) { return ReadText(dump / ("unit" + std::to_string(u) + "-main.bin")); }
+  std::string Chip(int u) {
+    return ReadText(dump / ("unit" + std::to_string(u + 1) + "-main.bin"));
+  }
 
   void Start(QProcess& p, const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -175,6 +179,18 @@ TEST_F(CtlLine, AutoOnFourUnitsPassesAndTheChipsHoldTheImage) {
 // While the record's rows wait for the disk (here: another program holds the record's write
 // lock for the whole run, so every commit waits and then fails), no channel's verdict is
 // printed: when it is, it names the chip's own result line, which waited with its row.
+// The README's first run from the command line: the sample the build ships for the chip it
+// names loads and passes on four units.
+TEST_F(CtlLine, TheShippedSampleProgramsTheReadmesChip) {
+  StartSim(4);
+  const std::string sample =
+      (fs::path(DRAVON_PROGRAM_DIR) / "samples" / "ML630Q464-sample.hex").string();
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(sample)});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), 4) << r.out;
+  EXPECT_NE(r.out.find("4 of 4 channel(s) passed."), std::string::npos) << r.out;
+}
+
 TEST_F(CtlLine, AVerdictWaitsForItsRow) {
   StartSim(2);
   const std::string hex = WriteHex("app.hex", 6000);
@@ -195,7 +211,7 @@ TEST_F(CtlLine, AVerdictWaitsForItsRow) {
 }
 
 TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {
-  StartSim(4, {"--fault", "2:difference"});
+  StartSim(4, {"--fault", "3:difference"});
   const std::string hex = WriteHex("app.hex", 6000);
   const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--json"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -235,7 +251,7 @@ TEST_F(CtlLine, AVerifyDifferenceFailsItsChannelOnly) {
 // A unit refuses a block and then reports programming on its own: the channel stays failed in
 // the verdict, the exit status and the record.
 TEST_F(CtlLine, AReportAfterARefusedBlockKeepsItsChannelFailed) {
-  StartSim(4, {"--fault", "2:refuseblock"});
+  StartSim(4, {"--fault", "3:refuseblock"});
   const std::string hex = WriteHex("app.hex", 6000);
   const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -299,13 +315,13 @@ TEST_F(CtlLine, DownloadThenStartOffline) {
   EXPECT_EQ(Count(said, ": off-line started\n"), 4) << said;
   EXPECT_EQ(Count(said, "job good"), 4) << said;
   for (int u = 0; u < 4; ++u)
-    EXPECT_NE(said.find("unit " + std::to_string(u) + ": job good"), std::string::npos) << said;
+    EXPECT_NE(said.find("unit " + std::to_string(u + 1) + ": job good"), std::string::npos) << said;
 }
 
 // Units that repeat no command code in their replies, one on older firmware: dravonctl
 // upgrades it, programs and verifies four chips, and downloads the job and starts it off line.
 TEST_F(CtlLine, UnitsWithoutEchoAreUpgradedProgrammedAndGetTheirJob) {
-  StartSim(4, {"--no-echo", "--old", "2:V1.05"});
+  StartSim(4, {"--no-echo", "--old", "3:V1.05"});
   const std::string hex = WriteHex("app.hex", 6000);
   const Outcome a = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
   EXPECT_EQ(a.status, 0) << a.out << a.err;
@@ -318,7 +334,7 @@ TEST_F(CtlLine, UnitsWithoutEchoAreUpgradedProgrammedAndGetTheirJob) {
   const std::string said = sim.readAllStandardOutput().toStdString();
   EXPECT_EQ(Count(said, "job good"), 4) << said;
   EXPECT_EQ(Count(said, ": off-line started\n"), 4) << said;
-  EXPECT_NE(said.find("unit 2: answered a search as V1.06"), std::string::npos) << said;
+  EXPECT_NE(said.find("unit 3: answered a search as V1.06"), std::string::npos) << said;
   for (int u = 0; u < 4; ++u) {
     const std::string chip = Chip(u);
     ASSERT_GE(chip.size(), 6000u) << u;
@@ -330,7 +346,7 @@ TEST_F(CtlLine, UnitsWithoutEchoAreUpgradedProgrammedAndGetTheirJob) {
 // A programmer that refused its firmware blocks gets no job and no off-line start; the other
 // programmers get theirs, and dravonctl does not call the run a success.
 TEST_F(CtlLine, AFailedUpgradeGetsNoJob) {
-  StartSim(2, {"--old", "1:V1.05", "--fault", "1:refusefirmware"});
+  StartSim(2, {"--old", "2:V1.05", "--fault", "2:refusefirmware"});
   const std::string hex = WriteHex("app.hex", 6000);
   const Outcome d =
       Ctl({"download", "--chip", "ML630Q464", QString::fromStdString(hex), "--start"});
@@ -341,9 +357,9 @@ TEST_F(CtlLine, AFailedUpgradeGetsNoJob) {
   EXPECT_NE(d.out.find("1 of 2 channel(s) passed."), std::string::npos) << d.out;
   StopSim();
   const std::string said = sim.readAllStandardOutput().toStdString();
-  EXPECT_NE(said.find("unit 0: job good"), std::string::npos) << said;
-  EXPECT_NE(said.find("unit 1: job none"), std::string::npos) << said;
-  EXPECT_EQ(Count(said, "unit 1: off-line started"), 0) << said;
+  EXPECT_NE(said.find("unit 1: job good"), std::string::npos) << said;
+  EXPECT_NE(said.find("unit 2: job none"), std::string::npos) << said;
+  EXPECT_EQ(Count(said, "unit 2: off-line started"), 0) << said;
 }
 
 TEST_F(CtlLine, FewerProgrammersThanExpectedProgramsNothing) {
@@ -379,6 +395,44 @@ TEST_F(CtlLine, ReadMainWritesAHexFileOfTheChip) {
   const std::string read = ReadText(bin);
   ASSERT_EQ(read.size(), 0x8000u);
   EXPECT_TRUE(read == chip.substr(0, 0x8000));
+}
+
+// What a channel's end and its row say is the cause of its result: a programmer lost mid-run is
+// said lost (not only what to press in the window), and a read's row tells the read, not the
+// search line or the line that started it.
+TEST_F(CtlLine, EndMessagesAndRowsNameTheCause) {
+  StartSim(2, {"--hangup", "2:5"});
+  const std::string hex = WriteHex("app.hex", 30000);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--json"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  std::string lost;
+  for (size_t start = 0, end = r.out.find('\n'); end != std::string::npos;
+       start = end + 1, end = r.out.find('\n', start)) {
+    const std::string line = r.out.substr(start, end - start);
+    if (line.find("\"event\":\"summary\"") != std::string::npos &&
+        line.find("\"channel\":2,") != std::string::npos) {
+      lost = line;
+    }
+  }
+  EXPECT_NE(lost.find("\"message\":\"Programmer connection lost: "), std::string::npos) << r.out;
+  const Outcome row = Ctl({"export", "--channel", "2", "--json"});
+  EXPECT_EQ(Count(row.out, "\n"), 1) << row.out;
+  EXPECT_NE(row.out.find("Programmer connection lost: "), std::string::npos) << row.out;
+  StopSim();
+
+  fs::remove(prog / "ConfigDqg.ini");
+  fs::remove(prog / dravon::kRecordFileName);
+  StartSim(1);
+  ASSERT_EQ(Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)}).status, 0);
+  EXPECT_EQ(Ctl({"read", "info", "--chip", "ML630Q464"}).status, 0);
+  const std::string out = dir.File("out.hex");
+  EXPECT_EQ(Ctl({"read", "main", "--chip", "ML630Q464", QString::fromStdString(out)}).status, 0);
+  const Outcome rows = Ctl({"export", "--json"});
+  ASSERT_EQ(Count(rows.out, "\n"), 3) << rows.out;
+  EXPECT_EQ(Count(rows.out, "Find Device"), 0) << rows.out;
+  EXPECT_EQ(Count(rows.out, "Read Chip Main Flash Data"), 0) << rows.out;
+  EXPECT_EQ(Count(rows.out, "Main Flash Has been read out!"), 1) << rows.out;
+  EXPECT_EQ(Count(rows.out, "Chip Information Data has been read out!"), 1) << rows.out;
 }
 
 TEST_F(CtlLine, ACorruptObjectFileIsRefusedWithTheReadersMessage) {
@@ -470,14 +524,130 @@ TEST_F(CtlLine, AnInterruptedRunClosesAndWritesTheLog) {
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 4);
   EXPECT_EQ(Count(out, "\"result\":\"FAIL\",\"code\":null,\"message\":\"Interrupted"), 4) << out;
+  // The bytes each channel really exchanged before the interruption.
+  EXPECT_EQ(Count(out, "\"bytes\":0,"), 0) << out;
+  EXPECT_EQ(Count(out, "\"bytes\":0}"), 0) << out;
+  const std::string interrupted =
+      "Interrupted during Program: the program closed before this chip was finished!";
   const fs::path logs = home / "QuelarxLogS";
   ASSERT_TRUE(fs::exists(logs));
   int files = 0;
   for (const auto& entry : fs::directory_iterator(logs)) {
     ++files;
-    EXPECT_NE(ReadText(entry.path()).find("Start to Program Main Flash"), std::string::npos);
+    const std::string log = ReadText(entry.path());
+    EXPECT_NE(log.find("Start to Program Main Flash"), std::string::npos);
+    EXPECT_EQ(Count(log, interrupted), 4) << log;
   }
   EXPECT_EQ(files, 1);
+  // Every chip the run started on has its row.
+  std::string error;
+  auto record = dravon::ProductionRecord::Open((prog / dravon::kRecordFileName).string(),
+                                               dravon::ProductionRecord::Mode::Read, error);
+  ASSERT_TRUE(record) << error;
+  std::vector<dravon::RecordRow> rows;
+  ASSERT_TRUE(record->Query({}, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 4u);
+  for (const dravon::RecordRow& row : rows) {
+    EXPECT_FALSE(row.passed);
+    EXPECT_EQ(row.message, interrupted);
+  }
+}
+
+// Killed outright, a run leaves its journal; the next run makes the log from it.
+TEST_F(CtlLine, AKilledRunsLinesBecomeALogAtTheNextRun) {
+  StartSim(2);
+  const std::string hex = WriteHex("big.hex", 0x40000);
+  QProcess p;
+  Start(p, {"auto", "--chip", "ML630Q448", QString::fromStdString(hex)});
+  ASSERT_TRUE(p.waitForStarted());
+  std::string out;
+  QElapsedTimer t;
+  t.start();
+  while (out.find("Program Main Flash") == std::string::npos && t.elapsed() < 30000 &&
+         p.state() == QProcess::Running) {
+    p.waitForReadyRead(50);
+    out += p.readAllStandardOutput().toStdString();
+  }
+  ASSERT_NE(out.find("Program Main Flash"), std::string::npos) << out;
+  p.kill();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  const fs::path logs = home / "QuelarxLogS";
+  auto files = [&logs](const std::string& extension) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+      if (entry.path().extension() == extension) found.push_back(entry.path());
+    }
+    return found;
+  };
+  ASSERT_EQ(files(".journal").size(), 1u);
+  EXPECT_TRUE(files(".log").empty());
+  const Outcome r = Ctl({"ports"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(files(".journal").empty());
+  const auto made = files(".log");
+  ASSERT_FALSE(made.empty());
+  int holding = 0;
+  for (const fs::path& log : made)
+    holding += ReadText(log).find("Start to Program Main Flash") != std::string::npos;
+  EXPECT_EQ(holding, 1);
+}
+
+// A programmer listed in the port list that does not answer fails the run unless --expect says
+// fewer are enough.
+TEST_F(CtlLine, AListedProgrammerThatDoesNotAnswerFailsTheRun) {
+  StartSim(4, {"--fault", "1:noreply"});
+  const std::string hex = WriteHex("app.hex", 6000);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(r.err.find("3 programmer(s) answered, 4 expected"), std::string::npos) << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), 0) << r.out;
+  const Outcome enough =
+      Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--expect", "3"});
+  EXPECT_EQ(enough.status, 0) << enough.out << enough.err;
+  EXPECT_NE(enough.out.find("3 of 3 channel(s) passed."), std::string::npos) << enough.out;
+}
+
+// Files the program creates are writable by its folder's group, whatever the operator's umask:
+// the next operator of the line writes the same record, journal and logs.
+TEST_F(CtlLine, FilesItCreatesAreGroupWritable) {
+  StartSim(2);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const mode_t before = ::umask(022);
+  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
+  ::umask(before);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<fs::path> made{prog / dravon::kRecordFileName};
+  for (const auto& entry : fs::directory_iterator(home / "QuelarxLogS"))
+    made.push_back(entry.path());
+  for (const char* side : {"-wal", "-shm"}) {
+    const fs::path p = prog / (std::string(dravon::kRecordFileName) + side);
+    if (fs::exists(p)) made.push_back(p);
+  }
+  ASSERT_GE(made.size(), 2u);
+  for (const fs::path& p : made) {
+    EXPECT_NE(fs::status(p).permissions() & fs::perms::group_write, fs::perms::none) << p;
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::others_write, fs::perms::none) << p;
+  }
+}
+
+// dravonsim answers --help as asked, and a port list it cannot write stops it with the reason
+// rather than leaving an old list that names other ports.
+TEST_F(CtlLine, TheSimulatorAnswersHelpAndSaysAPortListItCannotWrite) {
+  QProcess help;
+  help.start(QString::fromUtf8(DRAVONSIM), {"--help"});
+  ASSERT_TRUE(help.waitForFinished(20000));
+  EXPECT_EQ(help.exitCode(), 0);
+  EXPECT_NE(help.readAllStandardOutput().toStdString().find("usage: dravonsim"), std::string::npos);
+  // A folder where the file should be: not writable, whoever runs it.
+  fs::create_directory(prog / "ConfigDqg.ini");
+  QProcess sim;
+  sim.start(QString::fromUtf8(DRAVONSIM),
+            {"--units", "1", "--dir", QString::fromStdString(prog.string())});
+  ASSERT_TRUE(sim.waitForFinished(20000));
+  EXPECT_EQ(sim.exitCode(), 1);
+  const std::string err = sim.readAllStandardError().toStdString();
+  EXPECT_NE(err.find("cannot write " + (prog / "ConfigDqg.ini").string()), std::string::npos)
+      << err;
 }
 
 TEST_F(CtlLine, HelpAndVersionTouchNoPort) {
@@ -527,6 +697,16 @@ TEST_F(CtlLine, TheWindowProgramAnswersHelpAndRefusesUnknownOptions) {
   EXPECT_NE(unknown.err.find("Unknown option 'frob'."), std::string::npos) << unknown.err;
   EXPECT_NE(unknown.err.find("Usage:"), std::string::npos) << unknown.err;
   EXPECT_EQ(unknown.err.find("File of --frob is not found"), std::string::npos) << unknown.err;
+  // With no window system at all the same: refused with status 2, no abort. The window system's
+  // own options are left to it.
+  for (const QStringList& arguments : {QStringList{"--bogus"}, QStringList{"-bogus", "job.pmw"},
+                                       QStringList{"-platform", "xcb", "--bogus"}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Outcome bogus = run(arguments, "xcb");
+    EXPECT_EQ(bogus.status, 2) << bogus.err;
+    EXPECT_NE(bogus.err.find("Unknown option"), std::string::npos) << bogus.err;
+    EXPECT_NE(bogus.err.find("Usage:"), std::string::npos) << bogus.err;
+  }
 }
 
 }  // namespace

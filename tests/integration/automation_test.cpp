@@ -143,6 +143,27 @@ TEST(Automation, OneArgumentDownloadsOnceAndStaysOpen) {
     EXPECT_EQ(a.Count(u, 0x53), 1);
 }
 
+// A listed programmer that stays silent does not keep the window from loading the project: the
+// operator is told, and the programmers that answered get the job.
+TEST(Automation, ASilentListedPortStillLoadsTheProject) {
+  Automation a(3);
+  a.SaveProject();
+  a.b.unit(1).SetFault(Fault::NoReply, true);
+  a.Start({a.project});
+  a.Run(20000);
+  EXPECT_EQ(a.b.host.closeRequests, 0);
+  const std::string said =
+      "2 of 3 listed programmers answered: the project is loaded and its "
+      "job goes to those that did.";
+  ASSERT_FALSE(a.b.host.boxes.empty());
+  EXPECT_EQ(a.b.host.boxes[0].text, said);
+  EXPECT_EQ(a.b->app.chipSelected, 1);
+  EXPECT_EQ(a.b->app.fileLoaded, 1);
+  EXPECT_EQ(a.Count(0, 0x53), 1);
+  EXPECT_EQ(a.Count(1, 0x53), 0);
+  EXPECT_EQ(a.Count(2, 0x53), 1);
+}
+
 TEST(Automation, UnattendedRunsThatCannotSucceedEndWithoutAResult) {
   {
     SCOPED_TRACE("project file missing");
@@ -281,6 +302,25 @@ TEST(Automation, UnattendedRunsEndWhenTheLinkCannotServe) {
     EXPECT_EQ(a.b.host.boxes.back().text,
               "No programmer port is listed or found; the download was not started!");
   }
+}
+
+// A port list with no port and a project on the command line: the project is loaded (the
+// operator can see and use it) and no channel is started.
+TEST(Automation, NoPortListedStillLoadsTheProject) {
+  Automation a(1);
+  a.SaveProject();
+  test::WriteFile(a.b.dir.File("ConfigDqg.ini"), "[Connection]\r\n");
+  a.b->app.fileLoaded = 0;
+  a.b->app.chipSelected = 0;
+  a.Start({a.project});
+  a.Run(2000);
+  EXPECT_EQ(a.b->app.channelCount, 0);
+  EXPECT_EQ(a.b->app.fileLoaded, 1);
+  EXPECT_EQ(a.b->app.chipSelected, 1);
+  EXPECT_EQ(a.b.host.closeRequests, 0);
+  EXPECT_EQ(a.Count(0, 0x53), 0);
+  for (const Channel& c : a.b->channels)
+    EXPECT_FALSE(c.busy);
 }
 
 }  // namespace

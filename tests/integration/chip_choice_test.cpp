@@ -57,6 +57,7 @@ TEST(ChipChoice, Mr88fAfterAc78WritesNoOptionData) {
   for (size_t i = 0; i < 0x2000; ++i)
     s.mainImage.bytes[i] = static_cast<uint8_t>(i * 11 + 3);
   ComputeMainUsedSize(s);
+  ShowImageChecksums(s);
   s.app.fileLoaded = 1;
 
   AutoSpdBtnClick(s);

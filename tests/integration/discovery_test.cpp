@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "core/format.h"
 #include "link/commands.h"
 #include "link/firmware_file.h"
 #include "link/packet_codec.h"
@@ -129,6 +130,25 @@ TEST(Discovery, PortThatWillNotOpenIsSkipped) {
   EXPECT_EQ(b->app.devicesFound, 2);
 }
 
+// A NUL byte in a listed name (a damaged port list) never reaches the system, which would cut
+// the name there or choke on it: the port is refused with the usual message, written out.
+TEST(Discovery, APortNameWithANulByteIsRefused) {
+  SimBench b(std::vector<UnitOptions>(3, Version("V1.06")));
+  const char list[] = "[Connection]\nDEV1=sim0\nDEV2=sim1\0x\nDEV3=sim2\n";
+  test::WriteFile(b.dir.File("ConfigDqg.ini"), std::string(list, sizeof list - 1));
+  b.Search();
+  ASSERT_EQ(b.host.boxes.size(), 1u);
+  EXPECT_EQ(b.host.boxes[0].text,
+            "Error opening serial port:sim1\\x00x (the name holds a control character)");
+  EXPECT_TRUE(
+      HasLine(b.station(), "C2 : Check the cable of port sim1\\x00x, then press Connect Dev."));
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(b->channels[k].port->Name().find('\0'), std::string::npos) << k;
+  EXPECT_TRUE(b->channels[0].found);
+  EXPECT_FALSE(b->channels[1].found);
+  EXPECT_TRUE(b->channels[2].found);
+}
+
 TEST(Link, SilentBusyChannelTimesOutOnce) {
   SimBench b(std::vector<UnitOptions>(1, Version("V1.06")));
   b.Search();
@@ -183,6 +203,25 @@ int CountLines(Station& s, const std::string& text) {
   for (const auto& l : s.info.Lines())
     n += l.find(text) != std::string::npos;
   return n;
+}
+
+// Off-line reports with a wrong check byte are not taken, and each one dropped is said.
+TEST(Link, ADroppedStatusReportIsSaid) {
+  UnitOptions o;
+  o.offlineChips = 2;
+  SimBench b(std::vector<UnitOptions>(1, o));
+  b.Search();
+  test::SetUpMl630Job(b.station(), 20 * 1024, 7);
+  b.unit(0).SetFault(Fault::BadStatusReport, true);
+  SpdBtnDownLoadClick(b.station());
+  ASSERT_TRUE(b.RunUntil([&b] { return b.unit(0).OfflineOk() == 2; }, 20000));
+  ASSERT_TRUE(b.RunUntil(
+      [&b] { return CountLines(b.station(), "C1 : A status report with a wrong check byte") > 0; },
+      5000));
+  EXPECT_EQ(b->channels[0].okCount, 0);  // nothing taken from them
+  const int dropped = CountLines(b.station(), "was dropped (");
+  EXPECT_GT(dropped, 0);
+  EXPECT_EQ(CountLines(b.station(), Format("dropped (%d so far)", {dropped})), 1);
 }
 
 // Programmers a program left in the middle of an exchange when it was closed or killed: one

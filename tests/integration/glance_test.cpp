@@ -9,6 +9,7 @@
 
 #include "chips/families.h"
 #include "core/channel_glance.h"
+#include "images/checksums.h"
 #include "images/load_save.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
@@ -36,6 +37,7 @@ struct Line {
     for (size_t i = 0; i < 20 * 1024; ++i)
       s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     s.chip.mainUsedSize = 20 * 1024 + 256;
+    ShowImageChecksums(s);
     s.app.fileLoaded = 1;
     b.host.boxes.clear();
   }
@@ -70,7 +72,7 @@ std::string HexRecord(uint8_t type, uint32_t address, std::vector<uint8_t> data)
   return line + hex + "\n";
 }
 
-TEST(Yield, TenthsRoundedDownAndADashBeforeAnyChip) {
+TEST(Yield, TenthsRoundedNeverAFullOrEmptyYieldItDoesNotHaveAndADashBeforeAnyChip) {
   struct Case {
     int32_t passed, failed;
     const char* english;
@@ -79,8 +81,12 @@ TEST(Yield, TenthsRoundedDownAndADashBeforeAnyChip) {
       {0, 0, "—"},
       {1, 0, "100.0%"},
       {0, 3, "0.0%"},
-      {2, 1, "66.6%"},
+      {2, 1, "66.7%"},
+      {1, 2, "33.3%"},
+      {1997, 3, "99.9%"},       // 99.85 rounds up
+      {1999, 1, "99.9%"},       // 99.95 would round to 100.0
       {9999, 1, "99.9%"},       // never 100.0 % while a chip failed
+      {1, 9999, "0.1%"},        // never 0.0 % while a chip passed
       {INT32_MAX, 1, "99.9%"},  // no overflow
   };
   for (const Case& c : cases) {
@@ -126,7 +132,7 @@ TEST(Glance, EachRunEndsInPassOrFailAndOnlyChipRunsCount) {
       EXPECT_EQ(l.gauge(0).tally, "Job 1 OK 0 NG 100.0% | Session 1/0");
       EXPECT_EQ(l.gauge(1).tally, "Job 0 OK 1 NG 0.0% | Session 0/1");
       EXPECT_EQ(l.totals(),
-                "All channels   Job: 2 OK, 1 NG, yield 66.6%   Session: 2 OK, 1 NG, yield 66.6%");
+                "All channels   Job: 2 OK, 1 NG, yield 66.7%   Session: 2 OK, 1 NG, yield 66.7%");
     } else {
       EXPECT_EQ(l.gauge(0).tally, "Job 0 OK 0 NG — | Session 0/0");
       EXPECT_EQ(l.totals(),
@@ -182,13 +188,36 @@ TEST(Glance, AChannelLostMidRunCountsAFailedChip) {
   EXPECT_EQ(l.gauge(0).caption, "C1  sim0  V1.06  PASS");
   EXPECT_EQ(l.b->channels[1].job.failed, 1);
   EXPECT_EQ(l.totals(),
-            "All channels   Job: 2 OK, 1 NG, yield 66.6%   Session: 2 OK, 1 NG, yield 66.6%");
-  // A second run leaves the lost channel out: nothing more is counted for it.
+            "All channels   Job: 2 OK, 1 NG, yield 66.7%   Session: 2 OK, 1 NG, yield 66.7%");
+  // A second run leaves the lost channel out and says so, in the list and on its bar: its old
+  // FAIL does not stand for this run. Nothing more is counted for it.
   AutoSpdBtnClick(s);
   ASSERT_TRUE(l.Run());
   EXPECT_EQ(l.b->channels[1].job.failed, 1);
   EXPECT_EQ(l.b->channels[0].job.passed, 2);
-  EXPECT_EQ(l.b->channels[1].gauge.caption, "C2  sim1  V1.06  FAIL");
+  EXPECT_EQ(l.b->channels[1].gauge.caption, "C2  sim1  V1.06  not connected");
+  EXPECT_EQ(l.b->channels[1].gauge.value, 0);
+  int said = 0;
+  for (const auto& line : s.info.Lines())
+    said += line.find(
+                "C2 : Not started: no programmer is connected on port sim1; check the "
+                "cable, then press Connect Dev.") != std::string::npos;
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(l.b.host.boxes.size(), 0u);  // two programmers started: no box
+}
+
+// A listed programmer that never answered the search: its bar says it is not connected, and
+// a search that finds it clears that.
+TEST(Glance, AProgrammerThatNeverAnsweredIsNotConnectedOnItsBar) {
+  SimBench b(std::vector<UnitOptions>(2));
+  b.unit(1).SetFault(Fault::NoReply, true);
+  b.Search();
+  b.Step(3100);  // the search waits three seconds for an answer
+  EXPECT_EQ(b->channels[0].gauge.caption, "C1  sim0  V1.06");
+  EXPECT_EQ(b->channels[1].gauge.caption, "C2  sim1  not connected");
+  b.unit(1).SetFault(Fault::NoReply, false);
+  b.Search();
+  EXPECT_EQ(b->channels[1].gauge.caption, "C2  sim1  V1.06");
 }
 
 // Programmers running off-line report each chip; each "completed" counts one, failed or not;

@@ -10,6 +10,7 @@
 #include "chips/flash_driver.h"
 #include "core/bytes.h"
 #include "core/format.h"
+#include "images/checksums.h"
 #include "link/commands.h"
 #include "link/packet_codec.h"
 #include "link/result_codes.h"
@@ -48,6 +49,7 @@ struct Line {
     for (size_t i = 0; i < 20 * 1024; ++i)
       s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     s.chip.mainUsedSize = 20 * 1024 + 256;
+    ShowImageChecksums(s);  // as a load does: the programmers check them
     s.app.fileLoaded = 1;
     b.host.boxes.clear();
   }

@@ -9,6 +9,7 @@
 #include "chips/flash_driver.h"
 #include "core/format.h"
 #include "core/main_window_model.h"
+#include "images/checksums.h"
 #include "operations/chains.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
@@ -44,6 +45,7 @@ struct Job {
     for (size_t i = 0; i < 20 * 1024; ++i)
       s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     s.chip.mainUsedSize = 20 * 1024 + 256;
+    ShowImageChecksums(s);
     s.app.fileLoaded = 1;
     b.host.boxes.clear();
   }
@@ -271,6 +273,48 @@ TEST(VerifyDifferences, NamedByChipAddressAndCounted) {
   }
 }
 
+// A chip with 8 KiB of data flash whose halves differ: each 4 KiB block is programmed and
+// compared with its own part of the image, so a chip whose second block holds the first block's
+// bytes fails at the second block's first address.
+TEST(DataFlash, EachBlockComparedWithItsOwnPart) {
+  struct Case {
+    const char* name;
+    bool secondHoldsFirst;
+  };
+  for (const Case& t : {Case{"right", false}, Case{"second block holds the first", true}}) {
+    SCOPED_TRACE(t.name);
+    Job j(1, "ML630Q448");
+    Station& s = j.b.station();
+    ASSERT_EQ(s.chip.eepSize, 0x2000u);
+    for (size_t i = 0; i < s.chip.eepSize; ++i)
+      s.eepImage[i] = static_cast<uint8_t>(i * 7 + 3 + i / 4096 * 0x5A);
+    ShowImageChecksums(s);
+    s.window["ChkBoxPrgEEP"].checked = true;
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run());
+    ASSERT_EQ(j.Count("C1 : Chip programming Successed!"), 1);
+    std::vector<uint8_t>& chip = j.b.unit(0).ChipEep();
+    ASSERT_TRUE(std::equal(s.eepImage.begin(), s.eepImage.begin() + 0x2000, chip.begin()));
+
+    if (t.secondHoldsFirst) std::copy(chip.begin(), chip.begin() + 0x1000, chip.begin() + 0x1000);
+    j.b.host.answers = {false};
+    SpdBtnVerifyClick(s);
+    ASSERT_TRUE(j.Run());
+    if (!t.secondHoldsFirst) {
+      EXPECT_EQ(j.Count("C1 : Chip Data Verify error!"), 0);
+      EXPECT_TRUE(j.b.host.boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(j.Count("C1 : Chip Data Verify error!"), 1);
+    ASSERT_FALSE(j.b.host.boxes.empty());
+    EXPECT_EQ(j.b.host.boxes[0].text, Format("Chip 1: Address=0x%0.8x,Buffer=0x%0.2x,Chip=0x%0.2x",
+                                             {0x18001000u, s.eepImage[0x1000], s.eepImage[0]}));
+    EXPECT_EQ(j.Count("C1 : Verify of the block at 0x18001000 (4096 bytes): 4096 byte(s) differ "
+                      "from the buffer."),
+              1);
+  }
+}
+
 TEST(Operations, VerifyInTheProgrammerForMl62q) {
   Job j(2, "ML62Q15x4");
   j.b->window["CheckBoxOpt"].checked = true;  // never written by this path
@@ -389,6 +433,18 @@ uint32_t ChipNumber(sim::Unit& u, uint32_t at) {
   return uint32_t{m[at]} << 24 | uint32_t{m[at + 1]} << 16 | uint32_t{m[at + 2]} << 8 | m[at + 3];
 }
 
+// The programmers' CRC16 worked out here bit by bit, apart from the program's own: shift right
+// once, fold the byte in, 0x4A12 when a one fell out.
+uint16_t IndependentCrc16(const uint8_t* bytes, size_t n) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const bool low = (crc & 1) != 0;
+    crc = static_cast<uint16_t>((crc >> 1) ^ bytes[i]);
+    if (low) crc = static_cast<uint16_t>(crc ^ 0x4A12);
+  }
+  return crc;
+}
+
 // On-line serial numbers from first by gain, most significant byte first, at main flash offset.
 void OnlineSerials(Station& s, const std::string& first, const std::string& gain, uint32_t offset) {
   s.window["CheckBoxSN"].checked = true;
@@ -430,6 +486,17 @@ TEST(SerialNumbers, EachChipItsOwnNumberVerified) {
                 chip.begin() + 0x100);
       EXPECT_TRUE(
           std::equal(chip.begin(), chip.begin() + s.chip.mainUsedSize, s.mainImage.bytes.begin()));
+      // The configuration its commands carried holds the CRC and the sum of the bytes this chip
+      // holds, its own number in place, and the unit found them right.
+      const std::vector<uint8_t>& held = j.b.unit(u).ChipMain();
+      const std::vector<uint8_t>& cfg = j.b.unit(u).LastConfig();
+      ASSERT_EQ(cfg.size(), 80u);
+      uint16_t sum = 0;
+      for (size_t i = 0; i < s.chip.mainUsedSize; ++i)
+        sum = static_cast<uint16_t>(sum + held[i]);
+      EXPECT_EQ(cfg[48] | cfg[49] << 8, IndependentCrc16(held.data(), s.chip.mainUsedSize)) << u;
+      EXPECT_EQ(cfg[50] | cfg[51] << 8, sum) << u;
+      EXPECT_EQ(j.b.unit(u).SumMismatches(), 0) << u;
     }
     for (int u = 0; u < 4; ++u)
       j.b.unit(u).SetFault(Fault::NotBlank, true);

@@ -7,14 +7,18 @@
 
 #include "app/lifecycle.h"
 #include "app/production_record_setup.h"
+#include "app/startup.h"
 #include "chips/families.h"
+#include "core/file_io.h"
 #include "core/format.h"
+#include "images/checksums.h"
 #include "link/result_codes.h"
 #include "operations/attempts.h"
 #include "operations/commands.h"
 #include "operations/job_options.h"
 #include "operations/receive.h"
 #include "operations/results.h"
+#include "persistence/log_files.h"
 #include "persistence/production_record.h"
 #include "persistence/project_file.h"
 #include "persistence/record_writer.h"
@@ -45,6 +49,7 @@ struct RecordedJob {
     s.mainImage.fileName = "pattern.hex";
     s.sums.fileAcc32 = 0x00123456;
     s.chip.mainUsedSize = 20 * 1024 + 256;
+    ShowImageChecksums(s);
     s.app.fileLoaded = 1;
     s.app.projectPath = "/line/job.pmw";
     std::string error;
@@ -309,8 +314,10 @@ TEST(ProductionRecordRun, RowBeforeTheResultLine) {
   EXPECT_TRUE(watching.toldFirst.empty()) << watching.toldFirst[0];
 }
 
-// Writes that fail are said once per run of failures, and the chips are programmed all the same.
-TEST(ProductionRecordRun, FailedWritesAreSaidOnceAndProgrammingGoesOn) {
+// Writes that fail are said once per run of failures, on the bars and with the count of rows
+// the record lacks on the totals line; the next start programs without a record only once the
+// operator has confirmed it, and asks again after the record has worked again.
+TEST(ProductionRecordRun, FailedWritesAreSaidAndGoingOnUnrecordedIsConfirmed) {
   RecordedJob j(3);
   Station& s = j.b.station();
   auto sink = std::make_unique<FailingSink>();
@@ -320,23 +327,61 @@ TEST(ProductionRecordRun, FailedWritesAreSaidOnceAndProgrammingGoesOn) {
     return std::count_if(s.info.Lines().begin(), s.info.Lines().end(),
                          [&](const std::string& l) { return l.find(text) != std::string::npos; });
   };
+  auto asked = [&j] {
+    return std::count_if(j.b.host.boxes.begin(), j.b.host.boxes.end(), [](const auto& box) {
+      return box.text.find("Program them without a record?") != std::string::npos;
+    });
+  };
+  const std::string totals = "LabelTotals";
   const std::string said = Format(s.texts.recordWriteFailed, {"disk I/O error"});
-  for (int run = 0; run < 2; ++run) {
-    AutoSpdBtnClick(s);
-    ASSERT_TRUE(j.Run());
-  }
-  EXPECT_EQ(failing.attempts, 6);
-  EXPECT_EQ(count("Chip programming Successed!"), 6);
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(failing.attempts, 3);
   EXPECT_EQ(count(said), 1);
+  EXPECT_EQ(asked(), 0);
+  EXPECT_NE(s.window[totals].caption.find("Record lacks 3 row(s)!"), std::string::npos)
+      << s.window[totals].caption;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NE(s.channels[k].gauge.caption.find("NOT RECORDED"), std::string::npos) << k;
+
+  // No: nothing starts.
+  j.b.host.answers = {false};
+  AutoSpdBtnClick(s);
+  EXPECT_EQ(asked(), 1);
+  EXPECT_TRUE(std::none_of(s.channels.begin(), s.channels.end(),
+                           [](const Channel& c) { return c.busy != 0; }));
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(failing.attempts, 3);
+  ASSERT_EQ(j.b.host.boxes.back().text,
+            "The production record cannot be written (disk I/O error): chips programmed now get "
+            "no row in it. Program them without a record?");
+
+  // Yes: programmed, and not asked again while the record keeps failing.
+  j.b.host.answers = {true};
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.Run());
+  EXPECT_EQ(asked(), 2);
+  EXPECT_EQ(failing.attempts, 9);
+  EXPECT_EQ(count(said), 1);
+  EXPECT_NE(s.window[totals].caption.find("Record lacks 9 row(s)!"), std::string::npos);
+
   failing.failing = false;
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(count(s.texts.recordWritingAgain), 1);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(s.channels[k].gauge.caption.find("NOT RECORDED"), std::string::npos) << k;
+  EXPECT_NE(s.window[totals].caption.find("Record lacks 9 row(s)!"), std::string::npos);
   failing.failing = true;
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(count(said), 2);  // a new run of failures is said again
-  EXPECT_EQ(count("Chip programming Successed!"), 12);
+  j.b.host.answers = {false};
+  AutoSpdBtnClick(s);
+  EXPECT_EQ(asked(), 3);  // and asked again
+  EXPECT_EQ(count("Chip programming Successed!"), 15);
 }
 
 // Whether the list (and so the screen and the journal) shows a line ending in text.
@@ -445,6 +490,9 @@ TEST(ProductionRecordRun, AFailedCommitReleasesItsResultsAndIsSaidOnce) {
   EXPECT_EQ(count(said), 1);
   EXPECT_TRUE(s.info.Held().empty());
   EXPECT_FALSE(RecordPending(s));
+  EXPECT_NE(s.window["LabelTotals"].caption.find("Record lacks 3 row(s)!"), std::string::npos)
+      << s.window["LabelTotals"].caption;
+  j.b.host.answers = {true};  // program on without the record
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(count("Chip programming Successed!"), 3);
@@ -485,6 +533,42 @@ TEST(ProductionRecordRun, ClosingWaitsForTheRows) {
       EXPECT_TRUE(Shows({lines.back()}, lacking)) << lines.back();
     }
   }
+}
+
+// Closing while four chips are being programmed: each gets its row, failed and naming the step
+// it had reached, and its line in the list the log is made from, before the program ends.
+TEST(ProductionRecordRun, ChipsBeingProgrammedAtCloseHaveTheirRows) {
+  UnitOptions paced;
+  paced.pace = true;  // at the wire's rate, so that all four are programming at once
+  RecordedJob j(4, paced);
+  Station& s = j.b.station();
+  s.logConfig.enabled = false;  // the list is what the log would hold
+  AutoSpdBtnClick(s);
+  ASSERT_TRUE(j.b.RunUntil(
+      [&s] {
+        return std::all_of(s.channels.begin(), s.channels.begin() + 4, [](const Channel& c) {
+          return c.busy && c.state == ChannelState::ProgramMain;
+        });
+      },
+      60000));
+  FormClose(s);
+  const std::string text =
+      "Interrupted during Program: the program closed before this chip was finished!";
+  std::string error;
+  auto record =
+      ProductionRecord::Open(j.b.dir.File(kRecordFileName), ProductionRecord::Mode::Read, error);
+  ASSERT_TRUE(record) << error;
+  std::vector<RecordRow> rows;
+  ASSERT_TRUE(record->Query({}, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 4u);
+  for (const RecordRow& r : rows) {
+    EXPECT_FALSE(r.passed) << r.channel;
+    EXPECT_EQ(r.operation, "auto");
+    EXPECT_EQ(r.message, text) << r.channel;
+  }
+  for (int k = 1; k <= 4; ++k)
+    EXPECT_TRUE(Shows(s.info.Lines(), Format("C%d : %s", {k, text}))) << k;
+  EXPECT_TRUE(s.info.Held().empty());
 }
 
 // The program's own record: rows go through the writer beside the loop, each chip's result
@@ -529,15 +613,44 @@ TEST(ProductionRecordRun, NoFolderForTheRecord) {
   EXPECT_NE(lines[lines.size() - 2].find("cannot be kept in the program's folder"),
             std::string::npos)
       << lines[lines.size() - 2];
-  EXPECT_NE(lines.back().find("programming goes on without it"), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find("programmed without it only once you confirm"), std::string::npos)
+      << lines.back();
   s.app.programDir = DRAVON_PROGRAM_DIR;
+  j.b.host.answers = {true};
   AutoSpdBtnClick(s);
+  ASSERT_EQ(j.b.host.boxes.size(), 1u);
+  EXPECT_NE(j.b.host.boxes[0].text.find("Program them without a record?"), std::string::npos);
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) {
                             return l.find("Chip programming Successed!") != std::string::npos;
                           }),
             2);
+}
+
+// An installed program keeps the port list, the log settings and the record in the folder it
+// names for its operators; its own folder gets none of them.
+TEST(ProductionRecordRun, AnInstalledProgramKeepsOperatorFilesInItsDataFolder) {
+  RecordedJob j(2);
+  Station& s = j.b.station();
+  s.record.sink.reset();
+  const std::filesystem::path prog = j.b.dir.path() / "prog";
+  std::filesystem::create_directory(prog);
+  test::WriteFile((prog / kDataFolderFileName).string(), j.b.dir.path().string() + "\n");
+  FormShow(s, prog.string());
+  EXPECT_EQ(s.app.programDir, prog.string() + "/");
+  EXPECT_EQ(s.app.DataFolder(), j.b.dir.path().string() + "/");
+  EXPECT_EQ(s.window["ComboBoxCOM"].items, (std::vector<std::string>{"sim0", "sim1"}));
+  OpenProductionRecord(s);
+  EXPECT_EQ(s.record.path, j.b.dir.File(kRecordFileName));
+  s.logConfig.creationMode = 1;
+  s.logConfig.customerFile = "line.log";
+  SaveLogConfig(s);
+  EXPECT_TRUE(std::filesystem::exists(j.b.dir.path() / kLogConfigFileName));
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(prog))
+    beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{kDataFolderFileName});
 }
 
 // The program's folder first; the system log folder when the program's folder refuses.

@@ -247,6 +247,52 @@ TEST(FrozenRunJob, AReadWaitsUntilNoProgrammerWorks) {
   EXPECT_TRUE(std::equal(m.mainA.begin(), m.mainA.end(), s.mainImage.bytes.begin()));
 }
 
+// A load, a project or a chip choice made while channel 1 reads its chip is what the next click
+// programs: the read's bytes, taken in when it ends, never overwrite it.
+TEST(FrozenRunJob, AReadEndingAfterALoadLeavesTheLoadedImage) {
+  const MidRunChange changes[] = {
+      {"Load (F3)",
+       [](MidRun& m) {
+         m.b.host.fileChoices.push_back(FileChoice{m.bHex, 0});
+         FileOpenBtnClick(m.b.station());
+       },
+       true},
+      {"Open Project",
+       [](MidRun& m) {
+         m.b.host.fileChoices.push_back(FileChoice{m.project, 0});
+         SpdBtnLdPrjClick(m.b.station());
+       },
+       true},
+  };
+  for (const MidRunChange& c : changes) {
+    SCOPED_TRACE(c.what);
+    MidRun m;
+    Station& s = m.b.station();
+    // Socket 1 holds a chip of its own, which the operator reads.
+    std::vector<uint8_t>& chip = m.b.unit(0).ChipMain();
+    std::fill(chip.begin(), chip.begin() + kMainBytes, 0x5C);
+    ReadChipMemory1Click(s);
+    ASSERT_TRUE(m.b.RunUntil(
+        [&s] {
+          return s.channels[0].state == ChannelState::ReadMain && s.channels[0].blockIndex >= 4;
+        },
+        60000));
+    c.change(m);
+    ASSERT_TRUE(m.b.RunUntil([&m] { return m.AllIdle(); }, 120000));
+    const size_t at = s.chip.imageOffset;
+    EXPECT_TRUE(std::equal(m.mainB.begin(), m.mainB.end(), s.mainImage.bytes.begin() + at));
+    // The read says its bytes went nowhere: it is no success.
+    EXPECT_EQ(s.channels[0].gauge.outcome, RunOutcome::Fail);
+    EXPECT_EQ(m.Count(s.texts.imageReplacedDuringRead), 1);
+    // And the next click gives the chips that image.
+    m.b.host.boxes.clear();
+    m.Click();
+    ASSERT_TRUE(m.b.RunUntil([&m] { return m.AllIdle(); }, 120000));
+    for (int u = 0; u < kUnits; ++u)
+      EXPECT_TRUE(std::equal(m.mainB.begin(), m.mainB.end(), m.b.unit(u).ChipMain().begin())) << u;
+  }
+}
+
 // A status report that comes after a channel failed leaves it failed: bar, counts and record.
 TEST(Verdict, AReportAfterAFailureKeepsTheChannelFailed) {
   UnitOptions options;

@@ -11,6 +11,7 @@
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "core/format.h"
+#include "images/checksums.h"
 #include "line/line_test_support.h"
 #include "operations/commands.h"
 #include "support/sim_bench.h"
@@ -39,6 +40,7 @@ struct LineStation {
     for (size_t i = 0; i < 4 * 1024; ++i)
       s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     s.chip.mainUsedSize = 4 * 1024;
+    ShowImageChecksums(s);  // as a load does: the programmers check them
     s.app.fileLoaded = 1;
     s.window["CheckBoxSN"].checked = true;
     s.window["ChkBoxPCSN"].checked = true;

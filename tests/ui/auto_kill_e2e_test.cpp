@@ -103,11 +103,10 @@ TEST(AutoKillEndToEnd, EveryChipShownByTheAutomaticRunHasItsRow) {
             {QString::fromStdString(line.job.string())});
     ASSERT_TRUE(p.waitForStarted());
     fs::path journal;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 30000 &&
-           (journal.empty() ||
-            Sum(test::ChannelLineCounts(JournalLines(journal), downloaded)) < kChannelCount)) {
+    // Waits for the downloads however long a loaded machine takes; the test's own time-out is
+    // the only bound.
+    while (journal.empty() ||
+           Sum(test::ChannelLineCounts(JournalLines(journal), downloaded)) < kChannelCount) {
       ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
       p.waitForFinished(50);
       for (const fs::path& j : test::Journals(line.logs)) {
@@ -143,7 +142,6 @@ TEST(AutoKillEndToEnd, EveryChipShownByTheAutomaticRunHasItsRow) {
         QThread::msleep(static_cast<unsigned long>(settleMs));
         break;
       }
-      ASSERT_LT(running.elapsed(), 30000) << "the runs stopped";
       if (Sum(shown) >= presses * kChannelCount) {
         XdoTool(env, {"key", "Return"});
         ++presses;

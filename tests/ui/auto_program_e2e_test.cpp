@@ -9,17 +9,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <filesystem>
 
+#include "app/production_record_setup.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
@@ -88,6 +92,97 @@ TEST_F(SimulatedLine, FourUnitsProgrammed) {
   Click("AutoSpdBtn");
   EXPECT_TRUE(RunFor(30000, [this] { return Lines("Chip programming Successed!") == 4; }));
   ExpectBars(true);
+}
+
+// The README's first steps as written: the chip it names, the sample the build makes, AutoProg
+// on four units, then dravonrecords started from the clone's root lists the four chips (the
+// record is found beside the program, not in the clone).
+TEST_F(SimulatedLine, TheReadmesFirstSteps) {
+  // As the program does once its window is up.
+  OpenProductionRecord(*station);
+  window->FollowRecord();
+  ASSERT_NO_FATAL_FAILURE(ChooseChip());
+  OpenFile(std::string(DRAVON_PROGRAM_DIR) + "samples/ML630Q464-sample.hex");
+  ASSERT_EQ(station->app.fileLoaded, 1);
+  EXPECT_EQ(Lines("out of Chip"), 0);
+  Click("AutoSpdBtn");
+  EXPECT_TRUE(RunFor(60000, [this] { return Lines("Chip programming Successed!") == 4; }));
+  ExpectBars(true);
+  window->Repaint();
+  const QString totals = Find<QLabel>("LabelTotals")->text();
+  EXPECT_TRUE(totals.contains("Job: 4 OK, 0 NG, yield 100.0%")) << totals.toStdString();
+
+  const fs::path records = dir.path() / "dravonrecords";
+  fs::copy(DRAVONRECORDS, records);
+  QProcess p;
+  p.setWorkingDirectory(QString::fromUtf8(DRAVON_SOURCE_DIR));
+  p.start(QString::fromStdString(records.string()), {});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString out = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QStringList rows = out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(rows.size(), 5) << out.toStdString();  // the header and the four chips
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_TRUE(rows[i].contains("ML630Q464")) << rows[i].toStdString();
+    EXPECT_TRUE(rows[i].contains("ML630Q464-sample.hex")) << rows[i].toStdString();
+  }
+}
+
+// AutoProg again while the programmers work: the box that says so goes by itself once they are
+// done, so it never takes the operator's next Enter, which starts the next run.
+TEST_F(SimulatedLine, TheBusyBoxGoesWhenTheProgrammersAreDone) {
+  ASSERT_NO_FATAL_FAILURE(ChooseChip());
+  const std::string hex = dir.File("firmware.hex");
+  test::WriteFile(hex, test::PatternHex(30000, 13, 1));
+  OpenFile(hex);
+  ASSERT_EQ(station->app.fileLoaded, 1);
+  Click("AutoSpdBtn");
+  ASSERT_TRUE(station->channels[0].busy);
+
+  // The second click's box holds its own event loop: what happens meanwhile is watched from a
+  // timer. A box still open well after the run ended is closed by the watcher, as a failure.
+  QString shown;
+  bool closedByWatcher = false;
+  QElapsedTimer sinceShown;
+  QElapsedTimer sinceDone;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && shown.isEmpty()) {
+      shown = box->text();
+      sinceShown.start();
+    }
+    const bool done = std::none_of(station->channels.begin(), station->channels.end(),
+                                   [](const Channel& c) { return c.busy; });
+    if (done && !sinceDone.isValid()) sinceDone.start();
+    const bool overdue = (sinceDone.isValid() && sinceDone.elapsed() > 20000) ||
+                         (sinceShown.isValid() && sinceShown.elapsed() > 120000);
+    if (box && overdue) {
+      closedByWatcher = true;
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  watcher.start(20);
+  bool returned = false;
+  int passedWhenClosed = -1;
+  QTimer::singleShot(0, [&] {
+    Click("AutoSpdBtn");
+    passedWhenClosed = Lines("Chip programming Successed!");
+    returned = true;
+  });
+  ASSERT_TRUE(RunFor(120000, [&] { return returned; }));
+  EXPECT_EQ(shown, "Programmers are still working; wait until they finish!");
+  EXPECT_FALSE(closedByWatcher);
+  EXPECT_EQ(passedWhenClosed, 4);
+  EXPECT_EQ(Lines("Start Auto-Programming"), 4);
+
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWindow* handle = window->windowHandle();
+  QTest::keyPress(handle, Qt::Key_Return);
+  QTest::keyRelease(handle, Qt::Key_Return);
+  EXPECT_TRUE(RunFor(60000, [this] { return Lines("Chip programming Successed!") == 8; }));
+  EXPECT_EQ(Lines("Start Auto-Programming"), 8);
 }
 
 // Serial numbers typed into the panel: one Auto click gives the four chips four numbers, each
@@ -169,7 +264,7 @@ class NoEchoLine : public SimulatedLine {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(
-        StartLine({"--units", "4", "--pace", "--no-echo", "--old", "1:V1.05", "--old", "3:V1.05"},
+        StartLine({"--units", "4", "--pace", "--no-echo", "--old", "2:V1.05", "--old", "4:V1.05"},
                   kEnglishTexts));
     ASSERT_TRUE(RunFor(60000, [this] {
       return Lines("Firmware Fpgrade Completed!") == 2 && station->app.devicesFound == 4 &&

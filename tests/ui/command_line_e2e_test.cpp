@@ -134,7 +134,7 @@ TEST(CommandLineEndToEnd, UnattendedDownloadToFourUnits) {
     std::snprintf(expected, sizeof expected,
                   "unit %d: job good, serial numbers from %d step 8, main 20480 bytes ACC32 "
                   "0x%08X, off-line not started, firmware V1.06",
-                  u, 100 + 2 * u, in.imageAcc);
+                  u + 1, 100 + 2 * u, in.imageAcc);
     EXPECT_EQ(units[u], expected);
   }
 }
@@ -178,12 +178,12 @@ TEST(CommandLineEndToEnd, UnattendedDownloadWaitsForTheUpgrade) {
   Installation in;
   const fs::path job = in.prog / "job.pmw";
   in.SaveProject(job);
-  in.StartSim({"--old", "1:V1.05"});
+  in.StartSim({"--old", "2:V1.05"});
   EXPECT_EQ(in.RunProgram({QString::fromStdString(job.string()), "off"}, 60000), 0);
   EXPECT_EQ(ReadText(in.prog / "ResDW.Txt"), "Download Success");
   const auto units = in.StopSim();
   ASSERT_EQ(units.size(), 4u);
-  EXPECT_NE(units[1].find("unit 1: job good"), std::string::npos) << units[1];
+  EXPECT_NE(units[1].find("unit 2: job good"), std::string::npos) << units[1];
   EXPECT_NE(units[1].find("firmware V1.06"), std::string::npos) << units[1];
 }
 

@@ -2,6 +2,7 @@
 // its place kept in the program's folder between runs.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -28,9 +29,10 @@ namespace {
 
 class DeskTest : public ::testing::Test {
  protected:
-  std::unique_ptr<MainWindow> Open() {
+  std::unique_ptr<MainWindow> Open() { return Open(programDir); }
+  std::unique_ptr<MainWindow> Open(const std::string& folder) {
     stations.push_back(MakeStation(Platform{deskHost, clock, random, ports, {}}, kEnglishTexts));
-    auto window = std::make_unique<MainWindow>(*stations.back(), programDir);
+    auto window = std::make_unique<MainWindow>(*stations.back(), folder);
     window->show();
     QApplication::processEvents();
     return window;
@@ -138,6 +140,30 @@ TEST_F(DeskTest, ThePlaceIsKeptOnCloseAndComesBackOnTheScreen) {
   EXPECT_TRUE(ReadDesk(programDir).window->maximised);
 }
 
+// The program passes its folder as the system names it, without a separator at the end: the
+// desk is kept inside that folder (not beside it, where an operator cannot write) and comes back.
+TEST_F(DeskTest, TheDeskIsKeptInsideAFolderNamedWithoutASeparator) {
+  const std::string folder = (dir.path() / "program").string();
+  std::filesystem::create_directory(folder);
+  {
+    auto window = Open(folder);
+    window->resize(window->size() + QSize(120, 60));
+    QApplication::processEvents();
+    window->close();
+  }
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / kDeskFileName));
+  EXPECT_FALSE(std::filesystem::exists(folder + kDeskFileName));
+  const Desk kept = ReadDesk(folder);
+  ASSERT_TRUE(kept.window.has_value());
+  // It comes back from there at the next start (brought onto the screen).
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto again = Open(folder);
+  const ScreenRect expected =
+      ClampToScreen(kept.window->rect, {screen.x(), screen.y(), screen.width(), screen.height()},
+                    again->minimumWidth(), again->minimumHeight());
+  EXPECT_EQ(again->size(), QSize(expected.width, expected.height));
+}
+
 TEST_F(DeskTest, ADamagedFileIsPassedOverAndReplacedOnClose) {
   test::WriteFile(programDir + kDeskFileName, "window=40 50 1200 abc 0\n\x01\x02garbage\n");
   auto window = Open();
@@ -208,6 +234,56 @@ TEST_F(DeskTest, TheFileMenuListsTheFilesOpenedAndForgetsOnesThatAreGone) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->text(), "&1 " + qb);
   EXPECT_EQ(again->findChild<QAction*>(QStringLiteral("RecentFile2")), nullptr);
+}
+
+// A file that did not load is not a recent file: not from the Load and Load More commands, not
+// from the project command, and its folder is still the one the next dialog starts in.
+TEST_F(DeskTest, AFileThatDidNotLoadIsNoRecentFile) {
+  const std::string good = programDir + "good.hex";
+  test::WriteFile(good, ":020000040800F2\n:0100100022CD\n:00000001FF\n");
+  const std::string foreign = programDir + "foreign.hex";
+  test::WriteFile(foreign, ":020000042000DA\n:0100100022CD\n:00000001FF\n");
+  const std::string damagedProject = programDir + "damaged.pmw";
+  test::WriteFile(damagedProject, "not a project");
+  auto window = Open();
+  Station& s = *stations.back();
+  s.chip.mainBase = 0x08000000;
+  s.chip.mainEnd = 0x08001FFF;
+  s.chip.mainSize = 0x2000;
+  s.app.chipSelected = 1;
+  auto run = [&window](const char* name) {
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(action, nullptr) << name;
+    action->trigger();
+    QApplication::processEvents();
+  };
+  host.fileChoices.push_back(FileChoice{good, 0});
+  run("Execute1");
+  ASSERT_EQ(s.app.fileLoaded, 1);
+  struct Case {
+    std::string path;
+    const char* command;
+  };
+  for (const Case& c : {Case{foreign, "Execute1"}, Case{damagedProject, "LoadFromProjectFile1"}}) {
+    SCOPED_TRACE(c.path);
+    host.answers = {true};
+    host.fileChoices.push_back(FileChoice{c.path, 0});
+    run(c.command);
+    std::vector<std::string> recent;
+    for (const RecentFile& r : ReadDesk(programDir).recent)
+      recent.push_back(r.path);
+    EXPECT_EQ(recent, std::vector<std::string>{good});
+    auto* first = window->findChild<QAction*>(QStringLiteral("RecentFile1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), "&1 " + QString::fromStdString(good));
+    EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("RecentFile2")), nullptr);
+  }
+  // Load More of a file that did not load is no recent file either.
+  host.answers = {true};
+  host.fileChoices.push_back(FileChoice{foreign, 0});
+  window->findChild<QAbstractButton*>(QStringLiteral("SpdBtnLoadMore"))->click();
+  QApplication::processEvents();
+  EXPECT_EQ(ReadDesk(programDir).recent.size(), 1u);
 }
 
 // Drags the files over the window and drops them, as posted events through the event loop;

@@ -155,7 +155,10 @@ TEST(FileCommands, LoadElfThroughItsFilter) {
   });
   window.findChild<QAbstractButton*>("SpdBtnOpen")->click();
   ASSERT_EQ(filters.size(), 6);
-  EXPECT_EQ(filters[4], "All Hex/Binary Files (*.Hex,*.S1*,*.Bin) (*.Hex *.S1* *.Bin)");
+  // The filter the dialog starts with shows every kind the command reads but ELF.
+  EXPECT_EQ(filters[4],
+            "All Hex/Binary Files (*.Hex,*.S1*,*.S37,*.Mot,*.Srec,*.Bin) (*.Hex *.S1* *.S37 *.Mot "
+            "*.Srec *.Bin)");
   EXPECT_EQ(chosen, QString::fromUtf8("ELF文件 (*.elf,*.axf) (*.elf *.axf)"));
   EXPECT_EQ(station->app.fileLoaded, 1);
   EXPECT_EQ(station->mainImage.bytes[0x102], 0xA3);

@@ -45,8 +45,8 @@ class LineWithLateUnits : public test::WindowOnUnits<> {
     // Units 3 and 4 answer every command 40 ms late: they are still programming when 1 and 2
     // are done.
     ASSERT_NO_FATAL_FAILURE(
-        StartLine({"--units", "4", "--pace", "--delay", "40", "--fault", "2:delay", "--fault",
-                   "3:delay", "--dump", QString::fromStdString(dump.string())},
+        StartLine({"--units", "4", "--pace", "--delay", "40", "--fault", "3:delay", "--fault",
+                   "4:delay", "--dump", QString::fromStdString(dump.string())},
                   kEnglishTexts));
     ASSERT_TRUE(RunFor(5000, [this] { return station->app.devicesFound == 4; }));
   }
@@ -102,7 +102,7 @@ TEST_F(LineWithLateUnits, LoadWhileTwoOfFourStillRunReachesNoRunningChip) {
   StopLine();
   for (int u = 0; u < 4; ++u) {
     const std::vector<uint8_t> chip =
-        ReadBytes(dump / ("unit" + std::to_string(u) + "-main.bin"), kBytes);
+        ReadBytes(dump / ("unit" + std::to_string(u + 1) + "-main.bin"), kBytes);
     EXPECT_EQ(chip, first) << "unit " << u;
   }
 }

@@ -17,6 +17,7 @@
 #include "chips/families.h"
 #include "core/channel_glance.h"
 #include "core/format.h"
+#include "images/checksums.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
@@ -37,7 +38,7 @@ class GlanceLine : public test::WindowOnUnits<::testing::TestWithParam<const Tex
   void SetUp() override {
     // Unit 2's chip keeps a wrong byte; unit 6 goes away after its fifth command.
     ASSERT_NO_FATAL_FAILURE(StartLine(
-        {"--units", "10", "--pace", "--fault", "2:difference", "--hangup", "6:5"}, *GetParam()));
+        {"--units", "10", "--pace", "--fault", "3:difference", "--hangup", "7:5"}, *GetParam()));
     ASSERT_TRUE(RunFor(8000, [this] { return station->app.devicesFound == 10; }));
     // The chip and a 20 KiB image, as the chip dialog and a file would leave them.
     Station& s = *station;
@@ -48,6 +49,7 @@ class GlanceLine : public test::WindowOnUnits<::testing::TestWithParam<const Tex
     for (size_t i = 0; i < 20 * 1024; ++i)
       s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     s.chip.mainUsedSize = 20 * 1024;
+    ShowImageChecksums(s);  // as a load does: the programmers check them
     s.app.fileLoaded = 1;
   }
   void TearDown() override { StopLine(); }

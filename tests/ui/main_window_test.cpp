@@ -11,13 +11,16 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
 
+#include "core/format.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "operations/job_options.h"
@@ -341,6 +344,38 @@ TEST_P(MainWindowTest, ClosingWhileBusyAsksAndNoKeepsTheWindow) {
   host.answers = {true};
   window.close();
   EXPECT_FALSE(window.isVisible());
+}
+
+// At the default size: a list line longer than the list is wrapped, never behind a sideways
+// scroll bar; the line server's panel shows its whole text beside a long file path, which gives
+// way and is whole in its tooltip.
+TEST_P(MainWindowTest, LongTextsAreShownWholeAtTheDefaultSize) {
+  std::string longLine = "C1 : ";
+  for (int i = 0; i < 30; ++i)
+    longLine += "a long report word ";
+  AddInfoLine(*station, longLine);
+  window.Repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(Memo()->horizontalScrollBar()->maximum(), 0);
+
+  Control& line = station->window["LineServerPanel"];
+  line.visible = true;
+  line.caption = Format(GetParam()->lineStatusOffline, {99999}) +
+                 Format(GetParam()->lineStatusSerials, {9999999});
+  const std::string path =
+      "/home/operator/jobs/customer-with-a-long-name/board-revision-c/"
+      "firmware-release-2026-12-11-final.hex";
+  station->window.statusPanels[2] = path;
+  window.Repaint();
+  QApplication::processEvents();
+  auto* panel = Find<QLabel>("LineServerPanel");
+  ASSERT_EQ(panel->text().toStdString(), line.caption);
+  EXPECT_GE(panel->width(), panel->sizeHint().width());
+  EXPECT_LE(panel->geometry().right(), window.statusBar()->width());
+  auto* file = Find<QLabel>("StatusPanel2");
+  EXPECT_EQ(file->toolTip().toStdString(), path);
+  EXPECT_LE(file->fontMetrics().horizontalAdvance(file->text()), file->width());
+  EXPECT_LE(file->geometry().right(), panel->geometry().left());
 }
 
 // Enter on a window with one programmer found and a job loaded. Key events come as the system

@@ -50,7 +50,7 @@ class RecordedLine : public test::WindowOnUnits<> {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(
-        StartLine({"--units", "4", "--pace", "--fault", "1:difference"}, kEnglishTexts));
+        StartLine({"--units", "4", "--pace", "--fault", "2:difference"}, kEnglishTexts));
     // As the program does once its window is up.
     OpenProductionRecord(*station);
     ASSERT_TRUE(StationRecord(*station));

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -133,6 +134,28 @@ INSTANTIATE_TEST_SUITE_P(Editions, RecordViewDialog,
                          ::testing::Values(&kEnglishTexts, &kChineseTexts), [](const auto& info) {
                            return std::string(info.param == &kEnglishTexts ? "English" : "Chinese");
                          });
+
+// The yield line is drawn when the day's chips all fall in one hour too (a line's first day),
+// at the height of that hour's yield.
+TEST(HourChartTest, OneHourOfChipsHasItsYieldLine) {
+  HourChart chart;
+  chart.resize(600, 140);
+  int passed[24] = {};
+  int failed[24] = {};
+  passed[9] = 3;
+  failed[9] = 1;
+  chart.SetHours(passed, failed);
+  QImage image(chart.size(), QImage::Format_RGB32);
+  chart.render(&image);
+  int green = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      green += c.green() > 0x80 && c.red() < 0x60 && c.blue() < 0x80;
+    }
+  }
+  EXPECT_GT(green, 10);
+}
 
 }  // namespace
 }  // namespace dravon::ui

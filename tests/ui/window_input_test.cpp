@@ -56,10 +56,15 @@ class BoxAnswerer {
     });
     timer_.start(10);
   }
-  // Waits a while for the count of boxes to reach n; more than n is seen by the caller.
+  // Waits for the count of boxes to reach n, then for everything queued so far to have run and
+  // every box it opened to have been answered; more than n is seen by the caller.
   void WaitFor(qsizetype n) {
-    (void)QTest::qWaitFor([this, n] { return texts.size() >= n; }, 3000);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([this, n] { return texts.size() >= n; }, 30000);
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+    (void)QTest::qWaitFor([&reached] { return reached && !QApplication::activeModalWidget(); },
+                          30000);
   }
 
   QStringList texts;

@@ -197,6 +197,30 @@ TEST_F(DeskHostTest, ARecentFileOpensWithTheMenuGuards) {
   EXPECT_FALSE(OpenRecentFile(*s, desk, 5));  // no such entry
 }
 
+// A recent or dropped file that does not load this time is not moved to the top of the list,
+// and a dropped one that never loaded does not join it.
+TEST_F(DeskHostTest, AFileThatDoesNotLoadIsNotMadeRecent) {
+  const std::string good = File("good.hex");
+  const std::string foreign = dir.File("foreign.hex");
+  test::WriteFile(foreign, ":020000042000DA\n:0100100022CD\n:00000001FF\n");
+  const std::string project = dir.File("damaged.pmw");
+  test::WriteFile(project, "not a project");
+  desk.recent = {{FileKind::Object, good}, {FileKind::Object, foreign}};
+  const std::vector<RecentFile> before = desk.recent;
+  host.answers = {true};
+  EXPECT_FALSE(OpenRecentFile(*s, desk, 1));
+  EXPECT_EQ(s->app.fileLoaded, 0);
+  EXPECT_EQ(desk.recent, before);
+  for (const std::string& path : {foreign, project}) {
+    SCOPED_TRACE(path);
+    host.answers = {true};
+    EXPECT_FALSE(OpenDroppedFile(*s, desk, path));
+    EXPECT_EQ(desk.recent, before);
+  }
+  EXPECT_TRUE(OpenDroppedFile(*s, desk, good));
+  EXPECT_EQ(desk.recent, before);
+}
+
 TEST(RecentFiles, MostRecentFirstNoPathTwiceEightAtMost) {
   Desk desk;
   for (int i = 0; i < 10; ++i)

@@ -151,8 +151,8 @@ TEST_F(CloseTest, CustomerLogModes) {
   AddPlainLine(*station, "first run");
   station->logConfig.customerMode = 2;
   WriteLogAtExit(*station);
-  // A file appended to over days: each run's block begins with its date.
-  const std::string block = "----- Log of 2026-12-11 14:03:22 -----\r\nfirst run\r\n";
+  // Appended: the header once, when the file is new, then each run's lines as they are.
+  const std::string block = "first run\r\n";
   EXPECT_EQ(ReadAll(dir.path() / "run.log"), "Velmor Log File!\r\n" + block);
   WriteLogAtExit(*station);
   EXPECT_EQ(ReadAll(dir.path() / "run.log"), "Velmor Log File!\r\n" + block + block);

@@ -94,17 +94,63 @@ TEST_F(LoadSaveTest, LoadClearsAndLoadMoreAdds) {
   EXPECT_EQ(s->mainImage.fileName, "b.hex");
 }
 
-TEST_F(LoadSaveTest, RejectedExtensionLeavesClearedImagesAndTheLoadedLine) {
+TEST_F(LoadSaveTest, RejectedExtensionLeavesClearedImagesAndNoLoadedLine) {
   s->mainImage.bytes[0] = 0x12;
   std::string path = File("x.txt", "hello");
   Choose(path);
-  FileOpenBtnClick(*s);
+  EXPECT_FALSE(FileOpenBtnClick(*s));
   EXPECT_EQ(s->mainImage.bytes[0], 0xFF);
-  bool loadedLine = false;
   for (const auto& l : s->info.Lines())
-    loadedLine |= l.find("has been loaded!") != std::string::npos;
-  EXPECT_TRUE(loadedLine);
+    EXPECT_EQ(l.find("has been loaded!"), std::string::npos) << l;
   EXPECT_EQ(s->app.fileLoaded, 0);
+}
+
+// A load says the file has been loaded only once it has: a file that is refused, aborted or
+// holds nothing for the chip never gets that line, and the command tells its caller so.
+TEST_F(LoadSaveTest, OnlyALoadThatSucceededSaysLoaded) {
+  const std::string here = HexRecord(0, 4, {0x08, 0x00});
+  const std::string good =
+      File("good.hex", here + "\n" + HexRecord(0, 0, {1, 2, 3, 4}) + "\n:00000001FF\n");
+  const std::string foreign = File("foreign.hex", HexRecord(0, 4, {0x20, 0x00}) + "\n" +
+                                                      HexRecord(0, 0, {1, 2}) + "\n:00000001FF\n");
+  const std::string aborted =
+      File("aborted.hex", here + "\ngarbage\n" + HexRecord(0, 0, {1}) + "\n:00000001FF\n");
+  const std::string eepGood = File("eep.hex", HexRecord(0, 4, {0x08, 0x08}) + "\n" +
+                                                  HexRecord(0, 0, {1, 2}) + "\n:00000001FF\n");
+  const std::string text = File("notes.txt", "hello");
+  struct Case {
+    const char* name;
+    bool (*command)(Station&);
+    std::string path;
+    std::vector<bool> answers;
+    bool loads;
+    const char* line;
+  };
+  const char* main = "has been loaded!";
+  const char* eep = "hasn been loaded.";
+  const Case cases[] = {
+      {"load, good", FileOpenBtnClick, good, {}, true, main},
+      {"load, out of chip", FileOpenBtnClick, foreign, {true}, false, main},
+      {"load, aborted", FileOpenBtnClick, aborted, {false}, false, main},
+      {"load, no such kind", FileOpenBtnClick, text, {}, false, main},
+      {"load more, good", SpdBtnLoadMoreClick, good, {}, true, main},
+      {"load more, out of chip", SpdBtnLoadMoreClick, foreign, {true}, false, main},
+      {"load more, aborted", SpdBtnLoadMoreClick, aborted, {false}, false, main},
+      {"data flash, good", LoadEepDataFile1Click, eepGood, {}, true, eep},
+      {"data flash, out of chip", LoadEepDataFile1Click, foreign, {true}, false, eep},
+      {"data flash, no such kind", LoadEepDataFile1Click, text, {}, false, eep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s->info.Clear();
+    Choose(c.path);
+    s.host.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(c.command(*s), c.loads);
+    int said = 0;
+    for (const auto& l : s->info.Lines())
+      said += l.find(c.line) != std::string::npos;
+    EXPECT_EQ(said, c.loads ? 1 : 0);
+  }
 }
 
 // A load that the operator aborted, or that put no byte into the chip, leaves nothing loaded:
@@ -223,6 +269,40 @@ TEST_F(LoadSaveTest, ErrorsPastTheFirstAreCountedInOneLine) {
             lines.end());
 }
 
+// One error past the first of each kind is one, not "1 more line errors".
+TEST_F(LoadSaveTest, OneErrorPastTheFirstIsSaidInTheSingular) {
+  std::string text = HexRecord(0, 4, {0x08, 0x00}) + "\n" + HexRecord(0, 0, {1}) + "\n";
+  text += HexRecord(0, 4, {0x20, 0x00}) + "\n";  // what follows is out of chip
+  for (uint16_t i = 0; i < 2; ++i)
+    text += HexRecord(i, 0, {2}) + "\n";
+  Choose(File("two.hex", text + ":00000001FF\n"));
+  s.host.answers = {true, true};
+  FileOpenBtnClick(*s);
+  const auto& lines = s->info.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "> 14:03:22 Not shown one by one: 1 more line error, 1 more address out of "
+                      "Chip."),
+            lines.end())
+      << ::testing::PrintToString(lines);
+}
+
+// Every name an S-record file goes by loads as one into main flash; the data-flash load keeps
+// to .S19 and .MOT.
+TEST_F(LoadSaveTest, EveryMotorolaNameLoads) {
+  for (const char* name : {"a.s19", "a.S37", "a.mot", "a.srec"}) {
+    SCOPED_TRACE(name);
+    Choose(File(name, "S3060800001022BF\nS70500000000FA\n"));
+    EXPECT_TRUE(FileOpenBtnClick(*s));
+    EXPECT_EQ(s->mainImage.bytes[0x10], 0x22);
+  }
+  for (const char* name : {"e.s19", "e.mot"}) {
+    SCOPED_TRACE(name);
+    Choose(File(name, "S3060808001033A6\nS70500000000FA\n"));
+    EXPECT_TRUE(LoadEepDataFile1Click(*s));
+    EXPECT_EQ(s->eepImage[0x10], 0x33);
+  }
+}
+
 // A folder or an empty file is not an object file: the images stay, and a box says why. The
 // operator meant to replace the job (or add to it): a load or load more leaves none armed.
 TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNoImage) {
@@ -237,7 +317,7 @@ TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNoImage) {
   std::filesystem::create_directory(dir.File("folder.hex"));
   struct Case {
     const char* name;
-    void (*command)(Station&);
+    bool (*command)(Station&);
     bool disarms;
   };
   for (const char* path : {"folder.hex", "empty.hex", "empty.bin", "empty.s19"}) {

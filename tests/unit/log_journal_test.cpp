@@ -6,8 +6,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -277,7 +279,7 @@ TEST_F(JournalTest, AJournalStillHeldIsLeftAlone) {
   EXPECT_TRUE(FilesIn(Logs(), ".log").empty());
 }
 
-TEST_F(JournalTest, RecoveryIntoAnAppendedFileBeginsWithTheRunsDate) {
+TEST_F(JournalTest, RecoveryIntoAnAppendedFileAddsTheRunsLines) {
   s->logConfig.creationMode = 1;
   s->logConfig.customerMode = 2;
   s->logConfig.customerFile = "line1.log";
@@ -288,9 +290,7 @@ TEST_F(JournalTest, RecoveryIntoAnAppendedFileBeginsWithTheRunsDate) {
   const fs::path left = LeaveJournal(*crashed, {"night shift"});
   EXPECT_EQ(left.parent_path(), dir.path());
   RecoverLogJournals(*s);
-  EXPECT_EQ(ReadAll(dir.path() / "line1.log"),
-            "Velmor Log File!\r\nearlier\r\n----- Log of 2026-12-10 22:10:00 -----\r\n"
-            "night shift\r\n");
+  EXPECT_EQ(ReadAll(dir.path() / "line1.log"), "Velmor Log File!\r\nearlier\r\nnight shift\r\n");
   EXPECT_FALSE(fs::exists(left));
 }
 
@@ -425,13 +425,10 @@ TEST(JournalTexts, EveryPlaceholderIsFilledInBothEditions) {
         Format(t->journalNotRecovered, {"/logs/b.journal", "No space left on device"}),
         Format(t->journalNotWritten, {"/logs/b.journal", "No space left on device"}),
         Format(t->journalNotOpened, {"/logs/b.journal", "Permission denied"}),
-        Format(t->logBlockStarted, {"2026-12-11 14:03:22"}),
     };
     for (const std::string& text : texts) {
       EXPECT_EQ(text.find('%'), std::string::npos) << text;
-      EXPECT_TRUE(text.find("/logs/") != std::string::npos ||
-                  text.find("2026-12-11 14:03:22") != std::string::npos)
-          << text;
+      EXPECT_NE(text.find("/logs/"), std::string::npos) << text;
     }
     EXPECT_NE(texts[0].find('7'), std::string::npos);
     EXPECT_NE(texts[1].find('2'), std::string::npos);
@@ -447,6 +444,49 @@ TEST_F(JournalTest, NoJournalIsReportedAndTheListStillMakesTheLog) {
   fs::create_directory(dir.path() / "missing");
   WriteLogAtExit(*s);
   EXPECT_EQ(LogLines(dir.path() / "missing" / "run.log"), s->info.Lines());
+}
+
+// Runs that close in the same second, as quick command-line runs do, each keep their own log.
+TEST_F(JournalTest, RunsClosingInOneSecondKeepEveryLog) {
+  TestStation second, third;
+  std::vector<Station*> runs{&*s, &*second, &*third};
+  for (size_t i = 0; i < runs.size(); ++i) {
+    Configure(*runs[i]);
+    OpenLogJournal(*runs[i]);
+    for (int n = 0; n < 7; ++n)
+      AddPlainLine(*runs[i], "run " + std::to_string(i + 1));
+  }
+  for (Station* run : runs)
+    WriteLogAtExit(*run);
+  const std::vector<std::string> names{"Quelox_2026_12_11_14_03_22.log",
+                                       "Quelox_2026_12_11_14_03_22_2.log",
+                                       "Quelox_2026_12_11_14_03_22_3.log"};
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(LogLines(Logs() / names[i]),
+              std::vector<std::string>(7, "run " + std::to_string(i + 1)));
+  EXPECT_TRUE(FilesIn(Logs(), kJournalExtension).empty());
+}
+
+// A log that cannot be written: the box names the file and the reason, no log cut short is
+// left, and the journal stays for the next start.
+TEST_F(JournalTest, ASystemLogThatCannotBeWrittenSaysWhereAndWhy) {
+  OpenLogJournal(*s);
+  for (int n = 0; n < 7; ++n)
+    AddPlainLine(*s, "kept");
+  s.clock.time = "18:00:00";
+  {
+    FileSizeLimit full(10);
+    WriteLogAtExit(*s);
+  }
+  const fs::path log = Logs() / "Quelox_2026_12_11_18_00_00.log";
+  ASSERT_EQ(s.host.boxes.size(), 1u);
+  const std::string& box = s.host.boxes[0].text;
+  EXPECT_NE(box.find("Write Log File error!"), std::string::npos) << box;
+  EXPECT_NE(box.find(log.string()), std::string::npos) << box;
+  EXPECT_NE(box.find(std::strerror(EFBIG)), std::string::npos) << box;
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_EQ(FilesIn(Logs(), kJournalExtension).size(), 1u);
+  EXPECT_EQ(s->app.logNotWritten, 1);  // for the exit status
 }
 
 }  // namespace

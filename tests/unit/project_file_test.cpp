@@ -3,6 +3,7 @@
 #include "persistence/project_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -527,50 +528,67 @@ TEST(ProjectFile, MissingFileAndSaveGuards) {
   }));
 }
 
-// A save killed at any moment leaves the old project or the new one, never a broken file.
+// A save cut off at any byte of its file leaves the old project whole; one that runs to its end
+// leaves the new one. The system stops the saving process where its file-size limit says, so
+// every cut lands where it is meant to, however fast or loaded the machine.
 TEST(ProjectFile, KilledSaveLeavesTheOldOrTheNewProject) {
   TempDir dir;
   const std::string path = dir.File("big.pmw");
   TestStation s;
   SetUpJob(*s, 1);
-  // A large job: 4 MiB of main flash makes a save take long enough to be caught midway.
-  s->chip.mainUsedSize = 4 * 1024 * 1024;
+  s->chip.mainUsedSize = 1024 * 1024;
   for (size_t i = 0; i < s->chip.mainUsedSize; ++i)
     s->mainImage.bytes[i] = static_cast<uint8_t>(i >> 10);
-  const auto start = std::chrono::steady_clock::now();
+  s->mainImage.bytes[0] = 0x7F;
   ASSERT_TRUE(WriteProjectFile(*s, path, 35));
-  const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
-  std::mt19937 pick(20261211);
-  std::uniform_int_distribution<long> moment(0, saveUs * 3 / 2);
-  uint8_t old = s->mainImage.bytes[0];
-  int sawOld = 0;
-  for (int round = 0; round < 24; ++round) {
-    const uint8_t generation = static_cast<uint8_t>(0x80 + round);
+  const rlim_t size = static_cast<rlim_t>(std::filesystem::file_size(path));
+  struct Cut {
+    const char* name;
+    rlim_t at;  // the bytes the save may write; RLIM_INFINITY: all
+  };
+  const Cut cuts[] = {
+      {"before its first byte", 0},
+      {"after one byte", 1},
+      {"at 4 KiB", 4096},
+      {"halfway", size / 2},
+      {"one byte short", size - 1},
+      {"not cut", RLIM_INFINITY},
+      {"halfway, after a good save", size / 2},
+  };
+  uint8_t old = 0x7F;
+  uint8_t generation = 0x80;
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.name);
+    ++generation;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      std::signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit{c.at, c.at};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
       s->mainImage.bytes[0] = generation;
       _exit(WriteProjectFile(*s, path, 35) ? 0 : 1);
     }
-    usleep(static_cast<useconds_t>(moment(pick)));
-    kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    const bool completes = c.at == RLIM_INFINITY;
+    if (completes) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      // Stopped by the limit, or the save saw its write refused and gave up.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) == 1))
+          << status;
+    }
     const Bytes f = ReadAll(path);
     ProjectContents p;
-    ASSERT_EQ(ParseProjectFile(f.data(), f.size(), p), kProjectOk) << "round " << round;
+    ASSERT_EQ(ParseProjectFile(f.data(), f.size(), p), kProjectOk);
     ASSERT_EQ(p.main.size(), s->chip.mainUsedSize);
     EXPECT_TRUE(std::equal(p.main.begin() + 1, p.main.end(), s->mainImage.bytes.begin() + 1));
-    ASSERT_TRUE(p.main[0] == old || p.main[0] == generation)
-        << "round " << round << ": " << int{p.main[0]} << " after " << int{old};
-    sawOld += p.main[0] == old;
+    EXPECT_EQ(int{p.main[0]}, int{completes ? generation : old});
     old = p.main[0];
   }
-  // Some kills came before the new file was in place (and some after, most likely).
-  EXPECT_GT(sawOld, 0);
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ class StatusReportTest : public ::testing::Test {
     PutU16(p + 3, count);
     PutU16(p + 5, total);
     uint8_t sum = 0;
-    for (int i = 0; i < 7; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    for (int i = 0; i < 7; ++i)
+      sum = static_cast<uint8_t>(sum + p[i]);
     p[7] = static_cast<uint8_t>(0 - sum);
     HandleStatusReport(*s, k);
   }
@@ -213,7 +214,12 @@ TEST_F(StatusReportTest, ReportsOnlyReportAndBadCheckBytesChangeNothing) {
   int32_t ok = c.okCount;
   c.packet[7] ^= 1;  // the same report with a wrong check byte
   HandleStatusReport(*s, 0);
-  EXPECT_EQ(LineCount(), before);
+  HandleStatusReport(*s, 0);
+  // Only said: each one dropped, with the count so far.
+  ASSERT_EQ(LineCount(), before + 2);
+  EXPECT_EQ(s->info.Lines().back(),
+            "> 14:03:22 C1 : A status report with a wrong check byte was dropped (2 so far); the "
+            "programmer's own counts may differ from this list!");
   EXPECT_EQ(c.okCount, ok);
   EXPECT_EQ(c.gauge.value, gauge.value);
 }

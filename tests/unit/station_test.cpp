@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app/startup.h"
+#include "core/file_io.h"
+#include "support/temp_dir.h"
 #include "support/test_platform.h"
 
 namespace dravon {
@@ -14,6 +16,32 @@ using test::TestStation;
 
 bool AllBytes(const std::vector<uint8_t>& v, uint8_t value) {
   return std::all_of(v.begin(), v.end(), [value](uint8_t b) { return b == value; });
+}
+
+// An installed program names its operators' folder in a file beside it; a program without one
+// (or with a file that names nothing usable) keeps those files beside itself.
+TEST(Station, DataFolderOfAProgram) {
+  struct Case {
+    const char* what;
+    const char* file;  // nullptr: no file
+    std::string expected;
+  };
+  test::TempDir dir;
+  const std::string prog = dir.path().string();
+  const Case cases[] = {
+      {"no file", nullptr, prog + "/"},
+      {"a folder", "/var/lib/dravonprog", "/var/lib/dravonprog/"},
+      {"spaces and a second line", "  /srv/line 1/ \r\nother\r\n", "/srv/line 1/"},
+      {"empty", "", prog + "/"},
+      {"blank line", " \t\r\n/x\n", prog + "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir.path() / kDataFolderFileName);
+    if (c.file) test::WriteFile((dir.path() / kDataFolderFileName).string(), c.file);
+    EXPECT_EQ(DataFolderOf(prog), c.expected);
+    EXPECT_EQ(DataFolderOf(prog + "/"), c.expected);
+  }
 }
 
 TEST(Station, StartUpDefaults) {

@@ -57,5 +57,20 @@ TEST(VerifyDiffView, EachEditionSaysWhichBlockAndHowManyBytes) {
   }
 }
 
+// One byte is one byte: the summary does not say "1 bytes differ; the first 1 are listed".
+TEST(VerifyDiffView, OneDifferingByteIsSaidSo) {
+  TestStation s;
+  std::vector<uint8_t> expected(4096, 0x00);
+  std::vector<uint8_t> chip(4096, 0x00);
+  chip[7] = 0x80;
+  KeepVerifyDiff(*s, 0, expected.data(), chip.data(), chip.size(), 0x10000000, false);
+  VerifyDiffModel model;
+  ASSERT_TRUE(PrepareVerifyDiff(*s, model));
+  ASSERT_EQ(model.pages.size(), 1u);
+  EXPECT_EQ(model.pages[0].summary,
+            "C1, Main flash block at 0x10000000 (4096 bytes), failed at 14:03:22: 1 byte differs; "
+            "it is listed.");
+}
+
 }  // namespace
 }  // namespace dravon
