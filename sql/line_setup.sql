@@ -12,7 +12,11 @@
 -- A station may then add chip rows and off-line reports under its own name only, read the line's
 -- rows, lease serial blocks and give back their unused numbers through the functions below, and
 -- nothing else: no UPDATE, no DELETE, no row under another name, no rewinding a product's next
--- number. The tables have the layout the program itself creates (layout 1).
+-- number. The tables have the layout the program itself creates (layout 1). A line set up
+-- before off-line reports carried their serial plan gets its columns with:
+--
+--   ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS serial_first bigint,
+--     ADD COLUMN IF NOT EXISTS serial_step integer, ADD COLUMN IF NOT EXISTS serial_count bigint;
 
 BEGIN;
 
@@ -49,7 +53,8 @@ CREATE TABLE dravon_offline_reports (
   port text NOT NULL, programmer text NOT NULL, firmware text NOT NULL,
   result_code integer NOT NULL, passed boolean NOT NULL, ok_count integer NOT NULL,
   ng_count integer NOT NULL, message text NOT NULL,
-  received_at timestamptz NOT NULL DEFAULT now());
+  received_at timestamptz NOT NULL DEFAULT now(),
+  serial_first bigint, serial_step integer, serial_count bigint);
 CREATE TABLE dravon_serial_products (
   product text PRIMARY KEY, next_serial bigint NOT NULL,
   step integer NOT NULL CHECK (step > 0),

@@ -406,8 +406,21 @@ void Session::AfterSearch() {
 
 bool Session::AwaitingLease() const {
   if (!line_ || !line_->serials || !line_->forwarder) return false;
-  if (o_.command != Command::Auto && o_.command != Command::Program) return false;
   Station& s = *station_;
+  // A download's off-line plans wait for a block that holds all of them.
+  if (o_.command == Command::Download) {
+    if (!s.window["CheckBoxSN"].checked || !s.window["CheckBoxCtrl"].checked) return false;
+    const int64_t count = SpinEditValue(s.window["SpinEditNum"]);
+    int programmers = 0;
+    for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+      const Channel& c = s.channels[k];
+      programmers += c.found && !c.busy && !c.upgradeFailed;
+    }
+    if (count <= 0 || programmers == 0) return false;
+    return !line_->serials->RunsAtHand(static_cast<uint32_t>(count), programmers) &&
+           line_->forwarder->Status().lastError.empty();
+  }
+  if (o_.command != Command::Auto && o_.command != Command::Program) return false;
   if (!OnlineSerialNumbers(s)) return false;
   int starting = 0;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k)

@@ -66,6 +66,11 @@ struct OfflineReport {
   int32_t okCount = 0;
   int32_t ngCount = 0;
   std::string message;
+  // The serial numbers the programmer's downloaded plan gives (set: known to this station).
+  bool hasPlan = false;
+  uint32_t planFirst = 0;
+  uint32_t planStep = 0;
+  uint32_t planCount = 0;  // 0: no count limit
 };
 
 // What a sink has done with its rows since it was last asked: every row with a ticket up to upTo

@@ -6,8 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dravon {
+
+// The numbers one programmer gives its chips off line: first, first + step, ... count of them
+// (count 0: as many as it programs, the panel's plan without a count limit).
+struct OfflinePlan {
+  bool set = false;
+  uint32_t first = 0;
+  uint32_t step = 0;
+  uint32_t count = 0;
+};
 
 class SerialSource {
  public:
@@ -17,6 +27,16 @@ class SerialSource {
   virtual bool Reserve(int count, std::string& error) = 0;
   // The next number set aside; false when none is left.
   virtual bool Next(uint32_t& value) = 0;
+  // Takes runs plans of count numbers each, every plan from one block (so of one step), for the
+  // programmers' off-line plans; they count as given from now on. All or none: false, with the
+  // reason, when the blocks at hand do not hold them.
+  // The product the numbers are of.
+  virtual const std::string& Product() const = 0;
+  // Whether the blocks at hand hold such plans now; when they do not, a block that does is
+  // asked for.
+  virtual bool RunsAtHand(uint32_t count, int runs) = 0;
+  virtual bool TakeRuns(uint32_t count, int runs, std::vector<OfflinePlan>& plans,
+                        std::string& error) = 0;
 };
 
 // Per product, the highest number this station has given, in a store that outlives the process:

@@ -202,6 +202,8 @@ struct Channel {
   std::array<uint8_t, 4> snBytes{};
   uint16_t snMainCrc = 0;
   uint16_t snMainSum = 0;
+  // The numbers its last job download planned for its off-line chips (their reports carry it).
+  OfflinePlan offlinePlan;
   // Who answered the search on this port, and the chip attempt its running chain makes
   // (operation None when none runs): what the production record keeps of each chip.
   std::string programmer;

@@ -73,9 +73,13 @@ void WriteJobBlock(const RunJob& job, int channel, uint16_t cfgKey, uint8_t rand
   b[84] = j.snFlags;
   b[85] = j.snLength;
   PutU32(b + 86, j.maxCount);
-  PutU16(b + 90, static_cast<uint16_t>(j.snGain * job.channelCount));
+  const OfflinePlan* own = channel >= 0 && channel < kChannelCount && job.offlinePlans[channel].set
+                               ? &job.offlinePlans[channel]
+                               : nullptr;
+  PutU16(b + 90, own ? static_cast<uint16_t>(own->step)
+                     : static_cast<uint16_t>(j.snGain * job.channelCount));
   PutU32(b + 92, j.snAddress);
-  PutU32(b + 96, j.snInitial + static_cast<uint32_t>(channel) * j.snGain);
+  PutU32(b + 96, own ? own->first : j.snInitial + static_cast<uint32_t>(channel) * j.snGain);
   PutU16(b + 100, job.sums.mainSum);
   PutU32(b + 102, job.sums.fileAcc32);
   std::memcpy(b + 112, job.option.data(), 128);

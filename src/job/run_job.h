@@ -4,6 +4,7 @@
 // nothing the operator loads or chooses afterwards reaches a running chip.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ struct RunJob {
   bool imageLoaded = false;
   // The serial-number plan: the programmers of the click number every channelCount-th chip.
   uint8_t channelCount = 1;
+  // A download's own plan per programmer (a leased block, or the panel's numbers kept as given);
+  // a programmer without one numbers as the panel's interleaved plan says.
+  std::array<OfflinePlan, kChannelCount> offlinePlans{};
   // The used main range, then the data flash when the job programs it; only when asked for.
   bool hasDigest = false;
   ImageDigest digest;

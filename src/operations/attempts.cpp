@@ -126,6 +126,10 @@ void RecordOfflineReport(Station& s, int k, uint8_t code, bool passed, std::stri
   r.okCount = c.okCount;
   r.ngCount = c.ngCount;
   r.message = std::string(message);
+  r.hasPlan = c.offlinePlan.set;
+  r.planFirst = c.offlinePlan.first;
+  r.planStep = c.offlinePlan.step;
+  r.planCount = c.offlinePlan.count;
   s.record.queued = s.record.sink->QueueOfflineReport(r);
   PickUpRecordOutcomes(s);
 }

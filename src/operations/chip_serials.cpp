@@ -172,4 +172,69 @@ bool CheckOfflineSerialPlan(Station& s) {
   return true;
 }
 
+bool PlanOfflineSerials(Station& s, const std::array<bool, kChannelCount>& starting,
+                        std::array<OfflinePlan, kChannelCount>& plans) {
+  plans = {};
+  if (!(s.job.snFlags & 1)) return true;
+  int runs = 0;
+  int last = -1;
+  for (int k = 0; k < kChannelCount; ++k) {
+    if (!starting[k]) continue;
+    ++runs;
+    last = k;
+  }
+  if (runs == 0) return true;
+  const bool limited = (s.job.snFlags & 0x40) != 0 && s.job.maxCount > 0;
+  if (s.serialSource) {
+    const std::string& product = s.serialSource->Product();
+    // Without a count a programmer would number past any block it could be given.
+    if (!limited) {
+      s.host.ShowMessage(BoxKind::Warning, Format(s.texts.lineOfflineNeedsLimit, {product}));
+      return false;
+    }
+    std::vector<OfflinePlan> taken;
+    std::string error;
+    if (!s.serialSource->TakeRuns(s.job.maxCount, runs, taken, error)) {
+      s.host.ShowMessage(BoxKind::Warning, error);
+      return false;
+    }
+    size_t i = 0;
+    for (int k = 0; k < kChannelCount; ++k) {
+      if (starting[k]) plans[k] = taken[i++];
+    }
+    // The programmers' step is 16 bits: a wider one would number other blocks' chips.
+    for (const OfflinePlan& p : taken) {
+      if (p.step > 0xFFFF) {
+        s.host.ShowMessage(BoxKind::Information,
+                           Format(s.texts.snStepTooLarge, {s.app.channelCount, p.step}));
+        return false;
+      }
+    }
+    return true;
+  }
+  const std::string product = SerialProduct(s);
+  if (s.record.serials && !ContinueAfterGiven(s, product, BoxKind::Warning)) return false;
+  const uint32_t step = uint32_t{s.job.snGain} * s.app.channelCount;
+  // With a count limit the plans end; without one, only their first numbers are known given.
+  const uint64_t perProgrammer = limited ? s.job.maxCount : 1;
+  const uint64_t highest = s.job.snInitial + uint64_t{s.job.snGain} * static_cast<uint64_t>(last) +
+                           uint64_t{step} * (perProgrammer - 1);
+  if (highest > 0xFFFFFFFFu) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.snUsedUp, {s.job.snInitial, product}));
+    return false;
+  }
+  for (int k = 0; k < kChannelCount; ++k) {
+    if (!starting[k]) continue;
+    plans[k] = {true, static_cast<uint32_t>(s.job.snInitial + uint32_t{s.job.snGain} * k),
+                static_cast<uint32_t>(step & 0xFFFF), limited ? s.job.maxCount : 0};
+  }
+  std::string error;
+  if (s.record.serials &&
+      !s.record.serials->Given(product, static_cast<uint32_t>(highest), error)) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.snLedgerFailed, {error}));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace dravon

@@ -2,6 +2,7 @@
 // the blocks its channel programs and verifies; the shared image is never written.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "core/station.h"
@@ -29,5 +30,11 @@ bool GiveSerialNumber(Station& station, int channel);
 // Off-line, each programmer numbers its chips from its own start in steps of gain × programmers;
 // false, after one box, when that step does not fit the programmers' 16 bits.
 bool CheckOfflineSerialPlan(Station& station);
+// The off-line plan of each programmer about to get the download (starting[k]): with line
+// serial numbers a run of the count limit's size from a leased block of its own, else the
+// panel's interleaved numbers, noted as given in the record so that later runs continue after
+// them. False, after one box, when the plans cannot be made; nothing is downloaded then.
+bool PlanOfflineSerials(Station& station, const std::array<bool, kChannelCount>& starting,
+                        std::array<OfflinePlan, kChannelCount>& plans);
 
 }  // namespace dravon

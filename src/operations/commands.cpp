@@ -1,5 +1,6 @@
 #include "operations/commands.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,12 +90,27 @@ void Run(Station& s, const FanOut& f) {
   if (online && !PrepareSerialNumbers(s)) return;
   if (f.serials == Serials::OffLine && !CheckOfflineSerialPlan(s)) return;
   if (!ProgramUnrecordedConfirmed(s)) return;
+  // Each programmer about to get the download gets its plan before any of them starts.
+  std::array<OfflinePlan, kChannelCount> plans{};
+  if (f.serials == Serials::OffLine) {
+    std::array<bool, kChannelCount> starting{};
+    for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
+      const Channel& c = s.channels[k];
+      starting[k] = c.found && !c.busy && !c.upgradeFailed;
+    }
+    if (!PlanOfflineSerials(s, starting, plans)) return;
+  }
   if (f.optionLine) {
     if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->ShowOptionBeforeStart(s);
   }
   // The click's run job: the channels it starts work from it alone.
-  const std::shared_ptr<const RunJob> job =
+  std::shared_ptr<const RunJob> job =
       FreezeRunJob(s, *settings, s.record.sink != nullptr && OperationUsesImage(f.operation));
+  if (f.serials == Serials::OffLine) {
+    auto planned = std::make_shared<RunJob>(*job);
+    planned->offlinePlans = plans;
+    job = std::move(planned);
+  }
   BeginJob(s, f.operation, *job);
   int found = 0;
   int started = 0;
@@ -111,6 +127,7 @@ void Run(Station& s, const FanOut& f) {
     if (!c.found || c.busy) continue;
     if (f.operation == ChipOperation::Download && RefusedAfterFailedUpgrade(s, k)) continue;
     if (online && !GiveSerialNumber(s, k)) continue;
+    if (f.serials == Serials::OffLine) c.offlinePlan = plans[k];
     ++started;
     c.rxCount = 0;
     if (f.autoSequence != AutoFlag::Keep) c.autoSequence = f.autoSequence == AutoFlag::Set;

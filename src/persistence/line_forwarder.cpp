@@ -163,6 +163,19 @@ bool LineForwarder::Serials(LineLocal& local, std::string& error) {
     if (!local.SetReported(b.uid, error)) return false;
   }
   if (options_.product.empty()) return true;
+  // A block sized for off-line plans, asked for under a uid of its own like any lease.
+  if (const uint32_t wanted = wanted_.exchange(0); wanted > 0 && leasing_) {
+    const std::string uid = NewLeaseUid();
+    SerialBlock block;
+    if (!local.AddAsk(options_.product, uid, error) ||
+        !server_->LeaseBlock(options_.product, options_.station, uid, wanted, options_.serialFirst,
+                             options_.serialStep, block, error) ||
+        !local.SetReady(uid, block, error)) {
+      uint32_t none = 0;
+      wanted_.compare_exchange_strong(none, wanted);
+      return false;
+    }
+  }
   for (;;) {
     if (!leasing_) return true;
     if (stop_) return true;

@@ -69,6 +69,11 @@ class LineForwarder {
   void Start();
   // A new row or a taken number: the next pass comes at once.
   void Wake();
+  // Plans that found no block to fit them: a block of this many numbers is leased next, once.
+  void WantBlock(uint32_t numbers) {
+    wanted_ = numbers;
+    Wake();
+  }
   // No block is leased from now on (the station is giving its blocks up).
   void StopLeasing() { leasing_ = false; }
   // Ends the thread. While connected, it first finishes a pass (rows and given-up blocks)
@@ -93,6 +98,7 @@ class LineForwarder {
   std::unique_ptr<LineServer> server_;  // the thread's own
   std::atomic<bool> stop_{false};
   std::atomic<bool> leasing_{true};
+  std::atomic<uint32_t> wanted_{0};
   // Close asks for a pass that begins after its request; guarded by mutex_.
   uint64_t flushAsked_ = 0;
   uint64_t flushDone_ = 0;

@@ -29,8 +29,8 @@ constexpr char kReadAttempts[] =
     " FROM chip_attempt WHERE id > ?1 ORDER BY id LIMIT ?2";
 constexpr char kReadOffline[] =
     "SELECT id, uid, station, id, at_us, time_utc, time_local, channel, port, programmer,"
-    " firmware, result_code, passed, ok_count, ng_count, message"
-    " FROM offline_report WHERE id > ?1 ORDER BY id LIMIT ?2";
+    " firmware, result_code, passed, ok_count, ng_count, message, serial_first, serial_step,"
+    " serial_count FROM offline_report WHERE id > ?1 ORDER BY id LIMIT ?2";
 
 class Statement {
  public:
@@ -316,6 +316,64 @@ bool LineLocal::Take(const std::string& product, int count, std::vector<uint32_t
   }
   if (static_cast<int>(numbers.size()) < count) {
     return fail("only " + std::to_string(numbers.size()) + " serial numbers are left");
+  }
+  if (!Exec(db_, "COMMIT", error)) return fail("cannot note the serial numbers given: " + error);
+  return true;
+}
+
+bool LineLocal::TakeRuns(const std::string& product, uint32_t count, int runs,
+                         std::vector<SerialBlock>& taken, std::string& error, bool onlyLook) {
+  taken.clear();
+  if (runs <= 0 || count == 0) return true;
+  if (!Exec(db_, "BEGIN IMMEDIATE", error)) {
+    error = "cannot take serial numbers: " + error;
+    return false;
+  }
+  auto fail = [&](const std::string& what) {
+    std::string ignored;
+    Exec(db_, "ROLLBACK", ignored);
+    taken.clear();
+    error = what;
+    return false;
+  };
+  struct Row {
+    int64_t seq;
+    int64_t first, count, step, used;
+  };
+  std::vector<Row> blocks;
+  {
+    Statement st(db_,
+                 "SELECT seq, first, count, step, used FROM line_serial_block"
+                 " WHERE product = ?1 AND state = 'ready' ORDER BY seq");
+    st.Bind(1, product);
+    int r;
+    while (st.ok() && (r = st.Step()) == SQLITE_ROW)
+      blocks.push_back({st.Int(0), st.Int(1), st.Int(2), st.Int(3), st.Int(4)});
+    if (!st.ok() || r != SQLITE_DONE) return fail(st.Error("cannot read the serial blocks"));
+  }
+  for (Row& b : blocks) {
+    const int64_t before = b.used;
+    while (b.count - b.used >= count && static_cast<int>(taken.size()) < runs) {
+      taken.push_back(
+          {static_cast<uint32_t>(b.first + b.used * b.step), count, static_cast<uint32_t>(b.step)});
+      b.used += count;
+    }
+    if (b.used == before || onlyLook) continue;
+    Statement st(db_,
+                 "UPDATE line_serial_block SET used = ?2,"
+                 " state = CASE WHEN ?2 >= count THEN 'spent' ELSE state END WHERE seq = ?1");
+    st.Bind(1, b.seq).Bind(2, b.used);
+    if (!Run(st, "cannot note the serial numbers given", error)) return fail(error);
+    if (static_cast<int>(taken.size()) == runs) break;
+  }
+  if (static_cast<int>(taken.size()) < runs) {
+    return fail("only " + std::to_string(taken.size()) + " blocks hold " + std::to_string(count) +
+                " numbers");
+  }
+  if (onlyLook) {
+    std::string ignored;
+    Exec(db_, "ROLLBACK", ignored);
+    return true;
   }
   if (!Exec(db_, "COMMIT", error)) return fail("cannot note the serial numbers given: " + error);
   return true;

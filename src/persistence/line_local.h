@@ -54,6 +54,11 @@ class LineLocal {
   // Takes count numbers in lease order, committed before it returns; all or none.
   bool Take(const std::string& product, int count, std::vector<uint32_t>& numbers,
             std::string& error);
+  // Takes runs runs of count numbers each, every run from one block (so one step), committed
+  // before it returns; all or none.
+  // With onlyLook the runs are found but not taken.
+  bool TakeRuns(const std::string& product, uint32_t count, int runs,
+                std::vector<SerialBlock>& taken, std::string& error, bool onlyLook = false);
   // Blocks with numbers left are given up (none of their numbers is used from now on).
   bool GiveUp(std::string& error);
   bool GivenUp(std::vector<GivenUpBlock>& blocks, std::string& error);

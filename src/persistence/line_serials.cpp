@@ -35,6 +35,42 @@ bool LineSerials::Reserve(int count, std::string& error) {
   return true;
 }
 
+bool LineSerials::TakeRuns(uint32_t count, int runs, std::vector<OfflinePlan>& plans,
+                           std::string& error) {
+  plans.clear();
+  std::vector<SerialBlock> taken;
+  std::string reason;
+  const bool ok = local_->TakeRuns(product_, count, runs, taken, reason);
+  if (forwarder_) forwarder_->Wake();
+  if (!ok) {
+    AskForRuns(count, runs);
+    const LineStatus status = forwarder_ ? forwarder_->Status() : LineStatus{};
+    const std::string why = !status.lastError.empty() ? status.lastError
+                            : status.connected        ? texts_.lineLeasePending
+                                                      : texts_.lineNotConnected;
+    error = Format(texts_.lineOfflineShort, {product_, count, runs, why});
+    return false;
+  }
+  for (const SerialBlock& b : taken)
+    plans.push_back({true, b.first, b.step, b.count});
+  return true;
+}
+
+bool LineSerials::RunsAtHand(uint32_t count, int runs) {
+  std::vector<SerialBlock> taken;
+  std::string ignored;
+  if (local_->TakeRuns(product_, count, runs, taken, ignored, true)) return true;
+  AskForRuns(count, runs);
+  return false;
+}
+
+void LineSerials::AskForRuns(uint32_t count, int runs) {
+  // The server leases at most a million numbers at once; more is refused there, and said so.
+  const uint64_t numbers = uint64_t{count} * static_cast<uint64_t>(runs);
+  if (forwarder_ && numbers > 0 && numbers <= 1000000)
+    forwarder_->WantBlock(static_cast<uint32_t>(numbers));
+}
+
 bool LineSerials::Next(uint32_t& value) {
   if (reserved_.empty()) return false;
   value = reserved_.front();

@@ -21,10 +21,16 @@ class LineSerials final : public SerialSource {
               LineForwarder* forwarder);
   bool Reserve(int count, std::string& error) override;
   bool Next(uint32_t& value) override;
+  const std::string& Product() const override { return product_; }
+  bool RunsAtHand(uint32_t count, int runs) override;
+  bool TakeRuns(uint32_t count, int runs, std::vector<OfflinePlan>& plans,
+                std::string& error) override;
   // Gives up the blocks at close: their unused numbers are told to the server, never used.
   bool GiveUp(std::string& error);
 
  private:
+  // A block that holds runs plans of count numbers is leased next.
+  void AskForRuns(uint32_t count, int runs);
   std::unique_ptr<LineLocal> local_;
   std::string product_;
   const Texts& texts_;

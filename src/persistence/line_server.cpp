@@ -22,8 +22,9 @@ const char* const kServerChipColumns[] = {
     "passed",  "message",     "duration_ms", "project"};
 const int kServerChipColumnCount = static_cast<int>(std::size(kServerChipColumns));
 const char* const kServerOfflineColumns[] = {
-    "uid",        "station",  "local_id",    "at_us",  "time_utc", "time_local", "channel", "port",
-    "programmer", "firmware", "result_code", "passed", "ok_count", "ng_count",   "message"};
+    "uid",      "station",  "local_id",   "at_us",        "time_utc",    "time_local",
+    "channel",  "port",     "programmer", "firmware",     "result_code", "passed",
+    "ok_count", "ng_count", "message",    "serial_first", "serial_step", "serial_count"};
 const int kServerOfflineColumnCount = static_cast<int>(std::size(kServerOfflineColumns));
 
 namespace {
@@ -56,7 +57,8 @@ constexpr const char* kCreateSchema[] = {
     " port text NOT NULL, programmer text NOT NULL, firmware text NOT NULL,"
     " result_code integer NOT NULL, passed boolean NOT NULL, ok_count integer NOT NULL,"
     " ng_count integer NOT NULL, message text NOT NULL,"
-    " received_at timestamptz NOT NULL DEFAULT now())",
+    " received_at timestamptz NOT NULL DEFAULT now(),"
+    " serial_first bigint, serial_step integer, serial_count bigint)",
     "CREATE TABLE dravon_serial_products ("
     " product text PRIMARY KEY, next_serial bigint NOT NULL,"
     " step integer NOT NULL CHECK (step > 0),"
@@ -375,8 +377,30 @@ bool LineServer::EnsureSchema(std::string& error) {
                   ", newer than this program's " + std::to_string(kLineSchemaVersion) +
                   "; nothing is forwarded and the tables are left as they are");
     }
+    // Tables made before off-line reports carried their plan get its columns when this role
+    // may add them; else the reports go without them.
+    if (!Exec("SELECT count(*) FROM information_schema.columns WHERE table_schema ="
+              " current_schema() AND table_name = 'dravon_offline_reports'"
+              " AND column_name = 'serial_first'",
+              {}, &rows, error) ||
+        rows.empty())
+      return fail("cannot read the line server's tables: " + error);
+    offlinePlan_ = rows[0][0] != "0";
+    if (!offlinePlan_) {
+      std::string ignored;
+      if (Exec("SAVEPOINT plan_columns", {}, nullptr, ignored)) {
+        offlinePlan_ = Exec(
+            "ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS serial_first bigint,"
+            " ADD COLUMN IF NOT EXISTS serial_step integer,"
+            " ADD COLUMN IF NOT EXISTS serial_count bigint",
+            {}, nullptr, ignored);
+        if (!offlinePlan_ && !Exec("ROLLBACK TO SAVEPOINT plan_columns", {}, nullptr, error))
+          return fail("cannot read the line server's tables: " + error);
+      }
+    }
     return Commit(error);
   }
+  offlinePlan_ = true;
   for (const char* sql : kCreateSchema) {
     if (!Exec(sql, {}, nullptr, error))
       return fail("cannot create the line server's tables: " + error);
@@ -424,8 +448,16 @@ bool LineServer::InsertChipRecords(const std::vector<PgRow>& rows, std::string& 
 }
 
 bool LineServer::InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error) {
-  return InsertRows("dravon_offline_reports", kServerOfflineColumns, kServerOfflineColumnCount,
-                    rows, error);
+  if (offlinePlan_) {
+    return InsertRows("dravon_offline_reports", kServerOfflineColumns, kServerOfflineColumnCount,
+                      rows, error);
+  }
+  const int columns = kServerOfflineColumnCount - 3;
+  std::vector<PgRow> older;
+  older.reserve(rows.size());
+  for (const PgRow& r : rows)
+    older.emplace_back(r.begin(), r.begin() + std::min<size_t>(r.size(), columns));
+  return InsertRows("dravon_offline_reports", kServerOfflineColumns, columns, older, error);
 }
 
 bool LineServer::LeaseBlock(const std::string& product, const std::string& station,

@@ -98,7 +98,8 @@ class LineServer {
   pg_conn* conn_ = nullptr;
   int statementMs_ = 30000;
   std::string sqlState_;
-  bool managed_ = false;  // the administrator's set-up: leases and reports through functions
+  bool managed_ = false;     // the administrator's set-up: leases and reports through functions
+  bool offlinePlan_ = true;  // the off-line reports' table has the plan's columns
 };
 
 // A refusal for what a row holds (a data exception or a broken constraint): sending the row

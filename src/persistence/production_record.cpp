@@ -63,8 +63,18 @@ constexpr char kCreateSql[] =
     " passed INTEGER NOT NULL,"
     " ok_count INTEGER NOT NULL,"
     " ng_count INTEGER NOT NULL,"
-    " message TEXT NOT NULL);"
+    " message TEXT NOT NULL,"
+    " serial_first INTEGER, serial_step INTEGER, serial_count INTEGER);"
     "CREATE INDEX offline_report_at ON offline_report(at_us);";
+
+// A record made before off-line reports carried their plan gets its columns; the rows it had
+// read NULL there.
+constexpr char kOfflinePlanColumns[] =
+    "SELECT count(*) FROM pragma_table_info('offline_report') WHERE name = 'serial_first'";
+constexpr char kAddOfflinePlanColumns[] =
+    "ALTER TABLE offline_report ADD COLUMN serial_first INTEGER;"
+    "ALTER TABLE offline_report ADD COLUMN serial_step INTEGER;"
+    "ALTER TABLE offline_report ADD COLUMN serial_count INTEGER;";
 
 constexpr char kAttemptColumns[] =
     "id, uid, at_us, time_utc, time_local, station, channel, port, programmer, firmware, "
@@ -438,6 +448,23 @@ std::unique_ptr<ProductionRecord> ProductionRecord::Open(const std::string& path
       error = "cannot set up " + path + ": its write-ahead log cannot be made beside it";
       return nullptr;
     }
+    // Checked again under the lock: another program may add them at the same moment.
+    int64_t planColumns = 0;
+    if (!QueryInt(db, kOfflinePlanColumns, planColumns, error)) {
+      error = "cannot set up " + path + ": " + error;
+      return nullptr;
+    }
+    if (planColumns == 0) {
+      std::string ignored;
+      if (!Exec(db, "BEGIN IMMEDIATE", error) ||
+          !QueryInt(db, kOfflinePlanColumns, planColumns, error) ||
+          (planColumns == 0 && !Exec(db, kAddOfflinePlanColumns, error)) ||
+          !Exec(db, "COMMIT", error)) {
+        Exec(db, "ROLLBACK", ignored);
+        error = "cannot set up " + path + ": " + error;
+        return nullptr;
+      }
+    }
   }
   if (!record->Prepare(error)) return nullptr;
   return record;
@@ -457,7 +484,8 @@ bool ProductionRecord::Prepare(std::string& error) {
   const std::string attempt = std::string("INSERT INTO chip_attempt (") + (kAttemptColumns + 4) +
                               ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
   const std::string offline = std::string("INSERT INTO offline_report (") + (kOfflineColumns + 4) +
-                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+                              ", serial_first, serial_step, serial_count"
+                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
   if (sqlite3_prepare_v2(db_, attempt.c_str(), -1, &insertAttempt_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, offline.c_str(), -1, &insertOffline_, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot use " + path_);
@@ -557,6 +585,13 @@ bool ProductionRecord::InsertOffline(const OfflineReport& r, std::string& error)
   sqlite3_bind_int(st, 12, r.okCount);
   sqlite3_bind_int(st, 13, r.ngCount);
   BindText(st, 14, r.message);
+  for (int i = 15; i <= 17; ++i)
+    sqlite3_bind_null(st, i);
+  if (r.hasPlan) {
+    sqlite3_bind_int64(st, 15, r.planFirst);
+    sqlite3_bind_int64(st, 16, r.planStep);
+    sqlite3_bind_int64(st, 17, r.planCount);
+  }
   return StepInsert(db_, st, error);
 }
 

@@ -400,7 +400,11 @@ struct Texts {
   const char* lineServerError;      // %s = the reason
   const char* lineNotConnected;
   const char* lineLeasePending;
-  const char* lineSerialsShort;    // %d = numbers left, %s = product, %d = chips, %s = why
+  const char* lineSerialsShort;  // %d = numbers left, %s = product, %d = chips, %s = why
+  // Off-line plans from the line need a count of chips per programmer; %s = product
+  const char* lineOfflineNeedsLimit;
+  // %s = product, %u = numbers each, %d = programmers, %s = why
+  const char* lineOfflineShort;
   const char* snContinuesAfter;    // %0.8x = highest given, %s = product, %0.8x = next number
   const char* snUsedUp;            // %0.8x = highest number, %s = product
   const char* snLedgerFailed;      // %s = the reason

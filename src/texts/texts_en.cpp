@@ -507,6 +507,12 @@ const Texts kEnglishTexts{
     .lineSerialsShort =
         "Only %d line serial numbers of product %s are at hand for %d chips, and no more can be "
         "had now (%s). The run is not started; no number is made up.",
+    .lineOfflineNeedsLimit =
+        "Off-line serial numbers of product %s come from the line server in blocks: tick the "
+        "count limit and give each programmer its number of chips. Nothing was downloaded.",
+    .lineOfflineShort =
+        "No line serial block of product %s holds %u numbers for each of %d programmers now "
+        "(%s). Nothing was downloaded; no number is made up.",
     .snContinuesAfter =
         "Serial numbers up to 0x%0.8x were already given at this station for %s: numbering "
         "continues at 0x%0.8x.",

@@ -779,6 +779,40 @@ TEST(SerialsAcrossRuns, AKilledClickKeepsItsNumbers) {
   EXPECT_EQ(GivenSerials(next.b.station()), (std::vector<uint32_t>{0x203, 0x204}));
 }
 
+// Off-line downloads in one folder, each a station of its own with the panel at 0x100 and five
+// chips per programmer: every download's plans continue after the numbers the last one planned,
+// and so do the on-line chips after them.
+TEST(SerialsAcrossRuns, OfflinePlansAreNumbersGiven) {
+  SharedFolder shared;
+  const std::string path = shared.File(kRecordFileName);
+  auto panel = [](RecordedJob& j) {
+    j.OnlineSerials("0x100");
+    Station& s = j.b.station();
+    s.window["ChkBoxPCSN"].checked = false;
+    s.window["CheckBoxCtrl"].checked = true;
+    s.window["SpinEditNum"].number = 5;
+  };
+  for (uint32_t first : {0x100u, 0x10Au}) {
+    RecordedJob j(2);
+    UseRecordAt(j, path);
+    panel(j);
+    SpdBtnDownLoadClick(j.b.station());
+    ASSERT_TRUE(j.Run());
+    EXPECT_TRUE(j.b.host.boxes.empty()) << j.b.host.boxes.front().text;
+    for (uint32_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(j.b.unit(static_cast<int>(k)).Job().snInitial, first + k) << first;
+      EXPECT_EQ(j.b.unit(static_cast<int>(k)).Job().snStep, 2u) << first;
+    }
+  }
+  RecordedJob online(2);
+  UseRecordAt(online, path);
+  panel(online);
+  online.b.station().window["ChkBoxPCSN"].checked = true;
+  AutoSpdBtnClick(online.b.station());
+  ASSERT_TRUE(online.Run());
+  EXPECT_EQ(GivenSerials(online.b.station()), (std::vector<uint32_t>{0x114, 0x115}));
+}
+
 // Numbering that would run past 0xFFFFFFFF would start again at numbers given before: the click
 // is refused with a box, no chip starts and nothing is noted.
 TEST(SerialsAcrossRuns, NoNumberIsLeftPastTheLast) {

@@ -19,9 +19,14 @@
 #include <sqlite3.h>
 #include "line/line_test_support.h"
 
+#include "app/line_link.h"
+#include "chips/families.h"
+#include "core/format.h"
+#include "operations/commands.h"
 #include "persistence/line_config.h"
 #include "persistence/line_local.h"
 #include "persistence/line_serials.h"
+#include "support/sim_bench.h"
 #include "support/temp_dir.h"
 
 namespace dravon {
@@ -639,6 +644,180 @@ TEST_F(Forwarding, DravonrecordsShowsTheWholeLineFromTheServer) {
       RunCommand(DRAVONRECORDS " --server 'host=127.0.0.1 port=1 connect_timeout=2' 2>/dev/null");
   EXPECT_EQ(downStatus, 1);
   EXPECT_EQ(none, "");
+}
+
+// A station of four units with a chip, an image and off-line serial numbers from the line (five
+// chips per programmer), its record in a folder of its own.
+struct OfflineStation {
+  // Each station's record in a folder of its own: the benches share the test's folder.
+  OfflineStation(const std::string& conninfo, const std::string& name, uint32_t block)
+      : folder(std::filesystem::temp_directory_path() /
+               ("dravon-test-offline-" + name + "-" + std::to_string(getpid()))),
+        bench(std::vector<sim::UnitOptions>(4)) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    bench.Search();
+    Station& s = bench.station();
+    s.app.programDir = DRAVON_PROGRAM_DIR;
+    s.app.chipSelected = 1;
+    s.chip.chipName = "ML630Q464";
+    SetupLapis(s, "ML630Q464", 0);
+    s.chip.vendor = kVendorLapis;
+    for (size_t i = 0; i < 4 * 1024; ++i)
+      s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+    s.chip.mainUsedSize = 4 * 1024;
+    s.app.fileLoaded = 1;
+    s.window["CheckBoxSN"].checked = true;
+    s.window["ChkBoxPCSN"].checked = false;
+    s.window["SNEdit1"].text = "100";
+    s.window["GainEdit"].text = "2";
+    s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + 0x100});
+    s.window["CheckBoxCtrl"].checked = true;
+    s.window["SpinEditNum"].number = 5;
+    bench.host.boxes.clear();
+    const std::string path = (folder / kRecordFileName).string();
+    s.record.path = path;
+    s.record.sink = OpenRecord(path, name);
+    LineConfig config;
+    config.server = conninfo;
+    config.serverSerials = true;
+    config.product = "ECU-OFF";
+    config.block = block;
+    config.serialFirst = 7000;
+    config.station = name;
+    link = StartLineLink(s, config, path, FastOptions("", "", ""));
+  }
+  ~OfflineStation() {
+    StopLineLink(bench.station(), *link, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  bool Idle() {
+    return std::none_of(bench->channels.begin(), bench->channels.end(),
+                        [](const Channel& c) { return c.busy; });
+  }
+  // One download; false, with the box kept, when it was refused.
+  bool Download() {
+    const size_t boxes = bench.host.boxes.size();
+    SpdBtnDownLoadClick(bench.station());
+    if (bench.host.boxes.size() > boxes) return false;
+    EXPECT_TRUE(bench.RunUntil([this] { return Idle(); }, 60000));
+    // Every unit's three off-line chips of this download reported.
+    EXPECT_TRUE(bench.RunUntil(
+        [this] {
+          for (int k = 0; k < 4; ++k) {
+            if (bench.unit(k).OfflineOk() + bench.unit(k).OfflineNg() < 3 * (downloads + 1))
+              return false;
+          }
+          return true;
+        },
+        60000));
+    ++downloads;
+    return true;
+  }
+  int downloads = 0;
+
+  std::filesystem::path folder;
+  SimBench bench;
+  std::unique_ptr<LineLink> link;
+};
+
+// Two downloads to four programmers at each of two stations: every programmer's plan is a block
+// of its own from its station's leases, no number in two plans, and the server's off-line
+// reports carry each programmer's plan.
+TEST(OfflineUnderTheLine, EveryProgrammerAndDownloadGetsABlockOfItsOwn) {
+  REQUIRE_TEST_SERVER(base);
+  const std::string c = FreshSchemaConninfo(base, "offline");
+  OfflineStation a(c, "st-A", 12);
+  OfflineStation b(c, "st-B", 30);
+  std::map<uint32_t, std::string> owner;  // every planned number, and whose plan it is in
+  for (int download = 0; download < 2; ++download) {
+    for (OfflineStation* st : {&a, &b}) {
+      const std::string name = st->link->config.station;
+      // Blocks of 12 hold two plans of five: a download they cannot hold is refused once, and
+      // the block it asks for lets the next click through.
+      std::string refusal;
+      ASSERT_TRUE(WaitFor([&] {
+        if (st->Download()) return true;
+        refusal = st->bench.host.boxes.back().text;
+        st->bench.host.boxes.clear();
+        return false;
+      })) << name
+          << ": " << refusal;
+      EXPECT_TRUE(st->bench.host.boxes.empty()) << st->bench.host.boxes.front().text;
+      for (int k = 0; k < 4; ++k) {
+        const sim::JobRecord& job = st->bench.unit(k).Job();
+        ASSERT_TRUE(job.received && job.blockGood) << name << k;
+        EXPECT_EQ(job.snStep, 1u) << "the line's step, not the panel's";
+        const std::string who = name + "/" + std::to_string(download) + "/" + std::to_string(k);
+        for (uint32_t i = 0; i < 5; ++i) {
+          const auto [at, fresh] = owner.emplace(job.snInitial + i * job.snStep, who);
+          EXPECT_TRUE(fresh) << at->first << " in " << who << " and " << at->second;
+        }
+        // The plan lies inside one block the server leased to this station.
+        EXPECT_EQ(
+            Count(c, "SELECT count(*) FROM dravon_serial_blocks WHERE station = '" + name +
+                         "' AND first_serial <= " + std::to_string(job.snInitial) + " AND " +
+                         std::to_string(job.snInitial + 4) + " < first_serial + count * step"),
+            1)
+            << who;
+        // (The simulated unit goes on counting its chips across downloads.)
+        for (uint32_t serial : st->bench.unit(k).OfflineSerials()) {
+          if (download > 0) break;
+          EXPECT_GE(serial, job.snInitial);
+          EXPECT_LT(serial, job.snInitial + 5);
+        }
+      }
+    }
+  }
+  EXPECT_GE(owner.begin()->first, 7000u);
+  // Each report on the server names its programmer's plan at the time.
+  for (OfflineStation* st : {&a, &b}) {
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(*st->link->forwarder); }));
+  }
+  const auto rows = Query(c,
+                          "SELECT station, channel, serial_first, serial_step, serial_count"
+                          " FROM dravon_offline_reports ORDER BY station, seq");
+  ASSERT_EQ(rows.size(), 2u * 2u * 4u * 3u);
+  for (const auto& r : rows) {
+    ASSERT_TRUE(r[2] && r[3] && r[4]);
+    EXPECT_EQ(*r[3], "1");
+    EXPECT_EQ(*r[4], "5");
+    const auto at = owner.find(static_cast<uint32_t>(std::stoul(*r[2])));
+    ASSERT_NE(at, owner.end()) << *r[2];
+    EXPECT_EQ(at->second.substr(0, at->second.find('/')), *r[0]);
+    EXPECT_EQ(at->second.substr(at->second.rfind('/') + 1), std::to_string(std::stoi(*r[1]) - 1));
+  }
+}
+
+// Without a count a programmer would number past its block; without the server there is no
+// block: either way nothing is downloaded and the box says why.
+TEST(OfflineUnderTheLine, RefusedWithoutACountOrWithoutTheServer) {
+  REQUIRE_TEST_SERVER(base);
+  struct Case {
+    const char* what;
+    bool limit;
+    bool server;
+    const char* says;
+  };
+  for (const Case& k : {Case{"no count", false, true, "tick the count limit"},
+                        Case{"no server", true, false, "Nothing was downloaded"}}) {
+    // A port where nothing listens stands for a server that is down.
+    const std::string c =
+        k.server ? FreshSchemaConninfo(base, "offref") : "host=127.0.0.1 port=1 connect_timeout=1";
+    OfflineStation st(c, "st-R", 40);
+    st.bench.station().window["CheckBoxCtrl"].checked = k.limit;
+    if (k.server) {
+      ASSERT_TRUE(WaitFor([&] { return st.link->forwarder->Status().numbersLeft >= 20; }));
+    }
+    EXPECT_FALSE(st.Download()) << k.what;
+    ASSERT_FALSE(st.bench.host.boxes.empty()) << k.what;
+    EXPECT_NE(st.bench.host.boxes.back().text.find(k.says), std::string::npos)
+        << k.what << ": " << st.bench.host.boxes.back().text;
+    st.bench.Step(200);
+    for (int u = 0; u < 4; ++u)
+      EXPECT_FALSE(st.bench.unit(u).Job().received) << k.what;
+  }
 }
 
 }  // namespace
