@@ -23,6 +23,7 @@
 #include "core/format.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
+#include "operations/attempts.h"
 #include "operations/job_options.h"
 #include "operations/results.h"
 #include "support/test_platform.h"
@@ -388,6 +389,10 @@ class EnterKey : public ::testing::Test {
     window.show();
     QApplication::processEvents();
     test::SetUpMl630Job(*station, 0x1000, 3);
+    // The start-up search would find no port and forget the programmer set up here, whenever
+    // a loaded machine lets its timer run: it is over before the test begins.
+    station->app.connectPending = 0;
+    station->app.timer2Enabled = 0;
     station->app.channelCount = 1;
     station->channels[0].found = 1;
     target = window.findChild<QLineEdit*>("SNEdit1");
@@ -410,6 +415,18 @@ class EnterKey : public ::testing::Test {
         },
         Qt::QueuedConnection);
     EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 30000));
+    // A run's announcement waits for the rows queued before it: counted only once they are kept.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !RecordPending(*station); }, 30000));
+  }
+  std::string Lines() {
+    std::string all;
+    for (const std::string& line : station->info.Lines())
+      all += line + "\n";
+    for (const auto& box : host.boxes)
+      all += "box: " + box.text + "\n";
+    all += "busy " + std::to_string(station->channels[0].busy) + " held " +
+           std::to_string(station->info.Held().size());
+    return all;
   }
   int Runs() {
     int n = 0;
@@ -454,7 +471,7 @@ TEST_F(EnterKey, HeldDownStartsOneRun) {
   Post(QEvent::KeyPress, 2500);
   Post(QEvent::KeyRelease, 2610);
   Settle();
-  EXPECT_EQ(Runs(), 2);
+  EXPECT_EQ(Runs(), 2) << Lines();
 }
 
 // Presses that come while the Auto of an earlier press has yet to start (a busy event loop
