@@ -165,14 +165,8 @@ ScreenRect ClampToScreen(const ScreenRect& place, const ScreenRect& screen, int 
 }
 
 bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& path) {
-  // A new image under running programmers would change what they are writing.
-  for (const Channel& c : s.channels) {
-    if (c.busy) {
-      s.host.ShowPassingMessage(BoxKind::Information, s.texts.programmersBusy,
-                                [&s] { return AnyProgrammerBusy(s); });
-      return false;
-    }
-  }
+  // As with the Load command, a file opened while programmers work is for the next click: the
+  // running channels keep the job their own click froze.
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(Utf8Path(path), ignored)) {
     const size_t before = desk.recent.size();

@@ -357,11 +357,13 @@ TEST_F(DeskTest, ADroppedFileLoadsAsTheMenuLoadsIt) {
             "File \"" + text +
                 "\" is neither an object file (.hex, .s19, .s37, .mot, "
                 ".bin, .elf, .axf) nor a project (.pmw): nothing is loaded.");
-  // Programmers at work refuse it.
+  // Programmers at work keep their own job; the dropped file is for the next click, as Load's.
   s.channels[0].busy = 1;
+  const size_t before = host.boxes.size();
   EXPECT_TRUE(DropOn(*window, {good}));
-  EXPECT_EQ(host.boxes.back().text, kEnglishTexts.programmersBusy);
-  EXPECT_EQ(s.app.fileLoaded, 0);
+  for (size_t i = before; i < host.boxes.size(); ++i)
+    EXPECT_NE(host.boxes[i].text, kEnglishTexts.programmersBusy);
+  EXPECT_EQ(s.app.fileLoaded, 1);
   s.channels[0].busy = 0;
   // Two files at once, or none, are not taken.
   const size_t boxes = host.boxes.size();

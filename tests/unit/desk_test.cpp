@@ -174,12 +174,14 @@ TEST_F(DeskHostTest, ARecentFileOpensWithTheMenuGuards) {
   EXPECT_EQ(desk.recent, (std::vector<RecentFile>{{FileKind::Object, there}}));
   EXPECT_EQ(s->app.fileLoaded, 0);
 
-  // Running programmers refuse: nothing is loaded, the list stays.
+  // Running programmers keep their own job: the file is loaded for the next click, as Load's.
   s->channels[3].busy = 1;
-  EXPECT_FALSE(OpenRecentFile(*s, desk, 0));
-  EXPECT_EQ(host.boxes.back().text, kEnglishTexts.programmersBusy);
-  EXPECT_EQ(s->app.fileLoaded, 0);
+  const size_t before = host.boxes.size();
+  EXPECT_TRUE(OpenRecentFile(*s, desk, 0));
+  EXPECT_EQ(host.boxes.size(), before);
+  EXPECT_EQ(s->app.fileLoaded, 1);
   s->channels[3].busy = 0;
+  s->app.fileLoaded = 0;
 
   // Without a chip the Load command's own message, and the file is not counted as opened.
   s->app.chipSelected = 0;
