@@ -78,7 +78,8 @@ cat > "$work/chips.hex" <<'HEX'
 HEX
 chmod 0644 "$work/chips.hex"
 rows() { dravonrecords --db "$data/DravonRecord.db" --result pass | tail -n +2 | grep -c . || true; }
-expected=0
+# Rows an earlier installation on this machine left count as they are.
+expected=$(rows)
 for op in dravonop1 dravonop2; do
   id "$op" >/dev/null 2>&1 || "${sudo_cmd[@]}" useradd -m -G dialout "$op"
   as_op() { "${sudo_cmd[@]}" runuser -u "$op" -- sh -c "umask 022; cd; $1"; }
