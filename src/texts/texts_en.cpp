@@ -590,9 +590,10 @@ const Texts kEnglishTexts{
         "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
         "it was before!",
     .stationFileWritable =
-        "The production station file %s can be changed by others than its owner: this station "
-        "trusts no released job and stays in production mode until the administrator makes the "
-        "file writable by its owner only.",
+        "The production station file %s can be changed by others than its owner, or belongs to "
+        "the account that runs the program: this station trusts no released job and stays in "
+        "production mode until the administrator gives the file and its folder to another "
+        "account (root) and makes them writable by their owner only.",
     .stationFileUnreadable =
         "The production station file %s cannot be read (%s): this station trusts no released "
         "job and stays in production mode until the administrator mends the file.",
