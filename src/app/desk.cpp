@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/production_mode.h"
 #include "core/channel_glance.h"
 #include "core/file_io.h"
 #include "core/format.h"
@@ -86,6 +87,7 @@ Desk ParseDesk(const std::string& text) {
     std::string_view key = line.substr(0, eq);
     std::string_view value = line.substr(eq + 1);
     if (key == "window") desk.window = ParseWindow(value);
+    if (key == "operator") desk.operatorName = CleanOperatorName(value);
     if (key.starts_with("recent.") || key.starts_with("folder.")) {
       const auto kind = KindNamed(key.substr(7));
       if (!kind || value.empty()) continue;
@@ -110,6 +112,8 @@ std::string DeskText(const Desk& desk) {
             std::to_string(r.width) + ' ' + std::to_string(r.height) + ' ' +
             (desk.window->maximised ? '1' : '0') + '\n';
   }
+  // Cleaned when it was given: one printable line.
+  if (Storable(desk.operatorName)) text += "operator=" + desk.operatorName + '\n';
   for (const RecentFile& r : desk.recent) {
     if (Storable(r.path))
       text +=
@@ -165,6 +169,11 @@ ScreenRect ClampToScreen(const ScreenRect& place, const ScreenRect& screen, int 
 }
 
 bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& path) {
+  // A production station opens released jobs only, however the file was named.
+  if (s.app.productionMode) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.productionDropOnly, {path}));
+    return false;
+  }
   // As with the Load command, a file opened while programmers work is for the next click: the
   // running channels keep the job their own click froze.
   std::error_code ignored;

@@ -48,6 +48,8 @@ struct RecentFile {
 
 struct Desk {
   std::optional<WindowPlace> window;
+  // Who runs the chips at this station, kept until changed; empty when nobody was named.
+  std::string operatorName;
   std::vector<RecentFile> recent;  // most recent first, no path twice
   std::array<std::string, kFileKinds> folders;
 };
