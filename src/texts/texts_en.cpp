@@ -561,6 +561,63 @@ const Texts kEnglishTexts{
     .elfNoLoadableSegment =
         "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
         "it was before!",
+    .stationFileWritable =
+        "The production station file %s can be changed by others than its owner: this station "
+        "trusts no released job and stays in production mode until the administrator makes the "
+        "file writable by its owner only.",
+    .stationFileUnreadable =
+        "The production station file %s cannot be read (%s): this station trusts no released "
+        "job and stays in production mode until the administrator mends the file.",
+    .stationFileBadLine =
+        "The production station file %s: line %d is not understood, so this station trusts no "
+        "released job and stays in production mode until the administrator mends the file.",
+    .stationKeyOutside =
+        "The production station file %s: line %d names a key file that is not a public key "
+        "inside the program's folder, so this station trusts no released job until the "
+        "administrator mends the file.",
+    .stationNoKeys =
+        "The production station file %s names no trusted key: no released job can be opened.",
+    .stationNoPassword =
+        "The production station file names no engineer's password: only the administrator can "
+        "end production mode, by changing the file.",
+    .passwordWrong = "That is not the engineer's password: the station stays in production mode.",
+    .passwordEmpty = "The password is empty: give one of at least 8 characters.",
+    .releaseUnreadable = "The released job %s cannot be read (%s).",
+    .releaseDamaged =
+        "%s is not a released job, or it is damaged (line %d): it is refused and nothing "
+        "changes.",
+    .releaseBadSignature =
+        "The released job %s has been changed since it was signed: it is refused and nothing "
+        "changes.",
+    .releaseUntrusted =
+        "The released job %s is signed by key %s, which this station does not trust: it is "
+        "refused and nothing changes.",
+    .releaseImageChanged =
+        "The released job %s: its %s image is not the one it was released with, so it is "
+        "refused and nothing changes.",
+    .releaseProjectDiffers =
+        "The project in the released job %s does not give the chip and settings it was released "
+        "with: it is refused and nothing changes.",
+    .releaseNoTrust = "This station trusts no key, so the released job %s cannot be opened.",
+    .releaseOpened = "Released job \"%s\" opened (SHA-256 %s, signed by key %s).",
+    .releaseValid =
+        "%s: released job \"%s\", SHA-256 %s, signed by key %s: the signature and "
+        "the images are sound.",
+    .releaseWritten = "Released job written to %s: \"%s\", SHA-256 %s.",
+    .releaseNameBad = "A release name is 1 to 100 characters of printable text on one line.",
+    .releaseNoteBad = "A release note is at most 2000 characters of printable text.",
+    .keyUnreadable = "The key file %s cannot be read (%s).",
+    .keyNotEd25519 = "%s is not an Ed25519 key in PEM form.",
+    .keysWritten = "Private key written to %s (readable by its owner only), public key to %s.",
+    .keyFileExists = "%s is there already: it is left as it is; name another file.",
+    .cryptoFailed = "The cryptographic library failed: %s.",
+    .productionOnlyReleased =
+        "This is a production station: it runs only released jobs (.dqr) signed by a key it "
+        "trusts, and %s is not one. Nothing was started.",
+    .productionNeedsOperator =
+        "This is a production station: name the operator with --operator NAME.",
+    .operatorNameBad =
+        "An operator's name or badge number is 1 to 64 characters of printable text on one line.",
     .recentFileMissing = "File \"%s\" is no longer there; it has been taken off the recent files.",
     .droppedFileUnknown =
         "File \"%s\" is neither an object file (.hex, .s19, .s37, .mot, .bin, .elf, "

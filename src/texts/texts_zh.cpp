@@ -521,6 +521,44 @@ const Texts kChineseTexts{
     .elfNoLoadableSegment =
         "ELF文件 \"%s\" 中没有含数据的可加载段："
         "没有加载任何数据，缓冲区保持加载前的内容！",
+    .stationFileWritable =
+        "生产工位文件 %s 可被其所有者以外的人修改：本工位不信任任何发布的作业，"
+        "并保持生产模式，直到管理员将该文件设为仅所有者可写。",
+    .stationFileUnreadable =
+        "无法读取生产工位文件 %s（%s）：本工位不信任任何发布的作业，"
+        "并保持生产模式，直到管理员修复该文件。",
+    .stationFileBadLine =
+        "生产工位文件 %s 的第%d行无法识别：本工位不信任任何发布的作业，"
+        "并保持生产模式，直到管理员修复该文件。",
+    .stationKeyOutside =
+        "生产工位文件 %s 的第%d行指定的密钥文件不是程序文件夹内的公钥："
+        "在管理员修复该文件之前，本工位不信任任何发布的作业。",
+    .stationNoKeys = "生产工位文件 %s 中没有受信任的密钥：无法打开任何发布的作业。",
+    .stationNoPassword = "生产工位文件中没有工程师密码：只有管理员修改该文件才能结束生产模式。",
+    .passwordWrong = "这不是工程师的密码：工位保持生产模式。",
+    .passwordEmpty = "密码为空：请输入至少8个字符的密码。",
+    .releaseUnreadable = "无法读取发布的作业 %s（%s）。",
+    .releaseDamaged = "%s 不是发布的作业，或已损坏（第%d行）：已拒绝，没有任何改变。",
+    .releaseBadSignature = "发布的作业 %s 在签名后已被修改：已拒绝，没有任何改变。",
+    .releaseUntrusted = "发布的作业 %s 由本工位不信任的密钥 %s 签名：已拒绝，没有任何改变。",
+    .releaseImageChanged = "发布的作业 %s 的 %s 映像不是发布时的映像：已拒绝，没有任何改变。",
+    .releaseProjectDiffers =
+        "发布的作业 %s 中的工程没有给出发布时的芯片和设置：已拒绝，没有任何改变。",
+    .releaseNoTrust = "本工位不信任任何密钥，因此无法打开发布的作业 %s。",
+    .releaseOpened = "已打开发布的作业 \"%s\"（SHA-256 %s，由密钥 %s 签名）。",
+    .releaseValid = "%s：发布的作业 \"%s\"，SHA-256 %s，由密钥 %s 签名：签名和映像均完好。",
+    .releaseWritten = "发布的作业已写入 %s：\"%s\"，SHA-256 %s。",
+    .releaseNameBad = "发布名称为1到100个可打印字符，且只有一行。",
+    .releaseNoteBad = "发布说明最多2000个可打印字符。",
+    .keyUnreadable = "无法读取密钥文件 %s（%s）。",
+    .keyNotEd25519 = "%s 不是PEM格式的Ed25519密钥。",
+    .keysWritten = "私钥已写入 %s（仅所有者可读），公钥已写入 %s。",
+    .keyFileExists = "%s 已存在：保持不变，请指定另一个文件。",
+    .cryptoFailed = "加密库出错：%s。",
+    .productionOnlyReleased =
+        "这是生产工位：只运行由受信任密钥签名的发布的作业（.dqr），%s 不是。没有启动任何操作。",
+    .productionNeedsOperator = "这是生产工位：请用 --operator 名字 指定操作员。",
+    .operatorNameBad = "操作员的名字或工号为1到64个可打印字符，且只有一行。",
     .recentFileMissing = "文件 \"%s\" 已不存在，已从最近使用的文件中移除。",
     .droppedFileUnknown =
         "文件 \"%s\" 既不是目标文件（.hex、.s19、.s37、.mot、.bin、.elf、.axf），"
