@@ -116,7 +116,7 @@ bool OperatorReady(Station& s, std::string_view command) {
   return false;
 }
 
-bool LeaveProductionMode(Station& s, const std::function<bool(const std::string&)>& check) {
+bool LeaveProductionMode(Station& s, const ProductionStation& production) {
   if (!s.app.productionMode) return false;
   LeaveProductionModel m;
   m.caption = s.texts.leaveProductionCaption;
@@ -127,16 +127,52 @@ bool LeaveProductionMode(Station& s, const std::function<bool(const std::string&
     Wipe(m.password);
     return false;
   }
-  const bool right = !m.password.empty() && check && check(m.password);
+  const Verdict verdict = m.password.empty()
+                              ? Verdict{false, s.texts.passwordWrong}
+                              : CheckEngineerPassword(production, m.password, s.texts);
   Wipe(m.password);
-  if (!right) {
-    s.host.ShowMessage(BoxKind::Warning, s.texts.leaveProductionWrong);
+  if (!verdict) {
+    s.host.ShowMessage(BoxKind::Warning, verdict.message);
     return false;
   }
   s.app.productionMode = 0;
   AddInfoLine(s, s.texts.leaveProductionDone);
   ShowProductionState(s);
   return true;
+}
+
+void StartProductionMode(Station& s, const ProductionStation& production) {
+  s.app.productionMode = production.present ? 1 : 0;
+  if (!production.problem.empty()) {
+    AddInfoLine(s, production.problem);
+    s.host.ShowMessage(BoxKind::Warning, production.problem);
+  }
+  ShowProductionState(s);
+}
+
+bool OpenRelease(Station& s, const ProductionStation& production, const std::string& path) {
+  const Checked<OpenedRelease> opened = OpenReleasedJob(production, path, s.texts);
+  if (!opened) {
+    s.host.ShowMessage(BoxKind::Warning, opened.message);
+    return false;
+  }
+  const Verdict taken = TakeReleasedJob(s, *opened);
+  ShowProductionState(s);
+  if (!taken) {
+    s.host.ShowMessage(BoxKind::Warning, taken.message);
+    return false;
+  }
+  return true;
+}
+
+bool OpenReleaseClick(Station& s, const ProductionStation& production) {
+  FileDialogRequest request;
+  request.title = s.texts.releaseOpenTitle;
+  request.filter = s.texts.releaseFileFilter;
+  request.defaultExtension = kReleasedJobExtension;
+  const std::optional<FileChoice> choice = s.host.OpenFileDialog(request);
+  if (!choice) return false;
+  return OpenRelease(s, production, choice->path);
 }
 
 std::string ProductionBanner(const Station& s) {

@@ -10,6 +10,7 @@
 
 #include "core/platform.h"
 #include "core/station.h"
+#include "release/release.h"
 
 namespace dravon {
 
@@ -53,11 +54,22 @@ struct LeaveProductionModel final : DialogModel {
   std::string password;
 };
 
-// Leaves production mode when check() accepts the password typed; a wrong one keeps the mode
-// and says so. The password is wiped from memory once checked, and never written anywhere.
-// True when the mode was left.
-bool LeaveProductionMode(Station& station,
-                         const std::function<bool(const std::string& password)>& check);
+// Leaves production mode when the password typed is the engineer's, as the station file keeps
+// it; a wrong one (or a station file that names none, or cannot be trusted) keeps the mode and
+// says why. The password is wiped from memory once checked, and never written anywhere. True
+// when the mode was left.
+bool LeaveProductionMode(Station& station, const ProductionStation& production);
+
+// The mode the station file sets: production whenever the file is there (also when it cannot be
+// trusted: then no released job opens until the administrator mends it, which is said).
+void StartProductionMode(Station& station, const ProductionStation& production);
+
+// Opens a released job file: checked against the station's trusted keys, its images against
+// their digests, then taken into the station. A refusal is one message and changes nothing.
+// True when the job was taken.
+bool OpenRelease(Station& station, const ProductionStation& production, const std::string& path);
+// The File menu's "Open Released Job": asks for the file, then opens it as above.
+bool OpenReleaseClick(Station& station, const ProductionStation& production);
 
 // What the window shows of production mode: the released job and the operator; empty texts
 // outside production mode without an operator.

@@ -266,11 +266,6 @@ struct AppState {
   uint32_t waitTicks = 0;
   // The station runs released jobs only: every command that would change the job is refused.
   uint8_t productionMode = 0;
-  // Who runs the chips (a name or badge number), frozen into each click's run job; empty: nobody
-  // given yet.
-  std::string operatorName;
-  // The released job open now (its name), empty when the job is a plain project or none.
-  std::string releaseName;
 };
 
 // Chip address A of a range lies at A minus the start of the range.

@@ -487,10 +487,12 @@ struct Texts {
   const char* leaveProductionMenu;
   const char* leaveProductionCaption;
   const char* leaveProductionPrompt;
-  const char* leaveProductionWrong;
   const char* leaveProductionDone;
   const char* productionReleaseShown;  // %s = the released job's name
   const char* productionNoRelease;
+  const char* releaseOpenMenu;
+  const char* releaseOpenTitle;
+  const char* releaseFileFilter;
   const char* dialogOk;
   const char* dialogCancel;
 };

@@ -657,10 +657,12 @@ const Texts kEnglishTexts{
     .leaveProductionMenu = "Leave Production Mode...",
     .leaveProductionCaption = "Leave Production Mode",
     .leaveProductionPrompt = "The engineer's password:",
-    .leaveProductionWrong = "Wrong password: the station stays in production mode.",
     .leaveProductionDone = "Production mode left: the job can be changed at this station.",
     .productionReleaseShown = "PRODUCTION  %s",
     .productionNoRelease = "PRODUCTION  (open a released job)",
+    .releaseOpenMenu = "Open Released Job...",
+    .releaseOpenTitle = "Open Released Job",
+    .releaseFileFilter = "Released Jobs(*.dqr)|*.dqr",
     .dialogOk = "OK",
     .dialogCancel = "Cancel",
 };

@@ -102,6 +102,9 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   desk_ = ReadDesk(DataFolderOf(programDir_));
   // The operator of the last shift stays until someone else is named.
   if (station_.app.operatorName.empty()) station_.app.operatorName = desk_.operatorName;
+  // Locked from the first paint on; what is wrong with the file is said once the window is up.
+  production_ = LoadProductionStation(programDir_, station_.texts);
+  station_.app.productionMode = production_.present ? 1 : 0;
   deskHost_ = dynamic_cast<DeskHost*>(&station_.host);
   if (deskHost_) deskHost_->Attach(&desk_, [this] { WriteDeskFile(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -295,7 +298,7 @@ void MainWindow::RepaintRecentFiles() {
       fileMenu_->insertAction(recentEnd_, action);
       connect(action, &QAction::triggered, this, [this, i] {
         Run([this, i] {
-          if (OpenRecentFile(station_, desk_, i)) WriteDeskFile();
+          if (OpenRecentFile(station_, desk_, i, &production_)) WriteDeskFile();
         });
       });
       recentActions_.push_back(action);
@@ -305,8 +308,10 @@ void MainWindow::RepaintRecentFiles() {
   }
   // Each entry can be chosen when its menu command can.
   for (size_t i = 0; i < recentActions_.size(); ++i) {
-    const char* command =
-        desk_.recent[i].kind == FileKind::Project ? "LoadFromProjectFile1" : "Execute1";
+    const FileKind kind = desk_.recent[i].kind;
+    const char* command = kind == FileKind::Project   ? "LoadFromProjectFile1"
+                          : kind == FileKind::Release ? "OpenRelease1"
+                                                      : "Execute1";
     recentActions_[i]->setEnabled(station_.window[command].enabled && !LockedNow(command));
   }
 }
@@ -496,6 +501,9 @@ void MainWindow::BuildMenus() {
   };
   QMenu* file = addMenu("File1");
   fileMenu_ = file;
+  AddAction(file, "OpenRelease1", {}, [this] {
+    if (OpenReleaseClick(station_, production_)) NoteOpened();
+  });
   AddAction(file, "Execute1", QKeySequence(Qt::Key_F3), [this] {
     if (FileOpenBtnClick(station_)) NoteOpened();
   });
@@ -515,8 +523,7 @@ void MainWindow::BuildMenus() {
   AddAction(file, "ProductionRecord1", {}, [this] { ProductionRecord1Click(station_); });
   file->addSeparator();
   AddAction(file, "Operator1", {}, [this] { AskOperator(station_); });
-  AddAction(file, "LeaveProduction1", {},
-            [this] { LeaveProductionMode(station_, passwordCheck_); });
+  AddAction(file, "LeaveProduction1", {}, [this] { LeaveProductionMode(station_, production_); });
   file->addSeparator();
   // The recent files come here, most recent first.
   recentEnd_ = file->addSeparator();
@@ -751,9 +758,18 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (started_) return;
   started_ = true;
-  Run([this] {
+  // A released job named on the command line is opened as a dropped one is; a production
+  // station takes nothing else from there.
+  std::string named;
+  std::vector<std::string>& arguments = station_.app.arguments;
+  if (!arguments.empty() && (station_.app.productionMode || IsReleasedJobPath(arguments[0]))) {
+    named = arguments[0];
+    arguments.clear();
+  }
+  Run([this, &named] {
     FormShow(station_, programDir_);
-    ShowProductionState(station_);
+    StartProductionMode(station_, production_);
+    if (!named.empty() && OpenDroppedFile(station_, desk_, named, &production_)) WriteDeskFile();
   });
   timers_->Start();
   // A production shift starts with the operator's name, asked once the window is up.
@@ -826,7 +842,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
       this,
       [this, path] {
         Run([this, path] {
-          if (OpenDroppedFile(station_, desk_, path)) WriteDeskFile();
+          if (OpenDroppedFile(station_, desk_, path, &production_)) WriteDeskFile();
         });
       },
       Qt::QueuedConnection);

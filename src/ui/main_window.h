@@ -12,6 +12,7 @@
 #include "app/desk.h"
 #include "app/line_link.h"
 #include "core/station.h"
+#include "release/release.h"
 
 class QAbstractButton;
 class QAction;
@@ -51,10 +52,6 @@ class MainWindow final : public QMainWindow {
   // Once the production record is open: each commit of its writer repaints at once what waited
   // for it.
   void FollowRecord();
-  // How the engineer's password to leave production mode is checked.
-  void SetPasswordCheck(std::function<bool(const std::string&)> check) {
-    passwordCheck_ = std::move(check);
-  }
   // Runs a named command of the window as its menu item, button or key does: refused while
   // production mode locks it, and asking for the operator first where it runs chips.
   void RunCommand(const std::string& name, const std::function<void()>& handler);
@@ -155,7 +152,9 @@ class MainWindow final : public QMainWindow {
   quint32 enterReleaseScanCode_ = 0;
   std::vector<Binding> bindings_;
   Desk desk_;
-  std::function<bool(const std::string&)> passwordCheck_;
+  // The station file read at start: production mode, the keys it trusts, the engineer's
+  // password as a hash.
+  ProductionStation production_;
   DeskHost* deskHost_ = nullptr;  // the station's host when it remembers folders
   QMenu* fileMenu_ = nullptr;
   QAction* recentEnd_ = nullptr;  // the separator after the recent files

@@ -2,6 +2,7 @@
 // the desk file, leaving the mode with the engineer's password, files named outside a dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/desk.h"
@@ -136,40 +137,78 @@ void AnswerPassword(test::ScriptedHost& host, std::string typed, bool ok = true)
   });
 }
 
-TEST(ProductionMode, OnlyTheEngineersPasswordLeavesTheMode) {
-  TestStation t;
-  t->app.productionMode = 1;
-  ShowProductionState(*t);
-  EXPECT_TRUE(t->window.At("LeaveProduction1").visible);
-  std::vector<std::string> checked;
-  const auto check = [&checked](const std::string& password) {
-    checked.push_back(password);
-    return password == "right one";
-  };
+// A station file in a folder of its own, writable by its owner only, naming the engineer's
+// password.
+ProductionStation StationWithPassword(test::TempDir& dir, const std::string& password) {
+  const Checked<std::string> line = MakePasswordLine(password, kEnglishTexts);
+  EXPECT_TRUE(line) << line.message;
+  const std::string path = dir.File(kProductionStationFileName);
+  test::WriteFile(path, "# the engineer's password\n" + *line + "\n");
+  std::filesystem::permissions(path, std::filesystem::perms(0644));
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  ProductionStation station = LoadProductionStation(dir.path().string(), kEnglishTexts);
+  EXPECT_TRUE(station.present);
+  EXPECT_EQ(station.problem, "");
+  return station;
+}
 
-  AnswerPassword(t.host, "wrong one");
-  EXPECT_FALSE(LeaveProductionMode(*t, check));
+TEST(ProductionMode, OnlyTheEngineersPasswordLeavesTheMode) {
+  test::TempDir dir;
+  const ProductionStation production = StationWithPassword(dir, "right one 42");
+  TestStation t;
+  StartProductionMode(*t, production);
+  EXPECT_EQ(t->app.productionMode, 1);
+  EXPECT_TRUE(t.host.boxes.empty());
+  EXPECT_TRUE(t->window.At("LeaveProduction1").visible);
+  EXPECT_TRUE(t->window.At("ProductionPanel").visible);
+
+  AnswerPassword(t.host, "wrong one 42");
+  EXPECT_FALSE(LeaveProductionMode(*t, production));
   EXPECT_EQ(t->app.productionMode, 1);
   ASSERT_EQ(t.host.boxes.size(), 1u);
-  EXPECT_EQ(t.host.boxes[0].text, kEnglishTexts.leaveProductionWrong);
-  // Cancelled: nothing is checked and nothing said; an empty password is never right.
-  AnswerPassword(t.host, "right one", false);
-  EXPECT_FALSE(LeaveProductionMode(*t, check));
+  EXPECT_EQ(t.host.boxes[0].text, kEnglishTexts.passwordWrong);
+  // Cancelled: nothing said; an empty password is never right.
+  AnswerPassword(t.host, "right one 42", false);
+  EXPECT_FALSE(LeaveProductionMode(*t, production));
+  EXPECT_EQ(t.host.boxes.size(), 1u);
   AnswerPassword(t.host, "");
-  EXPECT_FALSE(LeaveProductionMode(*t, check));
-  EXPECT_EQ(checked, std::vector<std::string>{"wrong one"});
+  EXPECT_FALSE(LeaveProductionMode(*t, production));
   EXPECT_EQ(t->app.productionMode, 1);
-  // No password reaches the list (or the journal behind it).
-  for (const std::string& line : t->info.Lines())
-    EXPECT_EQ(line.find("wrong one"), std::string::npos) << line;
+  // Only the administrator's file decides: a station file without a password keeps the mode.
+  ProductionStation bare;
+  bare.present = true;
+  AnswerPassword(t.host, "right one 42");
+  EXPECT_FALSE(LeaveProductionMode(*t, bare));
+  EXPECT_EQ(t.host.boxes.back().text, kEnglishTexts.stationNoPassword);
+  EXPECT_EQ(t->app.productionMode, 1);
 
-  AnswerPassword(t.host, "right one");
-  EXPECT_TRUE(LeaveProductionMode(*t, check));
+  AnswerPassword(t.host, "right one 42");
+  EXPECT_TRUE(LeaveProductionMode(*t, production));
   EXPECT_EQ(t->app.productionMode, 0);
   EXPECT_FALSE(t->window.At("LeaveProduction1").visible);
   EXPECT_FALSE(t->window.At("ProductionPanel").visible);
-  for (const std::string& line : t->info.Lines())
-    EXPECT_EQ(line.find("right one"), std::string::npos) << line;
+  // No password reaches the list (or the journal behind it).
+  for (const std::string& line : t->info.Lines()) {
+    EXPECT_EQ(line.find("one 42"), std::string::npos) << line;
+  }
+}
+
+// A station file others can change trusts nothing, yet keeps the station in production mode,
+// and says why once.
+TEST(ProductionMode, AStationFileOthersCanChangeStillLocks) {
+  test::TempDir dir;
+  StationWithPassword(dir, "right one 42");
+  std::filesystem::permissions(dir.File(kProductionStationFileName), std::filesystem::perms(0666));
+  const ProductionStation production = LoadProductionStation(dir.path().string(), kEnglishTexts);
+  ASSERT_NE(production.problem, "");
+  TestStation t;
+  StartProductionMode(*t, production);
+  EXPECT_EQ(t->app.productionMode, 1);
+  ASSERT_EQ(t.host.boxes.size(), 1u);
+  EXPECT_EQ(t.host.boxes[0].text, production.problem);
+  AnswerPassword(t.host, "right one 42");
+  EXPECT_FALSE(LeaveProductionMode(*t, production));
+  EXPECT_EQ(t->app.productionMode, 1);
 }
 
 TEST(ProductionMode, TheOperatorIsKeptInTheDeskFile) {
