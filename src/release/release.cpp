@@ -679,7 +679,7 @@ Verdict CheckEngineerPassword(const ProductionStation& station, std::string_view
 }
 
 Checked<std::string> MakePasswordLine(std::string_view password, const Texts& t) {
-  if (password.empty()) return {std::nullopt, t.passwordEmpty};
+  if (CodePoints(password) < 8) return {std::nullopt, t.passwordEmpty};
   ScryptHash h;
   h.n = kScryptN;
   h.r = kScryptR;
@@ -811,6 +811,10 @@ Verdict TakeReleasedJob(Station& s, const OpenedRelease& release) {
       Format(s.texts.releaseOpened, {job.name, job.digest, job.signerFingerprint});
   AddInfoLine(s, text);
   return {true, text};
+}
+
+bool ValidOperatorName(std::string_view name) {
+  return PrintableText(name, 64, false, false);
 }
 
 bool IsReleasedJobPath(const std::string& path) {

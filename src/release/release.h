@@ -116,6 +116,9 @@ Checked<OpenedRelease> OpenReleasedJob(const ProductionStation& station, const s
 // click's run job then carries the release name and digest. Nothing changes when refused.
 Verdict TakeReleasedJob(Station& station, const OpenedRelease& release);
 
+// An operator's name or badge number: 1 to 64 characters of printable UTF-8 on one line.
+bool ValidOperatorName(std::string_view name);
+
 // Whether path names a released job file by its extension (any case).
 bool IsReleasedJobPath(const std::string& path);
 

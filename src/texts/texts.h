@@ -390,6 +390,19 @@ struct Texts {
   const char* ctlHelpOffline;
   const char* ctlBadTime;        // %s = the option, %s = what was given
   const char* ctlRecordMissing;  // %s = the record file
+  // The engineer's subcommands and the production station's options
+  const char* ctlHelpKey;
+  const char* ctlHelpName;
+  const char* ctlHelpNote;
+  const char* ctlHelpOutput;
+  const char* ctlHelpOperator;
+  const char* ctlKeygenNeedsFile;
+  const char* ctlReleaseNeeds;
+  const char* ctlVerifyNeedsFile;
+  const char* ctlPasswordPrompt;
+  const char* ctlPasswordAgain;
+  const char* ctlPasswordsDiffer;
+  const char* productionJobLocked;  // %s = the option that would change the job
   // The line's server
   const char* lineStatusConnected;  // %d = records waiting
   const char* lineStatusOffline;    // %d = records waiting

@@ -414,7 +414,12 @@ const Texts kEnglishTexts{
         "  read WHAT [FILE]   read main, eep, options, checksum, info or range from programmer 1\n"
         "  download           download the job for off-line programming\n"
         "  upgrade            upgrade the programmers' firmware\n"
-        "  export             write the production record as CSV or JSON",
+        "  export             write the production record as CSV or JSON\n"
+        "  keygen KEY.pem     make an engineer's Ed25519 key pair (KEY.pem and KEY.pub)\n"
+        "  release FILE.pmw   sign the project as a released job (--key, --name, --note, -o)\n"
+        "  verify-job FILE.dqr  check a released job's signature and images\n"
+        "  station-password   the password line of ProductionStation.cfg, password read "
+        "from standard input",
     .ctlExitStatusHelp =
         "Exit status:\n"
         "  0  every channel passed\n"
@@ -494,6 +499,24 @@ const Texts kEnglishTexts{
     .ctlHelpOffline = "export: the programmers' off-line status reports instead of chip attempts.",
     .ctlBadTime = "--%s: not an ISO 8601 date or date-time: %s",
     .ctlRecordMissing = "No production record at %s.",
+    .ctlHelpKey = "release: the engineer's Ed25519 private key (PEM).",
+    .ctlHelpName = "release: the release name, \"X-100 rev C\".",
+    .ctlHelpNote = "release: a note kept with the release.",
+    .ctlHelpOutput = "release: the released job file (default: the project's name with .dqr).",
+    .ctlHelpOperator =
+        "the operator's name or badge number, kept in every row (required on a production "
+        "station).",
+    .ctlKeygenNeedsFile =
+        "keygen needs the private key's file, e.g. eng.pem (the public key goes beside it as "
+        "eng.pub).",
+    .ctlReleaseNeeds = "release needs a project file, --key FILE and --name TEXT.",
+    .ctlVerifyNeedsFile = "verify-job needs a released job file (.dqr).",
+    .ctlPasswordPrompt = "Engineer's password: ",
+    .ctlPasswordAgain = "The same password again: ",
+    .ctlPasswordsDiffer = "The two passwords differ: nothing was written.",
+    .productionJobLocked =
+        "This is a production station: the released job's chip, images and settings cannot be "
+        "changed (%s). Nothing was started.",
     // The line's server
     .lineStatusConnected = "Line server: connected, %d waiting",
     .lineStatusOffline = "Line server: not connected, %d waiting",

@@ -389,7 +389,11 @@ const Texts kChineseTexts{
         "  read WHAT [FILE]   从编程器1读取 main、eep、options、checksum、info 或 range\n"
         "  download           下载脱机编程任务\n"
         "  upgrade            升级编程器固件\n"
-        "  export             以CSV或JSON输出生产记录",
+        "  export             以CSV或JSON输出生产记录\n"
+        "  keygen KEY.pem     生成工程师的Ed25519密钥对（KEY.pem 和 KEY.pub）\n"
+        "  release FILE.pmw   将工程签名为发布的作业（--key、--name、--note、-o）\n"
+        "  verify-job FILE.dqr  检查发布的作业的签名和映像\n"
+        "  station-password   生成 ProductionStation.cfg 的密码行，密码从标准输入读取",
     .ctlExitStatusHelp =
         "退出状态：\n"
         "  0  所有通道通过\n"
@@ -463,6 +467,19 @@ const Texts kChineseTexts{
     .ctlHelpOffline = "export：输出编程器的脱机状态报告而非芯片编程记录。",
     .ctlBadTime = "--%s：不是ISO 8601日期或日期时间：%s",
     .ctlRecordMissing = "%s 处没有生产记录。",
+    .ctlHelpKey = "release：工程师的Ed25519私钥（PEM）。",
+    .ctlHelpName = "release：发布名称，如 \"X-100 rev C\"。",
+    .ctlHelpNote = "release：随发布保存的说明。",
+    .ctlHelpOutput = "release：发布的作业文件（默认：工程文件名改为 .dqr）。",
+    .ctlHelpOperator = "操作员的名字或工号，记入每条记录（生产工位上必须给出）。",
+    .ctlKeygenNeedsFile = "keygen 需要私钥文件名，如 eng.pem（公钥写在其旁，为 eng.pub）。",
+    .ctlReleaseNeeds = "release 需要工程文件、--key 文件和 --name 名称。",
+    .ctlVerifyNeedsFile = "verify-job 需要一个发布的作业文件（.dqr）。",
+    .ctlPasswordPrompt = "工程师密码：",
+    .ctlPasswordAgain = "再次输入同一密码：",
+    .ctlPasswordsDiffer = "两次输入的密码不同：没有写出任何内容。",
+    .productionJobLocked =
+        "这是生产工位：不能更改发布的作业的芯片、映像和设置（%s）。没有启动任何操作。",
     // The line's server
     .lineStatusConnected = "产线服务器：已连接，%d条待上传",
     .lineStatusOffline = "产线服务器：未连接，%d条待上传",
