@@ -151,7 +151,15 @@ void StartProductionMode(Station& s, const ProductionStation& production) {
 }
 
 bool OpenRelease(Station& s, const ProductionStation& production, const std::string& path) {
-  const Checked<OpenedRelease> opened = OpenReleasedJob(production, path, s.texts);
+  // Outside production mode a release is checked against the key it names, as dravonctl does.
+  Checked<OpenedRelease> opened;
+  if (production.present) {
+    opened = OpenReleasedJob(production, path, s.texts);
+  } else if (Checked<ReleasedJob> job = VerifyReleasedJob(path, nullptr, s.texts)) {
+    opened.value = OpenedRelease{path, std::move(*job.value)};
+  } else {
+    opened.message = job.message;
+  }
   if (!opened) {
     s.host.ShowMessage(BoxKind::Warning, opened.message);
     return false;

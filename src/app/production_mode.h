@@ -64,8 +64,9 @@ bool LeaveProductionMode(Station& station, const ProductionStation& production);
 // trusted: then no released job opens until the administrator mends it, which is said).
 void StartProductionMode(Station& station, const ProductionStation& production);
 
-// Opens a released job file: checked against the station's trusted keys, its images against
-// their digests, then taken into the station. A refusal is one message and changes nothing.
+// Opens a released job file: checked against the station's trusted keys (outside production
+// mode, against the key it names), its images against their digests, then taken into the
+// station. A refusal is one message and changes nothing.
 // True when the job was taken.
 bool OpenRelease(Station& station, const ProductionStation& production, const std::string& path);
 // The File menu's "Open Released Job": asks for the file, then opens it as above.

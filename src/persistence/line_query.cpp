@@ -22,9 +22,9 @@ std::string Where(const LineFilter& f, std::vector<PgValue>& params, bool withSe
   if (!f.station.empty()) add("station =", f.station);
   if (!f.record.operatorName.empty()) add("operator =", f.record.operatorName);
   if (!f.record.release.empty()) {
-    add("(release_name =", f.record.release);
-    add("OR release_digest =", f.record.release);
-    sql += ")";
+    params.emplace_back(f.record.release);
+    const std::string n = std::to_string(params.size());
+    sql += " AND (release_name = $" + n + " OR release_digest = $" + n + ")";
   }
   return sql;
 }

@@ -264,7 +264,7 @@ std::string SettingsText(const JobSettings& settings) {
 }
 
 // The signed part of the file: every field, then the signer's key.
-std::string BodyText(const ReleasedJob& job) {
+std::string BodyText(const ReleasedJob& job, const std::string& projectDigest) {
   std::string out = kFirstLine;
   out += '\n';
   out += "name " + Escape(job.name) + '\n';
@@ -275,8 +275,7 @@ std::string BodyText(const ReleasedJob& job) {
   out += SettingsText(job.settings);
   for (const ReleasedImage& image : job.images)
     out += "image " + image.name + ' ' + std::to_string(image.size) + ' ' + image.sha256 + '\n';
-  out += "project " + std::to_string(job.projectBytes.size()) + ' ' +
-         Sha256Hex(std::span<const uint8_t>(job.projectBytes)) + '\n';
+  out += "project " + std::to_string(job.projectBytes.size()) + ' ' + projectDigest + '\n';
   const std::string b64 = Base64(job.projectBytes);
   for (size_t i = 0; i < b64.size(); i += kBase64LineLength) {
     out.append(b64, i, kBase64LineLength);
@@ -359,7 +358,8 @@ bool IsHex64(std::string_view text) {
 
 // Reads the fields of a released job's text; 0 when it reads, else the line at fault. bodyEnd
 // is where the signature line starts.
-int ParseRelease(std::string_view text, ReleasedJob& job, size_t& bodyEnd) {
+int ParseRelease(std::string_view text, ReleasedJob& job, size_t& bodyEnd,
+                 std::string& projectDigest) {
   LineReader r(text);
   std::string_view line;
   if (!r.Next(line) || line != kFirstLine) return std::max(r.Number(), 1);
@@ -416,9 +416,9 @@ int ParseRelease(std::string_view text, ReleasedJob& job, size_t& bodyEnd) {
       return fail();
     b64 += line;
   }
-  if (!FromBase64(b64, job.projectBytes) || job.projectBytes.size() != projectSize ||
-      Sha256Hex(std::span<const uint8_t>(job.projectBytes)) != parts[1])
-    return fail();
+  if (!FromBase64(b64, job.projectBytes) || job.projectBytes.size() != projectSize) return fail();
+  // Compared once the signature holds, so that a changed byte is told as a change.
+  projectDigest = std::string(parts[1]);
   if (!r.Field("signer", value) || !FromBase64Fixed(value, job.signer)) return fail();
   bodyEnd = r.Position();
   if (!r.Field("signature", value) || !FromBase64Fixed(value, job.signature) || !r.AtEnd())
@@ -717,7 +717,7 @@ Checked<std::string> SignReleasedJob(ReleasedJob job, std::string_view privateKe
   if (EVP_PKEY_get_raw_public_key(key.get(), job.signer.data(), &length) != 1 ||
       length != job.signer.size())
     return {std::nullopt, Format(t.cryptoFailed, {"Ed25519 public key"})};
-  const std::string body = BodyText(job);
+  const std::string body = BodyText(job, Sha256Hex(std::span<const uint8_t>(job.projectBytes)));
   MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   size_t signatureLength = job.signature.size();
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
@@ -761,11 +761,13 @@ Checked<ReleasedJob> VerifyReleasedJob(const std::string& path,
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   ReleasedJob job;
   size_t bodyEnd = 0;
-  if (const int line = ParseRelease(text, job, bodyEnd); line != 0)
+  std::string projectDigest;
+  if (const int line = ParseRelease(text, job, bodyEnd, projectDigest); line != 0)
     return {std::nullopt, Format(t.releaseDamaged, {path, line})};
   const std::string_view body = text.substr(0, bodyEnd);
   // One spelling only: the fields written out again give the very bytes that were signed.
-  if (BodyText(job) != body) return {std::nullopt, Format(t.releaseDamaged, {path, 1})};
+  if (BodyText(job, projectDigest) != body)
+    return {std::nullopt, Format(t.releaseDamaged, {path, 1})};
   if (!VerifySignature(job.signer, job.signature, body))
     return {std::nullopt, Format(t.releaseBadSignature, {path})};
   job.signerFingerprint = Fingerprint(job.signer);
@@ -773,8 +775,9 @@ Checked<ReleasedJob> VerifyReleasedJob(const std::string& path,
                               [&job](const TrustedKey& k) { return k.key == job.signer; }))
     return {std::nullopt, Format(t.releaseUntrusted, {path, job.signerFingerprint})};
   ProjectContents contents;
-  if (ParseProjectFile(job.projectBytes.data(), job.projectBytes.size(), contents) != kProjectOk)
-    return {std::nullopt, Format(t.releaseImageChanged, {path, "main"})};
+  if (Sha256Hex(std::span<const uint8_t>(job.projectBytes)) != projectDigest ||
+      ParseProjectFile(job.projectBytes.data(), job.projectBytes.size(), contents) != kProjectOk)
+    return {std::nullopt, Format(t.releaseProjectDiffers, {path})};
   const std::vector<ReleasedImage> images = ImagesOf(contents);
   for (size_t i = 0; i < images.size(); ++i) {
     if (images[i].size != job.images[i].size || images[i].sha256 != job.images[i].sha256)
