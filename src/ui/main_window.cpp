@@ -134,22 +134,24 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
     if (auto* b = findChild<QToolButton*>(name)) toolLayout->addWidget(b);
   }
   toolLayout->addStretch(1);
-  // In production mode: the released job and who runs it, where the operator looks first.
-  auto* banners = new QVBoxLayout;
-  banners->setSpacing(0);
-  for (const char* name : {"ProductionPanel", "OperatorPanel"}) {
-    auto* label = new QLabel(toolBar);
-    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    Bind(name, Kind::Label, label);
-    banners->addWidget(label, 0, Qt::AlignRight);
-  }
-  toolLayout->addLayout(banners);
 
   viewPages_ = new QTabWidget(client);
   viewPages_->setObjectName(QStringLiteral("ViewPageCtrl"));
   viewPages_->setGeometry(0, kToolBarHeight, kClientWidth,
                           kClientHeight - kStatusHeight - kToolBarHeight);
   Bind("ViewPageCtrl", Kind::Tab, viewPages_);
+  // In production mode: the released job and who runs it, beside the pages' tabs, on every page.
+  auto* banners = new QWidget(viewPages_);
+  auto* bannerLayout = new QHBoxLayout(banners);
+  bannerLayout->setContentsMargins(0, 0, 6, 0);
+  bannerLayout->setSpacing(24);
+  for (const char* name : {"ProductionPanel", "OperatorPanel"}) {
+    auto* label = new QLabel(banners);
+    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    Bind(name, Kind::Label, label);
+    bannerLayout->addWidget(label);
+  }
+  viewPages_->setCornerWidget(banners, Qt::TopRightCorner);
   connect(viewPages_, &QTabWidget::currentChanged, this,
           [this](int index) { station_.window["ViewPageCtrl"].index = index; });
 
