@@ -559,6 +559,7 @@ std::unique_ptr<Station> ScratchStation(Station& s) {
   ResetChannelTable(*scratch);
   // A project opened aside shows no box.
   scratch->app.autoProject = 1;
+  scratch->app.programDir = s.app.programDir;  // where its flash driver is found
   return scratch;
 }
 

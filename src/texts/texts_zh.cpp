@@ -596,6 +596,27 @@ const Texts kChineseTexts{
     .verifyDiffSummaryOne = "C%d，%s 0x%0.8x起的块（%d字节），失败于%s：有%d个字节不同，如下。",
     .verifyDiffColumns = "地址\n期望值\n读出值\n置1的位\n清0的位",
     .verifyDiffClose = "关闭",
+    .productionLocked = "生产模式下 \"%s\" 已锁定：本工位不能更改发布的作业。",
+    .productionDropOnly =
+        "文件 \"%s\" 不是发布的作业 (.dqr)：生产模式下只能打开发布的作业。未加载任何内容。",
+    .operatorMenu = "操作员...",
+    .operatorCaption = "操作员",
+    .operatorPrompt = "操作员姓名或工号（输入或扫描工牌）：",
+    .operatorShown = "操作员：%s",
+    .operatorNone = "操作员：（未输入）",
+    .operatorChanged = "此后的操作员：%s",
+    .operatorRequired = "生产模式下每颗芯片都记录操作员：首次运行前请输入姓名或工号。",
+    .leaveProductionMenu = "退出生产模式...",
+    .leaveProductionCaption = "退出生产模式",
+    .leaveProductionPrompt = "工程师密码：",
+    .leaveProductionDone = "已退出生产模式：本工位可以更改作业。",
+    .productionReleaseShown = "生产模式  %s",
+    .productionNoRelease = "生产模式  （请打开发布的作业）",
+    .releaseOpenMenu = "打开发布的作业...",
+    .releaseOpenTitle = "打开发布的作业",
+    .releaseFileFilter = "发布的作业(*.dqr)|*.dqr",
+    .dialogOk = "确定",
+    .dialogCancel = "取消",
 };
 
 }  // namespace dravon
