@@ -128,6 +128,34 @@ TEST(ReleasedJobRun, RowsNameTheReleaseAndTheOperatorOfTheClick) {
   EXPECT_EQ(rows[5].operatorName, "Zhang Min");
 }
 
+// A setting changed after the release was opened (at a station that is not in production mode,
+// or after the engineer left it) makes a job that was never released: its rows must not name
+// the release.
+TEST(ReleasedJobRun, ASettingChangedAfterOpeningIsNoLongerTheRelease) {
+  const struct {
+    const char* what;
+    void (*change)(Station&);
+  } cases[] = {
+      {"blank check", [](Station& s) { s.window["ChkBoxBlkEr"].checked ^= true; }},
+      {"voltage", [](Station& s) { s.window["RadioGpVolt"].index ^= 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleasedBench j(1);
+    Station& s = j.b.station();
+    s.app.operatorName = "Li Wei";
+    c.change(s);
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run());
+    std::vector<RecordRow> rows;
+    std::string error;
+    ASSERT_TRUE(j.Record().Query({}, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].releaseName, "");
+    EXPECT_EQ(rows[0].releaseDigest, "");
+  }
+}
+
 // A released job downloaded into the programmers: their own chips' reports name it too.
 TEST(ReleasedJobRun, OfflineReportsNameTheDownloadedRelease) {
   UnitOptions o;
