@@ -430,6 +430,9 @@ struct RecordState {
   std::vector<RecordOutcome> outcomes;
   // The panel's serial numbers already given, kept in the record's file; null without a record.
   std::unique_ptr<SerialLedger> serials;
+  // Set when the station's own record (and so its numbers given) could not be opened: another
+  // record's ledger, or none, would let the panel give a number twice.
+  std::string ledgerLost;
 };
 
 // The outside world one station is bound to.

@@ -422,6 +422,7 @@ struct Texts {
   const char* lineOfflineShort;
   const char* snContinuesAfter;    // %0.8x = highest given, %s = product, %0.8x = next number
   const char* snUsedUp;            // %0.8x = highest number, %s = product
+  const char* snLedgerLost;        // %s = why the station's own record cannot be opened
   const char* snLedgerFailed;      // %s = the reason
   const char* lineRowSetAside;     // %s = table, %d = local id, %s = the server's reason
   const char* lineConfigReadable;  // %s = the file

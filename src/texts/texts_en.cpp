@@ -547,6 +547,10 @@ const Texts kEnglishTexts{
     .snUsedUp =
         "No serial number after 0x%0.8x is left for %s: the run is not started, no number is "
         "given twice.",
+    .snLedgerLost =
+        "Serial numbers from the panel are not given: the station's own production record, "
+        "which keeps the numbers already given, cannot be opened (%s), so a number could be "
+        "given twice. Nothing was started.",
     .snLedgerFailed =
         "The serial numbers given cannot be kept in the production record (%s): the run is not "
         "started.",

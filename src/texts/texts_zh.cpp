@@ -505,6 +505,9 @@ const Texts kChineseTexts{
         "s）。未下载任何数据，不会自行编造序列号。",
     .snContinuesAfter = "本工位已分配到序列号0x%0.8x（%s）：序列号从0x%0.8x继续。",
     .snUsedUp = "0x%0.8x之后已无%s的可用序列号：本次运行未启动，不会重复分配序列号。",
+    .snLedgerLost =
+        "不分配面板序列号：保存已分配序列号的本工位生产记录无法打开（%s），"
+        "序列号可能重复分配。未启动任何操作。",
     .snLedgerFailed = "无法在生产记录中保存已分配的序列号（%s）：本次运行未启动。",
     .lineRowSetAside = "产线服务器拒收%s第%d行，该行已搁置，其余记录继续转发：%s",
     .lineConfigReadable =

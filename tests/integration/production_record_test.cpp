@@ -758,6 +758,43 @@ TEST(SerialsAcrossRuns, EveryRunContinuesAfterTheNumbersGivenBefore) {
   EXPECT_EQ(all.back(), 0x10Bu);
 }
 
+// A station whose own record cannot be opened (a folder stands in its place) falls back to one
+// in the home folder, which does not know the numbers its own has given: the panel gives none,
+// on line or off line, and nothing starts.
+TEST(SerialsAcrossRuns, NoPanelNumbersWithoutTheStationsOwnRecord) {
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "off line" : "on line");
+    RecordedJob j(2);
+    Station& s = j.b.station();
+    s.record.sink.reset();
+    const std::filesystem::path prog = j.b.dir.path() / "prog";
+    std::filesystem::create_directories(prog / kRecordFileName);
+    s.app.programDir = prog.string() + "/";
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", j.b.dir.File("home").c_str(), 1);
+    OpenProductionRecord(s);
+    setenv("HOME", savedHome.c_str(), 1);
+    s.app.programDir = DRAVON_PROGRAM_DIR;
+    ASSERT_TRUE(s.record.sink);  // the fallback record
+    j.OnlineSerials("0x100");
+    if (offline) {
+      s.window["ChkBoxPCSN"].checked = false;
+      s.window["CheckBoxCtrl"].checked = true;
+      s.window["SpinEditNum"].number = 5;
+      SpdBtnDownLoadClick(s);
+    } else {
+      AutoSpdBtnClick(s);
+    }
+    ASSERT_TRUE(j.Run());
+    ASSERT_EQ(j.b.host.boxes.size(), 1u);
+    EXPECT_NE(j.b.host.boxes[0].text.find("so a number could be given twice"), std::string::npos)
+        << j.b.host.boxes[0].text;
+    EXPECT_TRUE(GivenSerials(s).empty());
+    EXPECT_TRUE(j.Rows().empty());
+  }
+}
+
 // A station killed right after its click, before any chip ended and any row was written: the
 // numbers the click took are still never given again.
 TEST(SerialsAcrossRuns, AKilledClickKeepsItsNumbers) {
