@@ -182,13 +182,11 @@ TEST(LineOutage, ThreeStationsLoseTheServerAndEveryRecordArrivesOnceWithNoNumber
   EXPECT_EQ(Count(conninfo, "SELECT count(DISTINCT serial) FROM dravon_chip_records"),
             static_cast<int64_t>(chips));
   // The numbers given up at close are on record and none of them was given to a chip.
-  for (const auto& row : Query(conninfo, "SELECT first_serial, count FROM dravon_unused_serials")) {
-    const uint32_t first = static_cast<uint32_t>(std::stoul(*row[0]));
-    for (uint32_t i = 0; i < std::stoul(*row[1]); ++i)
-      EXPECT_EQ(numbers.count(first + i), 0u);
-  }
+  const std::multiset<uint32_t> unused = UnusedNumbers(conninfo);
+  for (uint32_t n : unused)
+    EXPECT_EQ(numbers.count(n), 0u) << n;
   EXPECT_EQ(Count(conninfo, "SELECT sum(count) FROM dravon_serial_blocks") -
-                Count(conninfo, "SELECT coalesce(sum(count), 0) FROM dravon_unused_serials"),
+                static_cast<int64_t>(unused.size()),
             static_cast<int64_t>(chips));
 }
 
