@@ -650,9 +650,17 @@ bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>&
 
 bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
                                     std::string& error) {
-  const std::string sql =
-      NewestOnly(filter, std::string("SELECT ") + kOfflineColumns + " FROM offline_report" +
-                             WhereClause(filter, false));
+  // A record kept before reports carried their plan, opened for reading, reads none.
+  int64_t planColumns = 0;
+  if (!QueryInt(db_, kOfflinePlanColumns, planColumns, error)) {
+    error = "cannot read " + path_ + ": " + error;
+    return false;
+  }
+  const std::string sql = NewestOnly(
+      filter,
+      std::string("SELECT ") + kOfflineColumns +
+          (planColumns ? ", serial_first, serial_step, serial_count" : ", NULL, NULL, NULL") +
+          " FROM offline_report" + WhereClause(filter, false));
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot read " + path_);
@@ -668,6 +676,11 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
     r.okCount = sqlite3_column_int(st, 12);
     r.ngCount = sqlite3_column_int(st, 13);
     r.message = ColumnText(st, 14);
+    for (auto [column, field] : {std::pair{15, &r.serialFirst}, std::pair{16, &r.serialStep},
+                                 std::pair{17, &r.serialCount}}) {
+      if (sqlite3_column_type(st, column) != SQLITE_NULL)
+        *field = static_cast<uint32_t>(sqlite3_column_int64(st, column));
+    }
     rows.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
@@ -831,7 +844,7 @@ std::string JsonLine(const RecordRow& r) {
 
 std::string OfflineCsvHeader() {
   return "id,uid,time_utc,time_local,station,channel,port,programmer,firmware,result,"
-         "result_code,ok_count,ng_count,message\r\n";
+         "result_code,ok_count,ng_count,message,serial_first,serial_step,serial_count\r\n";
 }
 
 std::string OfflineCsvLine(const OfflineRow& r) {
@@ -840,7 +853,8 @@ std::string OfflineCsvLine(const OfflineRow& r) {
   for (const std::string& field :
        {std::to_string(r.id), r.uid, r.timeUtc, r.timeLocal, r.station, std::to_string(r.channel),
         r.port, r.programmer, r.firmware, std::string(r.passed ? "pass" : "fail"),
-        std::to_string(r.code), std::to_string(r.okCount), std::to_string(r.ngCount), r.message}) {
+        std::to_string(r.code), std::to_string(r.okCount), std::to_string(r.ngCount), r.message,
+        Hex32(r.serialFirst), Number(r.serialStep), Number(r.serialCount)}) {
     AppendCsvField(line, first, field);
     first = false;
   }
@@ -863,6 +877,9 @@ std::string OfflineJsonLine(const OfflineRow& r) {
       .Raw("ok_count", std::to_string(r.okCount))
       .Raw("ng_count", std::to_string(r.ngCount))
       .Text("message", r.message)
+      .OptionalText("serial_first", Hex32(r.serialFirst))
+      .Raw("serial_step", Number(r.serialStep))
+      .Raw("serial_count", Number(r.serialCount))
       .Done();
 }
 

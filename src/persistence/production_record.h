@@ -66,6 +66,11 @@ struct OfflineRow {
   int32_t okCount = 0;
   int32_t ngCount = 0;
   std::string message;
+  // The programmer's downloaded serial plan, when the station knew it: first number, step and
+  // count (0: no count limit).
+  std::optional<uint32_t> serialFirst;
+  std::optional<uint32_t> serialStep;
+  std::optional<uint32_t> serialCount;
 };
 
 // Which rows a query returns; every field left empty lets all rows through.

@@ -768,6 +768,79 @@ TEST_F(Forwarding, DravonrecordsShowsTheWholeLineFromTheServer) {
   EXPECT_EQ(none, "");
 }
 
+// Off-line reports come out of dravonrecords with the plan their programmer numbered from, from
+// the local record and from the server alike; a report without a plan, and a record kept before
+// reports carried one, leave those columns empty.
+TEST_F(Forwarding, OfflineExportsShowThePlans) {
+  std::string error;
+  for (int i = 0; i < 2; ++i) {
+    OfflineReport r;
+    r.atUs = 1'765'555'200'000'000 + i;
+    r.channel = i;
+    r.port = "/dev/ttyUSB" + std::to_string(i);
+    r.passed = true;
+    r.okCount = 1;
+    r.hasPlan = i == 0;
+    r.planFirst = 7000;
+    r.planStep = 2;
+    r.planCount = 5;
+    ASSERT_TRUE(record_->AddOfflineReport(r, error)) << error;
+  }
+  {
+    LineForwarder f(FastOptions(conninfo_, dir_.File(kRecordFileName), "st-A"));
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  }
+  std::vector<OfflineRow> local;
+  ASSERT_TRUE(record_->QueryOffline({}, local, error)) << error;
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_EQ(local[0].serialFirst, 7000u);
+  EXPECT_EQ(local[0].serialStep, 2u);
+  EXPECT_EQ(local[0].serialCount, 5u);
+  EXPECT_FALSE(local[1].serialFirst || local[1].serialStep || local[1].serialCount);
+  const std::string csv = OfflineCsvHeader() + OfflineCsvLine(local[0]) + OfflineCsvLine(local[1]);
+  EXPECT_NE(csv.find(",serial_first,serial_step,serial_count\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",0x00001B58,2,5\r\n"), std::string::npos) << csv;
+
+  WriteFile(dir_.File(kLineConfigFileName), "server=" + conninfo_ + "\n");
+  const std::string in = "cd '" + dir_.path().string() + "' && " DRAVONRECORDS;
+  for (const std::string& where :
+       {std::string(" --db ") + kRecordFileName, std::string(" --server")}) {
+    auto [out, status] = RunCommand(in + where + " --offline");
+    EXPECT_EQ(status, 0) << where;
+    EXPECT_EQ(out, csv) << where;
+    auto [json, jsonStatus] = RunCommand(in + where + " --offline --json");
+    EXPECT_EQ(jsonStatus, 0) << where;
+    EXPECT_NE(json.find("\"serial_first\":\"0x00001B58\",\"serial_step\":2,\"serial_count\":5}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"serial_first\":null,\"serial_step\":null,\"serial_count\":null}"),
+              std::string::npos)
+        << json;
+  }
+
+  // A record from before the plan columns, read as it is.
+  record_.reset();
+  const std::string older = dir_.File("older.db");
+  std::filesystem::copy_file(dir_.File(kRecordFileName), older);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "DROP INDEX line_offline_plan", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (const char* column : {"serial_first", "serial_step", "serial_count"}) {
+    const std::string drop = std::string("ALTER TABLE offline_report DROP COLUMN ") + column;
+    EXPECT_EQ(sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+  auto reader = ProductionRecord::Open(older, ProductionRecord::Mode::Read, error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<OfflineRow> old;
+  ASSERT_TRUE(reader->QueryOffline({}, old, error)) << error;
+  ASSERT_EQ(old.size(), 2u);
+  EXPECT_FALSE(old[0].serialFirst || old[0].serialStep || old[0].serialCount);
+  EXPECT_EQ(OfflineCsvLine(old[0]).substr(OfflineCsvLine(old[0]).size() - 5), ",,,\r\n");
+}
+
 // A station of four units with a chip, an image and off-line serial numbers from the line (five
 // chips per programmer), its record in a folder of its own.
 struct OfflineStation {
