@@ -584,6 +584,12 @@ void Session::Watch() {
     const bool rowKept = c.attempt.operation == ChipOperation::None && !c.attempt.message.empty();
     // The run's own last words: an off-line start's reports may have come since.
     const std::string& ending = c.outcomeText.empty() ? steps_[track.channel] : c.outcomeText;
+    // Its last line is where the run ended (its bar full), not a later report of the same
+    // programmer.
+    if (!c.outcomeText.empty()) {
+      r.step = c.outcomeText;
+      r.percent = 100;
+    }
     r.message = r.failed && rowKept ? c.attempt.message : ending;
     if (r.failed) {
       if (!host_.question(track.channel).empty()) {

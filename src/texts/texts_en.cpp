@@ -375,6 +375,7 @@ const Texts kEnglishTexts{
     .glanceNoYield = "—",
     .glanceTally = "Job %d OK %d NG %s | Session %d/%d",
     .glanceTotals = "All channels   Job: %d OK, %d NG, yield %s   Session: %d OK, %d NG, yield %s",
+    .glanceTotalsJob = "All channels   Job: %d OK, %d NG, yield %s",
     .glanceUnrecorded = "NOT RECORDED",
     .glanceRowsMissing = "   Record lacks %d row(s)!",
     .recordViewMenu = "Production Record...",

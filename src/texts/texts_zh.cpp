@@ -351,6 +351,7 @@ const Texts kChineseTexts{
     .glanceNoYield = "—",
     .glanceTally = "本批 良%d 不良%d %s | 累计 %d/%d",
     .glanceTotals = "全部通道   本批：良品 %d，不良 %d，良率 %s   累计：良品 %d，不良 %d，良率 %s",
+    .glanceTotalsJob = "全部通道   本批：良品 %d，不良 %d，良率 %s",
     .glanceUnrecorded = "未记录",
     .glanceRowsMissing = "   记录缺少%d行！",
     .recordViewMenu = "生产记录...",

@@ -26,8 +26,15 @@ void SimPort::Close() {
 bool SimPort::Write(const uint8_t* bytes, size_t length) {
   if (!unit_) return false;
   writes.emplace_back(bytes, bytes + length);
+  Record(false, bytes, length);
   unit_->Receive(bytes, length);
   return true;
+}
+
+void SimPort::Record(bool fromUnit, const uint8_t* bytes, size_t length) {
+  if (transcript.empty() || transcript.back().fromUnit != fromUnit)
+    transcript.push_back({fromUnit, {}});
+  transcript.back().bytes.insert(transcript.back().bytes.end(), bytes, bytes + length);
 }
 
 SimBench::SimBench(std::vector<sim::UnitOptions> options, const Texts& texts) {
@@ -88,6 +95,7 @@ void SimBench::Step(double ms) {
       while (p.unit()) {
         std::vector<uint8_t> bytes = p.unit()->TakeOutput(chunk);
         if (bytes.empty()) break;
+        p.Record(true, bytes.data(), bytes.size());
         ReceiveData(*station_, k, bytes.data(), bytes.size());
       }
     }

@@ -26,6 +26,14 @@ class SimPort final : public SerialPort {
   sim::Unit* unit() const { return unit_; }
   // Every write, as the unit received it.
   std::vector<std::vector<uint8_t>> writes;
+  // Both directions in the order they crossed the wire: each turn is the bytes one side sent
+  // before the other spoke, however they were cut into writes and chunks.
+  struct Turn {
+    bool fromUnit;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Turn> transcript;
+  void Record(bool fromUnit, const uint8_t* bytes, size_t length);
 
  private:
   std::map<std::string, sim::Unit*>& units_;
