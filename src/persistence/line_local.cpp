@@ -316,6 +316,10 @@ bool LineLocal::Take(const std::string& product, int count, std::vector<uint32_t
   if (count <= 0) return true;
   std::vector<ReadyBlock> blocks;
   if (!BeginTaking(product, blocks, error)) return false;
+  auto fail = [&](const std::string& why) {
+    numbers.clear();
+    return Abandon(why, error);
+  };
   for (ReadyBlock& b : blocks) {
     int64_t used = b.used;
     while (used < b.count && static_cast<int>(numbers.size()) < count) {
@@ -323,21 +327,12 @@ bool LineLocal::Take(const std::string& product, int count, std::vector<uint32_t
       ++used;
     }
     if (used == b.used) continue;
-    if (!SetUsed(b.seq, used, error)) {
-      numbers.clear();
-      return Abandon(error, error);
-    }
+    if (!SetUsed(b.seq, used, error)) return fail(error);
     if (static_cast<int>(numbers.size()) == count) break;
   }
-  if (static_cast<int>(numbers.size()) < count) {
-    const std::string why = "only " + std::to_string(numbers.size()) + " serial numbers are left";
-    numbers.clear();
-    return Abandon(why, error);
-  }
-  if (!Exec(db_, "COMMIT", error)) {
-    numbers.clear();
-    return Abandon("cannot note the serial numbers given: " + error, error);
-  }
+  if (static_cast<int>(numbers.size()) < count)
+    return fail("only " + std::to_string(numbers.size()) + " serial numbers are left");
+  if (!Exec(db_, "COMMIT", error)) return fail("cannot note the serial numbers given: " + error);
   return true;
 }
 
