@@ -727,6 +727,13 @@ void Session::Finish(int status) {
   // As at the window's close: the blocks given up, the rows left given a last chance.
   if (line_) StopLineLink(*station_, *line_);
   if (status == kExitPassed && station_->app.logNotWritten) status = kExitFailed;
+  // A chip without its row is no clean result, whatever the chip did: a script must see it.
+  const RecordState& record = station_->record;
+  const uint64_t lacking = record.missing + (record.queued - std::min(record.queued, record.done));
+  if (lacking > 0) {
+    Error(Format(t_.ctlRecordLacks, {lacking}));
+    if (status == kExitPassed || status == kExitFailed) status = kExitUnrecorded;
+  }
   reporter_->End();
   QCoreApplication::exit(status);
 }

@@ -330,6 +330,7 @@ struct Texts {
   const char* ctlDescription;     // the program's purpose, first in --help
   const char* ctlCommandList;     // the subcommands, in --help
   const char* ctlExitStatusHelp;  // the exit-status table, last in --help
+  const char* ctlRecordLacks;     // %d rows of this run that are not in the record
   const char* ctlArgCommand;      // the positional arguments in --help
   const char* ctlHelpChip;
   const char* ctlHelpProject;
