@@ -39,7 +39,9 @@ CREATE TABLE IF NOT EXISTS dravon_chip_records (
   image_acc32 bigint, image_crc32 bigint, image_sha256 text NOT NULL, serial bigint,
   result_code integer, passed boolean NOT NULL, message text NOT NULL,
   duration_ms bigint NOT NULL, project text NOT NULL,
-  received_at timestamptz NOT NULL DEFAULT now());
+  received_at timestamptz NOT NULL DEFAULT now(),
+  release_name text NOT NULL DEFAULT '', release_digest text NOT NULL DEFAULT '',
+  operator text NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS dravon_chip_records_station ON dravon_chip_records (station, local_id);
 CREATE INDEX IF NOT EXISTS dravon_chip_records_at ON dravon_chip_records (at_us);
 CREATE INDEX IF NOT EXISTS dravon_chip_records_serial ON dravon_chip_records (serial);
@@ -52,7 +54,9 @@ CREATE TABLE IF NOT EXISTS dravon_offline_reports (
   result_code integer NOT NULL, passed boolean NOT NULL, ok_count integer NOT NULL,
   ng_count integer NOT NULL, message text NOT NULL,
   received_at timestamptz NOT NULL DEFAULT now(),
-  serial_first bigint, serial_step integer, serial_count bigint);
+  serial_first bigint, serial_step integer, serial_count bigint,
+  release_name text NOT NULL DEFAULT '', release_digest text NOT NULL DEFAULT '',
+  operator text NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS dravon_serial_products (
   product text PRIMARY KEY, next_serial bigint NOT NULL,
   step integer NOT NULL CHECK (step > 0),
@@ -67,9 +71,16 @@ CREATE TABLE IF NOT EXISTS dravon_unused_serials (
   first_serial bigint NOT NULL, count integer NOT NULL CHECK (count >= 0),
   given_up_at timestamptz NOT NULL DEFAULT now());
 INSERT INTO dravon_schema (version) SELECT 1 WHERE NOT EXISTS (SELECT FROM dravon_schema);
--- Off-line reports carry their serial plan (tables made before they did get the columns).
+-- Off-line reports carry their serial plan, and rows their released job and operator (tables
+-- made before they did get the columns).
 ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS serial_first bigint,
   ADD COLUMN IF NOT EXISTS serial_step integer, ADD COLUMN IF NOT EXISTS serial_count bigint;
+ALTER TABLE dravon_chip_records ADD COLUMN IF NOT EXISTS release_name text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT '';
+ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS release_name text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT '';
 -- A block's unused numbers, as runs of its step: the rest of a block given up, and the numbers
 -- taken for chips that never ended (a killed click). dravon_unused_serials keeps what earlier
 -- versions reported, one run per block.

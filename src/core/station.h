@@ -238,6 +238,11 @@ struct AppState {
   uint8_t upgradePending = 0;
   uint8_t firmwareValid = 0;
   std::string projectPath;
+  // The released job now loaded (its name and the SHA-256 of its file; empty for any other job)
+  // and the operator at the station: a click's run job carries them, and every row names them.
+  std::string releaseName;
+  std::string releaseDigest;
+  std::string operatorName;
   std::string modeArg;
   uint8_t optionEdited = 0;
   // The operator already agreed to leave while programmers were working.
@@ -259,6 +264,8 @@ struct AppState {
   uint8_t upgradeFailed = 0;
   // Unattended: Timer1 ticks spent waiting for the programmers before the download began.
   uint32_t waitTicks = 0;
+  // The station runs released jobs only: every command that would change the job is refused.
+  uint8_t productionMode = 0;
 };
 
 // Chip address A of a range lies at A minus the start of the range.
