@@ -242,6 +242,8 @@ struct AppState {
   // and the operator at the station: a click's run job carries them, and every row names them.
   std::string releaseName;
   std::string releaseDigest;
+  // The released job's chip, settings and images as opened: a click whose job differs is not it.
+  std::string releaseIdentity;
   std::string operatorName;
   std::string modeArg;
   uint8_t optionEdited = 0;

@@ -4,6 +4,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -178,36 +182,6 @@ bool PrintableText(std::string_view text, size_t maxChars, bool lineEnds, bool m
     const auto b = static_cast<uint8_t>(c);
     return (b < 0x20 && !(lineEnds && c == '\n')) || b == 0x7F;
   });
-}
-
-// Every field of the settings, in the file's order. A field added to JobSettings must be added
-// here too, or a release would not hold it.
-template <typename S, typename F>
-void VisitSettings(S& s, F&& f) {
-  f("voltage", s.voltage);
-  f("blankCheck", s.blankCheck);
-  f("resetMode", s.resetMode);
-  f("powerTarget", s.powerTarget);
-  f("runAfter", s.runAfter);
-  f("programOption", s.programOption);
-  f("programDataFlash", s.programDataFlash);
-  f("eraseDataFlash", s.eraseDataFlash);
-  f("autoStart", s.autoStart);
-  f("chipInMs", s.chipInMs);
-  f("chipOutMs", s.chipOutMs);
-  f("powerOnMs", s.powerOnMs);
-  f("powerDownMs", s.powerDownMs);
-  f("fastSpeed", s.fastSpeed);
-  f("runShortTime", s.runShortTime);
-  f("runTimeMs", s.runTimeMs);
-  f("limitCount", s.limitCount);
-  f("serialNumbers", s.serialNumbers);
-  f("serialBigEndian", s.serialBigEndian);
-  f("maxCount", s.maxCount);
-  f("serialGain", s.serialGain);
-  f("serialInitial", s.serialInitial);
-  f("serialAddress", s.serialAddress);
-  f("deviceAddress", s.deviceAddress);
 }
 
 template <typename T>
@@ -463,15 +437,23 @@ bool WritableByOthers(const std::filesystem::path& path) {
   return false;
 #else
   namespace fs = std::filesystem;
+  // The account that runs the program can change what it owns: only another account's file (the
+  // administrator's) is trusted, unless the administrator runs it. Unknown means unsafe.
+  auto ownedByRunner = [](const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return true;
+    const uid_t me = ::geteuid();
+    return me != 0 && st.st_uid == me;
+  };
   std::error_code ec;
   const auto others = fs::perms::group_write | fs::perms::others_write;
   const fs::file_status file = fs::status(path, ec);
-  if (ec) return false;
-  if ((file.permissions() & others) != fs::perms::none) return true;
+  if (ec) return true;
+  if ((file.permissions() & others) != fs::perms::none || ownedByRunner(path)) return true;
   // A folder others may write to lets them put another file in its place (unless sticky).
-  const fs::file_status folder =
-      fs::status(path.parent_path().empty() ? "." : path.parent_path(), ec);
-  if (ec) return false;
+  const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const fs::file_status folder = fs::status(parent, ec);
+  if (ec || ownedByRunner(parent)) return true;
   return (folder.permissions() & others) != fs::perms::none &&
          (folder.permissions() & fs::perms::sticky_bit) == fs::perms::none;
 #endif
@@ -811,6 +793,9 @@ Verdict TakeReleasedJob(Station& s, const OpenedRelease& release) {
   if (result != kProjectOk) return {false, Format(s.texts.releaseProjectDiffers, {release.path})};
   s.app.releaseName = job.name;
   s.app.releaseDigest = job.digest;
+  // What a click must still find for its rows to name the release, as the station now holds it.
+  if (const std::optional<JobSettings> now = GatherJobOptions(s))
+    s.app.releaseIdentity = JobIdentity(*FreezeRunJob(s, *now, false));
   const std::string text =
       Format(s.texts.releaseOpened, {job.name, job.digest, job.signerFingerprint});
   AddInfoLine(s, text);

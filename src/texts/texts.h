@@ -445,11 +445,12 @@ struct Texts {
   const char* elfNoLoadableSegment;
 
   // Production mode: the station file, released jobs, the engineer's keys and password
-  const char* stationFileWritable;    // %s = the station file
-  const char* stationFileUnreadable;  // %s = the station file, %s = the system's reason
-  const char* stationFileBadLine;     // %s = the station file, %d = line
-  const char* stationKeyOutside;      // %s = the station file, %d = line
-  const char* stationNoKeys;          // %s = the station file
+  const char* releaseNoLongerMatches;  // %s = the release name
+  const char* stationFileWritable;     // %s = the station file
+  const char* stationFileUnreadable;   // %s = the station file, %s = the system's reason
+  const char* stationFileBadLine;      // %s = the station file, %d = line
+  const char* stationKeyOutside;       // %s = the station file, %d = line
+  const char* stationNoKeys;           // %s = the station file
   const char* stationNoPassword;
   const char* passwordWrong;
   const char* passwordEmpty;

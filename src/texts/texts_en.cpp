@@ -596,10 +596,14 @@ const Texts kEnglishTexts{
     .elfNoLoadableSegment =
         "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
         "it was before!",
+    .releaseNoLongerMatches =
+        "The job has been changed since the released job \"%s\" was opened: its chips are no "
+        "longer recorded under that release.",
     .stationFileWritable =
-        "The production station file %s can be changed by others than its owner: this station "
-        "trusts no released job and stays in production mode until the administrator makes the "
-        "file writable by its owner only.",
+        "The production station file %s can be changed by others than its owner, or belongs to "
+        "the account that runs the program: this station trusts no released job and stays in "
+        "production mode until the administrator gives the file and its folder to another "
+        "account (root) and makes them writable by their owner only.",
     .stationFileUnreadable =
         "The production station file %s cannot be read (%s): this station trusts no released "
         "job and stays in production mode until the administrator mends the file.",
