@@ -226,9 +226,15 @@ bool PlanOfflineSerials(Station& s, const std::array<bool, kChannelCount>& start
   }
   if (!PanelNumbersKept(s)) return false;
   const std::string product = SerialProduct(s);
+  // Without a count a programmer numbers on as far as it programs, into numbers this station
+  // would give later: where the numbers given are kept, a plan must end.
+  if (s.record.serials && !limited) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.snOfflineNeedsLimit, {product}));
+    return false;
+  }
   if (s.record.serials && !ContinueAfterGiven(s, product, BoxKind::Warning)) return false;
   const uint32_t step = uint32_t{s.job.snGain} * s.app.channelCount;
-  // With a count limit the plans end; without one, only their first numbers are known given.
+  // With a count limit the plans end; without one (no record kept) the first numbers must fit.
   const uint64_t perProgrammer = limited ? s.job.maxCount : 1;
   const uint64_t highest = s.job.snInitial + uint64_t{s.job.snGain} * static_cast<uint64_t>(last) +
                            uint64_t{step} * (perProgrammer - 1);

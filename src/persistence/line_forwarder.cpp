@@ -154,14 +154,33 @@ std::vector<SetAsideRow> LineForwarder::TakeSetAside() {
 
 bool LineForwarder::Serials(LineLocal& local, std::string& error) {
   // Blocks given up: their unused numbers go on record at the server, never to be used again.
+  // A report the server cannot take yet waits for a later pass; leasing goes on meanwhile.
+  std::string reportError;
   std::vector<GivenUpBlock> blocks;
-  if (!local.GivenUp(blocks, error)) return false;
+  if (!local.GivenUp(blocks, reportError)) blocks.clear();
   for (const GivenUpBlock& b : blocks) {
-    const uint32_t unused = b.block.count > b.used ? b.block.count - b.used : 0;
-    const uint32_t first = b.block.first + b.used * b.block.step;
-    if (!server_->ReportUnused(b.uid, first, unused, error)) return false;
-    if (!local.SetReported(b.uid, error)) return false;
+    bool reported = true;
+    for (const SerialBlock& run : b.unused) {
+      if (!server_->ReportUnused(b.uid, run.first, run.count, reportError)) {
+        reported = false;
+        break;
+      }
+    }
+    if (!server_->Connected()) {
+      error = reportError;
+      return false;
+    }
+    if (reported && !local.SetReported(b.uid, reportError)) break;
   }
+  if (!Leases(local, error)) return false;
+  if (!reportError.empty()) {
+    error = reportError;
+    return false;
+  }
+  return true;
+}
+
+bool LineForwarder::Leases(LineLocal& local, std::string& error) {
   if (options_.product.empty()) return true;
   // A block sized for off-line plans, asked for under a uid of its own like any lease.
   if (const uint32_t wanted = wanted_.exchange(0); wanted > 0 && leasing_) {

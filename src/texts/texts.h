@@ -352,6 +352,7 @@ struct Texts {
   const char* ctlHelpAddress;
   const char* ctlHelpLength;
   const char* ctlHelpStart;
+  const char* ctlHelpCount;
   const char* ctlHelpChinese;
   const char* ctlNoCommand;       // usage errors
   const char* ctlUnknownCommand;  // %s = what was given
@@ -418,6 +419,7 @@ struct Texts {
   const char* lineSerialsShort;  // %d = numbers left, %s = product, %d = chips, %s = why
   // Off-line plans from the line need a count of chips per programmer; %s = product
   const char* lineOfflineNeedsLimit;
+  const char* snOfflineNeedsLimit;
   // %s = product, %u = numbers each, %d = programmers, %s = why
   const char* lineOfflineShort;
   const char* snContinuesAfter;    // %0.8x = highest given, %s = product, %0.8x = next number

@@ -456,6 +456,9 @@ const Texts kEnglishTexts{
     .ctlHelpAddress = "read range: start address (rounded down to 16).",
     .ctlHelpLength = "read range: length in bytes, 16 to 1024 (default 64).",
     .ctlHelpStart = "download: start off-line programming once every programmer has the job.",
+    .ctlHelpCount =
+        "download: each programmer programs at most N chips off line (the count limit), and "
+        "numbers at most N with --serial.",
     .ctlHelpChinese = "Messages in Chinese.",
     .ctlNoCommand = "No subcommand given.",
     .ctlUnknownCommand = "Unknown subcommand: %s",
@@ -538,6 +541,10 @@ const Texts kEnglishTexts{
     .lineOfflineNeedsLimit =
         "Off-line serial numbers of product %s come from the line server in blocks: tick the "
         "count limit and give each programmer its number of chips. Nothing was downloaded.",
+    .snOfflineNeedsLimit =
+        "Off-line serial numbers of %s without a count limit could run on into numbers this "
+        "station gives later: tick the count limit and give each programmer its number of chips. "
+        "Nothing was downloaded.",
     .lineOfflineShort =
         "No line serial block of product %s holds %u numbers for each of %d programmers now "
         "(%s). Nothing was downloaded; no number is made up.",

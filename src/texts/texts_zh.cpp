@@ -427,6 +427,9 @@ const Texts kChineseTexts{
     .ctlHelpAddress = "read range：起始地址（向下取整到16）。",
     .ctlHelpLength = "read range：字节数，16至1024（默认64）。",
     .ctlHelpStart = "download：所有编程器收到任务后开始脱机编程。",
+    .ctlHelpCount =
+        "download：每台编程器脱机最多编程 N 个芯片（数量限制），配合 --serial 时最多分配 N "
+        "个序列号。",
     .ctlHelpChinese = "以中文显示信息。",
     .ctlNoCommand = "未指定子命令。",
     .ctlUnknownCommand = "未知子命令：%s",
@@ -500,6 +503,9 @@ const Texts kChineseTexts{
         "产品%"
         "s的脱机序列号按段取自产线服务器：请勾选数量限制并设定每台编程器的芯片数量。未下载任何数据"
         "。",
+    .snOfflineNeedsLimit =
+        "产品%s的脱机序列号未设数量限制，可能与本工位之后分配的序列号重复：请勾选数量限制并设定每台"
+        "编程器的芯片数量。未下载任何数据。",
     .lineOfflineShort =
         "产品%s现在没有可供%u个序列号×%d台编程器的产线序列号段（%"
         "s）。未下载任何数据，不会自行编造序列号。",
