@@ -132,6 +132,22 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t& value, std::string& error) 
   return rc == SQLITE_ROW;
 }
 
+// Columns a newer program added to an older file: counted (count returns 0 when they are
+// missing), then counted again under the lock and added, since another program may add them at
+// the same moment.
+bool AddColumnsOnce(sqlite3* db, const char* count, const char* add, std::string& error) {
+  int64_t present = 0;
+  if (!QueryInt(db, count, present, error)) return false;
+  if (present != 0) return true;
+  std::string ignored;
+  if (!Exec(db, "BEGIN IMMEDIATE", error) || !QueryInt(db, count, present, error) ||
+      (present == 0 && !Exec(db, add, error)) || !Exec(db, "COMMIT", error)) {
+    Exec(db, "ROLLBACK", ignored);
+    return false;
+  }
+  return true;
+}
+
 // The single text a statement such as a pragma returns.
 bool QueryText(sqlite3* db, const char* sql, std::string& value, std::string& error) {
   sqlite3_stmt* st = nullptr;
@@ -476,38 +492,10 @@ std::unique_ptr<ProductionRecord> ProductionRecord::Open(const std::string& path
       error = "cannot set up " + path + ": its write-ahead log cannot be made beside it";
       return nullptr;
     }
-    // Checked again under the lock: another program may add them at the same moment.
-    int64_t planColumns = 0;
-    if (!QueryInt(db, kOfflinePlanColumns, planColumns, error)) {
+    if (!AddColumnsOnce(db, kOfflinePlanColumns, kAddOfflinePlanColumns, error) ||
+        !AddColumnsOnce(db, kReleaseColumns, kAddReleaseColumns, error)) {
       error = "cannot set up " + path + ": " + error;
       return nullptr;
-    }
-    if (planColumns == 0) {
-      std::string ignored;
-      if (!Exec(db, "BEGIN IMMEDIATE", error) ||
-          !QueryInt(db, kOfflinePlanColumns, planColumns, error) ||
-          (planColumns == 0 && !Exec(db, kAddOfflinePlanColumns, error)) ||
-          !Exec(db, "COMMIT", error)) {
-        Exec(db, "ROLLBACK", ignored);
-        error = "cannot set up " + path + ": " + error;
-        return nullptr;
-      }
-    }
-    int64_t releaseColumns = 0;
-    if (!QueryInt(db, kReleaseColumns, releaseColumns, error)) {
-      error = "cannot set up " + path + ": " + error;
-      return nullptr;
-    }
-    if (releaseColumns == 0) {
-      std::string ignored;
-      if (!Exec(db, "BEGIN IMMEDIATE", error) ||
-          !QueryInt(db, kReleaseColumns, releaseColumns, error) ||
-          (releaseColumns == 0 && !Exec(db, kAddReleaseColumns, error)) ||
-          !Exec(db, "COMMIT", error)) {
-        Exec(db, "ROLLBACK", ignored);
-        error = "cannot set up " + path + ": " + error;
-        return nullptr;
-      }
     }
   }
   int64_t releaseColumns = 0;
