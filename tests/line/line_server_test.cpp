@@ -302,7 +302,12 @@ TEST_F(Forwarding, LineSerialNumbersAreNeverGivenTwiceAcrossACrashOrAClose) {
     LineForwarder f(o);
     LineSerials serials(LineLocal::Open(path, error), "ECU-7", kEnglishTexts, &f);
     f.Start();
-    ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; }));
+    // The numbers the crashed run leased are at hand before the server is: the give-up below is
+    // on record there at close only if this run reached it.
+    ASSERT_TRUE(WaitFor([&] {
+      const LineStatus s = f.Status();
+      return s.connected && s.numbersLeft >= 10;
+    }));
     take(serials, 9);
     ASSERT_TRUE(serials.GiveUp(error)) << error;
     f.Stop(5000);
