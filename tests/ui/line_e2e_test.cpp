@@ -21,7 +21,7 @@
 #include <set>
 
 #include "app/production_record_setup.h"
-#include "persistence/line_config.h"
+#include "line/line_config.h"
 #include "qt/qt_serial_port.h"
 #include "support/line_test_server.h"
 #include "support/temp_dir.h"
