@@ -85,12 +85,14 @@ bool FromCell(const Cell& c, std::optional<uint32_t>& v) {
 
 template <auto M>
 Column<typename MemberOf<decltype(M)>::Row> Col(const char* name, ColumnType type,
-                                                const char* declaration, int exportAt,
+                                                const char* declaration,
+                                                const char* serverDeclaration, int exportAt,
                                                 const char* exportName = nullptr) {
   using Row = typename MemberOf<decltype(M)>::Row;
   return {name,
           type,
           declaration,
+          serverDeclaration,
           exportAt,
           exportName,
           [](const Row& r) { return ToCell(r.*M); },
@@ -102,6 +104,10 @@ constexpr char kText[] = "TEXT NOT NULL";
 constexpr char kLaterText[] = "TEXT NOT NULL DEFAULT ''";  // added to older files
 constexpr char kNumber[] = "INTEGER NOT NULL";
 constexpr char kMaybe[] = "INTEGER";
+constexpr char kServerText[] = "text NOT NULL";
+constexpr char kServerLaterText[] = "text NOT NULL DEFAULT ''";
+constexpr char kBig[] = "bigint NOT NULL";
+constexpr char kInt[] = "integer NOT NULL";
 
 // One field after the others of its line, quoted only when it holds a comma, a quote or a
 // line break.
@@ -261,31 +267,31 @@ std::vector<std::string> ServerNamesOf(const std::vector<Column<Row>>& columns) 
 const std::vector<Column<RecordRow>>& ChipColumns() {
   using R = RecordRow;
   static const std::vector<Column<R>> columns = {
-      Col<&R::id>("id", T::Integer, "INTEGER PRIMARY KEY AUTOINCREMENT", 0),
-      Col<&R::uid>("uid", T::Text, "TEXT NOT NULL UNIQUE", 1),
-      Col<&R::atUs>("at_us", T::Integer, kNumber, -1),
-      Col<&R::timeUtc>("time_utc", T::Text, kText, 2),
-      Col<&R::timeLocal>("time_local", T::Text, kText, 3),
-      Col<&R::station>("station", T::Text, kText, 4),
-      Col<&R::channel>("channel", T::Integer, kNumber, 5),
-      Col<&R::port>("port", T::Text, kText, 6),
-      Col<&R::programmer>("programmer", T::Text, kText, 7),
-      Col<&R::firmware>("firmware", T::Text, kText, 8),
-      Col<&R::operation>("operation", T::Text, kText, 9),
-      Col<&R::chip>("chip", T::Text, kText, 10),
-      Col<&R::image>("image", T::Text, kText, 11),
-      Col<&R::acc32>("image_acc32", T::Hex32, kMaybe, 12),
-      Col<&R::crc32>("image_crc32", T::Hex32, kMaybe, 13),
-      Col<&R::sha256>("image_sha256", T::Text, kText, 14),
-      Col<&R::serial>("serial", T::Hex32, kMaybe, 15),
-      Col<&R::code>("result_code", T::OptionalInteger, kMaybe, 17),
-      Col<&R::passed>("passed", T::Flag, kNumber, 16, "result"),
-      Col<&R::message>("message", T::Text, kText, 18),
-      Col<&R::durationMs>("duration_ms", T::Integer, kNumber, 19),
-      Col<&R::project>("project", T::Text, kText, 20),
-      Col<&R::releaseName>("release_name", T::Text, kLaterText, 21),
-      Col<&R::releaseDigest>("release_digest", T::Text, kLaterText, 22),
-      Col<&R::operatorName>("operator", T::Text, kLaterText, 23),
+      Col<&R::id>("id", T::Integer, "INTEGER PRIMARY KEY AUTOINCREMENT", "bigint NOT NULL", 0),
+      Col<&R::uid>("uid", T::Text, "TEXT NOT NULL UNIQUE", "text PRIMARY KEY", 1),
+      Col<&R::atUs>("at_us", T::Integer, kNumber, kBig, -1),
+      Col<&R::timeUtc>("time_utc", T::Text, kText, kServerText, 2),
+      Col<&R::timeLocal>("time_local", T::Text, kText, kServerText, 3),
+      Col<&R::station>("station", T::Text, kText, kServerText, 4),
+      Col<&R::channel>("channel", T::Integer, kNumber, kInt, 5),
+      Col<&R::port>("port", T::Text, kText, kServerText, 6),
+      Col<&R::programmer>("programmer", T::Text, kText, kServerText, 7),
+      Col<&R::firmware>("firmware", T::Text, kText, kServerText, 8),
+      Col<&R::operation>("operation", T::Text, kText, kServerText, 9),
+      Col<&R::chip>("chip", T::Text, kText, kServerText, 10),
+      Col<&R::image>("image", T::Text, kText, kServerText, 11),
+      Col<&R::acc32>("image_acc32", T::Hex32, kMaybe, "bigint", 12),
+      Col<&R::crc32>("image_crc32", T::Hex32, kMaybe, "bigint", 13),
+      Col<&R::sha256>("image_sha256", T::Text, kText, kServerText, 14),
+      Col<&R::serial>("serial", T::Hex32, kMaybe, "bigint", 15),
+      Col<&R::code>("result_code", T::OptionalInteger, kMaybe, "integer", 17),
+      Col<&R::passed>("passed", T::Flag, kNumber, "boolean NOT NULL", 16, "result"),
+      Col<&R::message>("message", T::Text, kText, kServerText, 18),
+      Col<&R::durationMs>("duration_ms", T::Integer, kNumber, kBig, 19),
+      Col<&R::project>("project", T::Text, kText, kServerText, 20),
+      Col<&R::releaseName>("release_name", T::Text, kLaterText, kServerLaterText, 21),
+      Col<&R::releaseDigest>("release_digest", T::Text, kLaterText, kServerLaterText, 22),
+      Col<&R::operatorName>("operator", T::Text, kLaterText, kServerLaterText, 23),
   };
   return columns;
 }
@@ -293,27 +299,27 @@ const std::vector<Column<RecordRow>>& ChipColumns() {
 const std::vector<Column<OfflineRow>>& OfflineColumns() {
   using R = OfflineRow;
   static const std::vector<Column<R>> columns = {
-      Col<&R::id>("id", T::Integer, "INTEGER PRIMARY KEY AUTOINCREMENT", 0),
-      Col<&R::uid>("uid", T::Text, "TEXT NOT NULL UNIQUE", 1),
-      Col<&R::atUs>("at_us", T::Integer, kNumber, -1),
-      Col<&R::timeUtc>("time_utc", T::Text, kText, 2),
-      Col<&R::timeLocal>("time_local", T::Text, kText, 3),
-      Col<&R::station>("station", T::Text, kText, 4),
-      Col<&R::channel>("channel", T::Integer, kNumber, 5),
-      Col<&R::port>("port", T::Text, kText, 6),
-      Col<&R::programmer>("programmer", T::Text, kText, 7),
-      Col<&R::firmware>("firmware", T::Text, kText, 8),
-      Col<&R::code>("result_code", T::Integer, kNumber, 10),
-      Col<&R::passed>("passed", T::Flag, kNumber, 9, "result"),
-      Col<&R::okCount>("ok_count", T::Integer, kNumber, 11),
-      Col<&R::ngCount>("ng_count", T::Integer, kNumber, 12),
-      Col<&R::message>("message", T::Text, kText, 13),
-      Col<&R::serialFirst>("serial_first", T::Hex32, kMaybe, 17),
-      Col<&R::serialStep>("serial_step", T::OptionalInteger, kMaybe, 18),
-      Col<&R::serialCount>("serial_count", T::OptionalInteger, kMaybe, 19),
-      Col<&R::releaseName>("release_name", T::Text, kLaterText, 14),
-      Col<&R::releaseDigest>("release_digest", T::Text, kLaterText, 15),
-      Col<&R::operatorName>("operator", T::Text, kLaterText, 16),
+      Col<&R::id>("id", T::Integer, "INTEGER PRIMARY KEY AUTOINCREMENT", "bigint NOT NULL", 0),
+      Col<&R::uid>("uid", T::Text, "TEXT NOT NULL UNIQUE", "text PRIMARY KEY", 1),
+      Col<&R::atUs>("at_us", T::Integer, kNumber, kBig, -1),
+      Col<&R::timeUtc>("time_utc", T::Text, kText, kServerText, 2),
+      Col<&R::timeLocal>("time_local", T::Text, kText, kServerText, 3),
+      Col<&R::station>("station", T::Text, kText, kServerText, 4),
+      Col<&R::channel>("channel", T::Integer, kNumber, kInt, 5),
+      Col<&R::port>("port", T::Text, kText, kServerText, 6),
+      Col<&R::programmer>("programmer", T::Text, kText, kServerText, 7),
+      Col<&R::firmware>("firmware", T::Text, kText, kServerText, 8),
+      Col<&R::code>("result_code", T::Integer, kNumber, kInt, 10),
+      Col<&R::passed>("passed", T::Flag, kNumber, "boolean NOT NULL", 9, "result"),
+      Col<&R::okCount>("ok_count", T::Integer, kNumber, kInt, 11),
+      Col<&R::ngCount>("ng_count", T::Integer, kNumber, kInt, 12),
+      Col<&R::message>("message", T::Text, kText, kServerText, 13),
+      Col<&R::serialFirst>("serial_first", T::Hex32, kMaybe, "bigint", 17),
+      Col<&R::serialStep>("serial_step", T::OptionalInteger, kMaybe, "integer", 18),
+      Col<&R::serialCount>("serial_count", T::OptionalInteger, kMaybe, "bigint", 19),
+      Col<&R::releaseName>("release_name", T::Text, kLaterText, kServerLaterText, 14),
+      Col<&R::releaseDigest>("release_digest", T::Text, kLaterText, kServerLaterText, 15),
+      Col<&R::operatorName>("operator", T::Text, kLaterText, kServerLaterText, 16),
   };
   return columns;
 }

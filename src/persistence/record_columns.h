@@ -30,6 +30,7 @@ struct Column {
   const char* name;  // in the SQLite file and on the line server
   ColumnType type;
   const char* declaration;  // SQLite's column definition after the name
+  const char* serverDeclaration;  // the line server's (PostgreSQL) definition
   int exportAt;             // its place in the CSV and JSON exports; -1 when not exported
   const char* exportName;   // in the exports, when not the name
   Cell (*get)(const Row& row);

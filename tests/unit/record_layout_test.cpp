@@ -12,6 +12,7 @@
 #include "line/line_local.h"
 #include "line/line_server.h"
 #include "persistence/production_record.h"
+#include "persistence/record_columns.h"
 #include "support/temp_dir.h"
 
 namespace dravon {
@@ -371,10 +372,10 @@ TEST(RecordLayout, TheValuesForwardedToTheLineServer) {
   ASSERT_EQ(attempts.size(), 2u);
   ASSERT_EQ(reports.size(), 2u);
   std::string chipNames, offlineNames;
-  for (int i = 0; i < kServerChipColumnCount; ++i)
-    chipNames += std::string(kServerChipColumns[i]) + ",";
-  for (int i = 0; i < kServerOfflineColumnCount; ++i)
-    offlineNames += std::string(kServerOfflineColumns[i]) + ",";
+  for (const std::string& name : ServerColumnNames(false))
+    chipNames += name + ",";
+  for (const std::string& name : ServerColumnNames(true))
+    offlineNames += name + ",";
   const struct {
     const char* what;
     std::string got;
