@@ -77,7 +77,9 @@ TEST(RecordKillEndToEnd, EveryChipShownInTheJournalHasItsRow) {
     ASSERT_LE(fresh.size(), 1u);
     JournalContent content;
     std::string error;
-    if (!fresh.empty()) ASSERT_TRUE(ReadJournal(fresh[0].string(), content, error)) << error;
+    if (!fresh.empty()) {
+      ASSERT_TRUE(ReadJournal(fresh[0].string(), content, error)) << error;
+    }
     const Results shown = ResultLines(content.lines);
 
     // What this run recorded: the rows after the last run's.
