@@ -41,6 +41,8 @@ struct JobSettings {
   uint64_t serialInitial = 0;     // SNEdit1
   uint64_t serialAddress = 0;     // AddrEdit
   uint64_t deviceAddress = 0;     // EditDevAdr
+
+  bool operator==(const JobSettings&) const = default;
 };
 
 // Every field of the settings, in a fixed order: what a released job holds and what a job's

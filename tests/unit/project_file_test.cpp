@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
@@ -82,6 +83,175 @@ void SetUpJob(Station& s, uint8_t pattern) {
   w["SNEdit1"].text = "100";
   w["AddrEdit"].text = "0x00007F00";
   w["EditDevAdr"].text = "0x5A";
+}
+
+// Projects of three panels, written once and kept in the repository: the file this program writes
+// for the same job stays the same byte for byte, and a kept file opens to the same settings.
+struct StoredProject {
+  const char* name;
+  void (*panel)(WindowModel&);
+  uint8_t flags;          // decimal and online serial numbers
+  JobSettings expected;   // what the panel holds after opening the file
+};
+
+void DefaultPanel(WindowModel&) {}
+
+void EveryOptionPanel(WindowModel& w) {
+  w["RadioGpVolt"].index = 1;
+  w["ChkBoxBlkEr"].checked = true;
+  w["RadioGrpRST"].index = 2;
+  w["ChkBoxVDD"].checked = false;
+  w["CheckBoxRun"].checked = true;
+  w["RadioGrpSpdF"].index = 1;
+  w["ChkBoxRunSHT"].checked = true;
+  w["SpinEditRTM"].number = 1234;
+  w["CheckBoxOpt"].checked = true;
+  w["ChkBoxPrgEEP"].checked = true;
+  w["ChkBoxErsEEP"].checked = true;
+  w["ChkBoxAuto"].checked = true;
+  w["SpinEditIn"].number = 725;
+  w["SpinEditOut"].number = 1001;
+  w["SpinEditVddTim"].number = 255;
+  w["SpinEditPWDTim"].number = 1999;
+  w["SpinEditNum"].number = 123457;
+  w["CheckBoxCtrl"].checked = true;
+  w["CheckBoxSN"].checked = true;
+  w["SNOrderChk"].checked = false;
+  w["GainEdit"].text = "3";
+  w["SNEdit1"].text = "100";
+  w["AddrEdit"].text = "0x00007F00";
+  w["EditDevAdr"].text = "0x5A";
+}
+
+void HexSerialsPanel(WindowModel& w) {
+  w["RadioGpVolt"].index = 2;
+  w["RadioGrpRST"].index = 1;
+  w["ChkBoxVDD"].checked = true;
+  w["SpinEditRTM"].number = 2000;
+  w["SpinEditIn"].number = 1500;
+  w["SpinEditOut"].number = 300;
+  w["SpinEditVddTim"].number = 10;
+  w["SpinEditPWDTim"].number = 2000;
+  w["SpinEditNum"].number = 999999999;
+  w["CheckBoxSN"].checked = true;
+  w["SNOrderChk"].checked = true;
+  w["GainEdit"].text = "65535";
+  w["SNEdit1"].text = "0xFFFFFFF0";
+  w["AddrEdit"].text = "0x00007FFC";
+  w["EditDevAdr"].text = "0xFF";
+}
+
+JobSettings Expected(std::function<void(JobSettings&)> change) {
+  JobSettings g;
+  change(g);
+  return g;
+}
+
+const StoredProject kStoredProjects[] = {
+    {"defaults", DefaultPanel, 0, Expected([](JobSettings& g) {
+       g.chipInMs = 510;
+       g.chipOutMs = 510;
+       g.powerOnMs = 100;
+       g.powerDownMs = 100;
+       g.runTimeMs = 500;
+       g.serialGain = 1;
+       // What choosing ML630Q464 sets on the panel.
+       g.powerTarget = true;
+       g.programDataFlash = true;
+       g.serialBigEndian = true;
+       g.serialAddress = 0xFFF0;
+     })},
+    {"every_option", EveryOptionPanel, kProjectSnDecimal | kProjectOnlineSn,
+     Expected([](JobSettings& g) {
+       g.voltage = 1;
+       g.blankCheck = true;
+       g.resetMode = 2;
+       g.runAfter = true;
+       g.fastSpeed = true;
+       g.runShortTime = true;
+       g.runTimeMs = 1230;
+       g.programOption = true;
+       g.programDataFlash = true;
+       g.eraseDataFlash = true;
+       g.autoStart = true;
+       g.chipInMs = 720;
+       g.chipOutMs = 990;
+       g.powerOnMs = 250;
+       g.powerDownMs = 1990;
+       g.maxCount = 123457;
+       g.limitCount = true;
+       g.serialNumbers = true;
+       g.serialGain = 3;
+       g.serialInitial = 100;
+       g.serialAddress = 0x7F00;
+       g.deviceAddress = 0x5A;
+     })},
+    {"hex_serials", HexSerialsPanel, 0, Expected([](JobSettings& g) {
+       g.voltage = 2;
+       g.resetMode = 1;
+       g.powerTarget = true;
+       g.programDataFlash = true;
+       g.runTimeMs = 2000;
+       g.chipInMs = 1500;
+       g.chipOutMs = 300;
+       g.powerOnMs = 10;
+       g.powerDownMs = 2000;
+       g.maxCount = 999999999;
+       g.serialNumbers = true;
+       g.serialBigEndian = true;
+       g.serialGain = 65535;
+       g.serialInitial = 0xFFFFFFF0;
+       g.serialAddress = 0x7FFC;
+       g.deviceAddress = 0xFF;
+     })},
+};
+
+std::string SettingsLines(const JobSettings& g) {
+  std::string text;
+  VisitSettings(g, [&text](const char* field, const auto& value) {
+    text += std::string(field) + '=' + std::to_string(value) + '\n';
+  });
+  return text;
+}
+
+std::string StoredProjectPath(const char* name) {
+  return std::string(DRAVON_GOLDEN_DIR) + "projects/" + name + ".pmw";
+}
+
+TEST(ProjectFile, KeptProjectsAreWrittenAndOpenedAsBefore) {
+  const bool update = std::getenv("DRAVON_GOLDEN_UPDATE") != nullptr;
+  for (const StoredProject& c : kStoredProjects) {
+    SCOPED_TRACE(c.name);
+    TestStation a;
+    a->app.programDir = DRAVON_PROGRAM_DIR;
+    test::SetUpMl630Job(*a, 0x400, 3);
+    SetMcuNameText(*a, a->chip.chipName);
+    a->mainImage.fileName = std::string("/lines/") + c.name + ".hex";
+    c.panel(a->window);
+    a->window["ChkBoxSNDP"].checked = (c.flags & kProjectSnDecimal) != 0;
+    a->window["ChkBoxPCSN"].checked = (c.flags & kProjectOnlineSn) != 0;
+    const std::optional<JobSettings> gathered = GatherJobOptions(*a);
+    ASSERT_TRUE(gathered);
+    a.random.next = 11;
+    const uint8_t flags =
+        static_cast<uint8_t>(c.flags | (a->chip.usesDriver ? kProjectUsesDriver : 0));
+    const Bytes written = BuildProjectFile(*a, a->chip.familyCode, flags);
+    const std::string path = StoredProjectPath(c.name);
+    if (update) WriteAll(path, written);
+    const Bytes kept = ReadAll(path);
+    ASSERT_FALSE(kept.empty()) << path;
+    EXPECT_TRUE(written == kept) << "the project written differs from " << path;
+
+    TestStation b;
+    b->app.programDir = DRAVON_PROGRAM_DIR;
+    ASSERT_EQ(LoadProject(*b, path), kProjectOk);
+    const std::optional<JobSettings> opened = GatherJobOptions(*b);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(SettingsLines(*opened), SettingsLines(c.expected));
+    EXPECT_EQ(b->window["ChkBoxSNDP"].checked, (c.flags & kProjectSnDecimal) != 0);
+    EXPECT_EQ(b->window["ChkBoxPCSN"].checked, (c.flags & kProjectOnlineSn) != 0);
+    EXPECT_EQ(b->chip.usesDriver, a->chip.usesDriver);
+  }
 }
 
 TEST(ProjectFile, RoundTripRestoresTheWholeJob) {
