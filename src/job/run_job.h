@@ -79,6 +79,9 @@ void VisitSettings(S& s, F&& f) {
 // set keep their value in base.
 JobOptions JobOptionsOf(const JobSettings& settings, const ChipProfile& chip,
                         const JobOptions& base);
+// The settings the option bytes carry, as JobOptionsOf packed them (times come back in whole
+// steps of the programmer).
+JobSettings SettingsOf(const JobOptions& options);
 
 struct RunJob {
   JobSettings settings;

@@ -2,6 +2,8 @@
 // not good leaving the running job exactly as it was.
 #include "persistence/project_file.h"
 
+#include "app/project_commands.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -19,6 +21,7 @@
 
 #include "chips/catalogue.h"
 #include "core/main_window_model.h"
+#include "images/checksums.h"
 #include "images/object_readers.h"
 #include "images/object_writers.h"
 #include "link/packet_codec.h"
@@ -90,8 +93,8 @@ void SetUpJob(Station& s, uint8_t pattern) {
 struct StoredProject {
   const char* name;
   void (*panel)(WindowModel&);
-  uint8_t flags;          // decimal and online serial numbers
-  JobSettings expected;   // what the panel holds after opening the file
+  uint8_t flags;         // decimal and online serial numbers
+  JobSettings expected;  // what the panel holds after opening the file
 };
 
 void DefaultPanel(WindowModel&) {}
@@ -235,7 +238,7 @@ TEST(ProjectFile, KeptProjectsAreWrittenAndOpenedAsBefore) {
     a.random.next = 11;
     const uint8_t flags =
         static_cast<uint8_t>(c.flags | (a->chip.usesDriver ? kProjectUsesDriver : 0));
-    const Bytes written = BuildProjectFile(*a, a->chip.familyCode, flags);
+    const Bytes written = BuildProjectFile(*a, *gathered, a->chip.familyCode, flags);
     const std::string path = StoredProjectPath(c.name);
     if (update) WriteAll(path, written);
     const Bytes kept = ReadAll(path);
@@ -254,6 +257,34 @@ TEST(ProjectFile, KeptProjectsAreWrittenAndOpenedAsBefore) {
   }
 }
 
+// A click leaves its run job on the channels it started; a project saved afterwards holds the
+// panel and image as they are now, not as that click froze them.
+TEST(ProjectFile, SavedAfterARunHoldsThePanelOfNow) {
+  TempDir dir;
+  const std::string path = dir.File("job.pmw");
+  TestStation a;
+  SetUpJob(*a, 5);
+  const std::optional<JobSettings> then = GatherJobOptions(*a);
+  ASSERT_TRUE(then);
+  a->channels[0].runJob = FreezeRunJob(*a, *then, false);
+  a->window["SpinEditIn"].number = 1500;
+  a->window["ChkBoxErsEEP"].checked = false;
+  a->mainImage.bytes[0] ^= 0xFF;
+  ShowImageChecksums(*a);
+  const std::optional<JobSettings> now = GatherJobOptions(*a);
+  ASSERT_TRUE(now);
+  ASSERT_TRUE(SaveProject(*a, path));
+
+  TestStation b;
+  b->app.programDir = DRAVON_PROGRAM_DIR;
+  ASSERT_EQ(LoadProject(*b, path), kProjectOk);
+  const std::optional<JobSettings> opened = GatherJobOptions(*b);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->chipInMs, 1500);
+  EXPECT_FALSE(opened->eraseDataFlash);
+  EXPECT_EQ(b->mainImage.bytes[0], a->mainImage.bytes[0]);
+}
+
 TEST(ProjectFile, RoundTripRestoresTheWholeJob) {
   TempDir dir;
   const std::string path = dir.File("job.pmw");
@@ -261,7 +292,7 @@ TEST(ProjectFile, RoundTripRestoresTheWholeJob) {
   SetUpJob(*a, 5);
   a.host.boxes.clear();
   ASSERT_TRUE(GatherJobOptions(*a));
-  ASSERT_TRUE(WriteProjectFile(*a, path, a->chip.familyCode));
+  ASSERT_TRUE(SaveProject(*a, path));
   ASSERT_EQ(a.host.boxes.size(), 1u);
   EXPECT_EQ(a.host.boxes[0].text, "Created Project File : " + path);
 
@@ -378,7 +409,7 @@ TEST(ProjectFile, ALongNameIsCutWhereACharacterEnds) {
   SetUpJob(*a, 5);
   a->mainImage.fileName = name;
   ASSERT_TRUE(GatherJobOptions(*a));
-  ASSERT_TRUE(WriteProjectFile(*a, path, a->chip.familyCode));
+  ASSERT_TRUE(SaveProject(*a, path));
   TestStation b;
   b->app.programDir = DRAVON_PROGRAM_DIR;
   ASSERT_EQ(LoadProject(*b, path), kProjectOk);
@@ -393,9 +424,11 @@ TEST(ProjectFile, LayoutAtItsOffsets) {
   s.chip.eepSizeSaved = 0;
   s.chip.chipName = "ML630Q464-ABCDEFGHIJKLMNOP";  // 26 characters: 20 are kept
   s.sums.total = 0x11223344;
-  s.job.snGain = 0x0203;
+  JobSettings settings = SettingsOf(s.job);
+  settings.serialGain = 0x0203;
+  settings.serialInitial = 0x01020304;
   t.random.next = 7;
-  const Bytes f = BuildProjectFile(s, 35, 0x05);
+  const Bytes f = BuildProjectFile(s, settings, 35, 0x05);
 
   EXPECT_EQ(std::string(f.begin(), f.begin() + 6), "Velmor");
   EXPECT_EQ(f[6], 2);
@@ -426,7 +459,7 @@ TEST(ProjectFile, LayoutAtItsOffsets) {
   for (size_t i = 0; i < 1024; ++i)
     block[i] = f[2407 + i] ^ key(i) ^ cfgKey;
   EXPECT_EQ(std::string(block.begin(), block.begin() + 4), "ZWLP");
-  EXPECT_EQ(GetU32(&block[96]), s.job.snInitial);
+  EXPECT_EQ(GetU32(&block[96]), 0x01020304u);
   EXPECT_TRUE(std::all_of(block.begin() + 512, block.end(), [](uint8_t b) { return b == 0; }));
   // MFM of 2,048 bytes: key, 1,024 bytes, key, 1,024 bytes, key.
   EXPECT_EQ(f[3431] ^ 0x1D, 'M');
@@ -475,8 +508,9 @@ TEST(ProjectFile, BadFilesLeaveTheRunningJobAlone) {
   TempDir dir;
   TestStation maker;
   SetUpJob(*maker, 9);
-  ASSERT_TRUE(GatherJobOptions(*maker));
-  const Bytes good = BuildProjectFile(*maker, maker->chip.familyCode, 0);
+  const std::optional<JobSettings> settings = GatherJobOptions(*maker);
+  ASSERT_TRUE(settings);
+  const Bytes good = BuildProjectFile(*maker, *settings, maker->chip.familyCode, 0);
   const size_t cfgTag = 2403;
   const size_t mfmTag = cfgTag + 3 + 1 + 1024;
   const size_t mainUsed = GetU32(&good[266]);
@@ -635,7 +669,7 @@ TEST(ProjectFile, NothingOfAnEarlierFileOutlivesTheProject) {
     a->chip.blankIsZero = c.blankIsZero;
     ASSERT_TRUE(GatherJobOptions(*a));
     ASSERT_EQ(a->chip.mainUsedSize, 5u * 1024);
-    ASSERT_TRUE(WriteProjectFile(*a, project, a->chip.familyCode));
+    ASSERT_TRUE(SaveProject(*a, project));
 
     TestStation b;
     b->app.programDir = DRAVON_PROGRAM_DIR;
@@ -710,7 +744,7 @@ TEST(ProjectFile, KilledSaveLeavesTheOldOrTheNewProject) {
   for (size_t i = 0; i < s->chip.mainUsedSize; ++i)
     s->mainImage.bytes[i] = static_cast<uint8_t>(i >> 10);
   s->mainImage.bytes[0] = 0x7F;
-  ASSERT_TRUE(WriteProjectFile(*s, path, 35));
+  ASSERT_TRUE(SaveProject(*s, path));
   const rlim_t size = static_cast<rlim_t>(std::filesystem::file_size(path));
   struct Cut {
     const char* name;
@@ -737,7 +771,7 @@ TEST(ProjectFile, KilledSaveLeavesTheOldOrTheNewProject) {
       const rlimit limit{c.at, c.at};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
       s->mainImage.bytes[0] = generation;
-      _exit(WriteProjectFile(*s, path, 35) ? 0 : 1);
+      _exit(SaveProject(*s, path) ? 0 : 1);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
