@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/dialog_models.h"
 #include "chips/catalogue.h"
 #include "core/format.h"
 #include "images/object_readers.h"
@@ -61,25 +62,22 @@ std::optional<FileChoice> CtlHost::SaveFileDialog(const FileDialogRequest&) {
 }
 
 bool CtlHost::RunDialog(DialogModel& model) {
-  const std::string_view name = model.DialogName();
-  if (name == "TChipSelForm") {
-    auto& chip = static_cast<ChipSelectModel&>(model);
+  if (auto* chip = DialogAs<ChipSelectModel>(model)) {
     if (chipVendor_ < 0) return false;
-    chip.vendor = chipVendor_;
-    RadioGrpSelMFClick(chip);
-    chip.selected = chipIndex_;
-    return chipIndex_ >= 0 && chipIndex_ < static_cast<int>(chip.names.size());
+    chip->vendor = chipVendor_;
+    RadioGrpSelMFClick(*chip);
+    chip->selected = chipIndex_;
+    return chipIndex_ >= 0 && chipIndex_ < static_cast<int>(chip->names.size());
   }
-  if (name == "TFormOfsAddr") {
+  if (auto* offset = DialogAs<BinOffsetModel>(model)) {
     // Without --offset the file goes to the region start the dialog offers.
     if (!binOffset_) return false;
-    static_cast<BinOffsetModel&>(model).addressText = Format("0x%0.8x", {*binOffset_});
+    offset->addressText = Format("0x%0.8x", {*binOffset_});
     return true;
   }
-  if (name == "TSetAddressForm") {
-    auto& range = static_cast<SetAddressModel&>(model);
-    range.addressText = Format("0x%0.8x", {readAddress_});
-    range.lengthText = std::to_string(readLength_);
+  if (auto* range = DialogAs<SetAddressModel>(model)) {
+    range->addressText = Format("0x%0.8x", {readAddress_});
+    range->lengthText = std::to_string(readLength_);
     return true;
   }
   // Any other dialog would wait for a person: it is not shown.

@@ -66,8 +66,7 @@ QPixmap AboutPicture() {
 
 }  // namespace
 
-bool RunSetAddressDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<SetAddressModel&>(base);
+bool RunSetAddressDialog(SetAddressModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("SetAddressForm"));
   dialog.setWindowTitle(ToQt(model.caption));
@@ -106,8 +105,7 @@ bool RunSetAddressDialog(DialogModel& base, QWidget* parent) {
   return true;
 }
 
-bool RunAboutDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<AboutModel&>(base);
+bool RunAboutDialog(AboutModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("AboutForm"));
   dialog.setWindowTitle(ToQt(model.caption));
@@ -129,8 +127,7 @@ bool RunAboutDialog(DialogModel& base, QWidget* parent) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool RunBinOffsetDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<BinOffsetModel&>(base);
+bool RunBinOffsetDialog(BinOffsetModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("FormOfsAddr"));
   dialog.setWindowTitle(ToQt(model.caption));
@@ -151,8 +148,7 @@ bool RunBinOffsetDialog(DialogModel& base, QWidget* parent) {
   return true;
 }
 
-bool RunChipSelectDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<ChipSelectModel&>(base);
+bool RunChipSelectDialog(ChipSelectModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("ChipSelForm"));
   dialog.setWindowTitle(ToQt(model.caption));
@@ -221,8 +217,7 @@ bool RunChipSelectDialog(DialogModel& base, QWidget* parent) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool RunAc78OptionDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<Ac78OptionModel&>(base);
+bool RunAc78OptionDialog(Ac78OptionModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("AC78xOptBForm"));
   dialog.setWindowTitle(ToQt(model.caption));
@@ -286,8 +281,7 @@ bool RunAc78OptionDialog(DialogModel& base, QWidget* parent) {
   return true;
 }
 
-bool RunAucuConfigDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<AucuConfigModel&>(base);
+bool RunAucuConfigDialog(AucuConfigModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("AUCUxCfgForm"));
   dialog.setWindowTitle(ToQt(model.caption));
@@ -336,8 +330,7 @@ bool RunAucuConfigDialog(DialogModel& base, QWidget* parent) {
   return true;
 }
 
-bool RunFixedSnDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<FixedSnModel&>(base);
+bool RunFixedSnDialog(FixedSnModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("ConfigSNForm"));
   dialog.setWindowTitle(ToQt(model.caption));
@@ -403,8 +396,7 @@ bool RunFixedSnDialog(DialogModel& base, QWidget* parent) {
   return result == QDialog::Accepted;
 }
 
-bool RunLogConfigDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<LogConfigModel&>(base);
+bool RunLogConfigDialog(LogConfigModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("LogCfgForm"));
   dialog.setWindowTitle(ToQt(model.caption));
@@ -528,31 +520,29 @@ bool AskOneLine(QWidget* parent, const char* name, const std::string& caption,
 
 }  // namespace
 
-bool RunOperatorDialog(DialogModel& base, QWidget* parent) {
-  auto& m = static_cast<OperatorModel&>(base);
+bool RunOperatorDialog(OperatorModel& m, QWidget* parent) {
   return AskOneLine(parent, "OperatorForm", m.caption, m.prompt, m.okCaption, m.cancelCaption,
                     m.name, false);
 }
 
-bool RunLeaveProductionDialog(DialogModel& base, QWidget* parent) {
-  auto& m = static_cast<LeaveProductionModel&>(base);
+bool RunLeaveProductionDialog(LeaveProductionModel& m, QWidget* parent) {
   return AskOneLine(parent, "LeaveProductionForm", m.caption, m.prompt, m.okCaption,
                     m.cancelCaption, m.password, true);
 }
 
 void RegisterDialogs(QtHost& host) {
-  host.RegisterDialog("TOperatorForm", RunOperatorDialog);
-  host.RegisterDialog("TLeaveProductionForm", RunLeaveProductionDialog);
-  host.RegisterDialog("TLogCfgForm", RunLogConfigDialog);
-  host.RegisterDialog("TConfigSNForm", RunFixedSnDialog);
-  host.RegisterDialog("TChipSelForm", RunChipSelectDialog);
-  host.RegisterDialog("TAC78xOptBForm", RunAc78OptionDialog);
-  host.RegisterDialog("TAUCUxCfgForm", RunAucuConfigDialog);
-  host.RegisterDialog("TFormOfsAddr", RunBinOffsetDialog);
-  host.RegisterDialog("TSetAddressForm", RunSetAddressDialog);
-  host.RegisterDialog("TAboutForm", RunAboutDialog);
-  host.RegisterDialog("TRecordForm", RunRecordViewDialog);
-  host.RegisterDialog("TVerifyDiffForm", RunVerifyDiffDialog);
+  host.RegisterDialog(RunOperatorDialog);
+  host.RegisterDialog(RunLeaveProductionDialog);
+  host.RegisterDialog(RunLogConfigDialog);
+  host.RegisterDialog(RunFixedSnDialog);
+  host.RegisterDialog(RunChipSelectDialog);
+  host.RegisterDialog(RunAc78OptionDialog);
+  host.RegisterDialog(RunAucuConfigDialog);
+  host.RegisterDialog(RunBinOffsetDialog);
+  host.RegisterDialog(RunSetAddressDialog);
+  host.RegisterDialog(RunAboutDialog);
+  host.RegisterDialog(RunRecordViewDialog);
+  host.RegisterDialog(RunVerifyDiffDialog);
 }
 
 }  // namespace dravon::ui

@@ -14,10 +14,6 @@ namespace dravon::ui {
 using qt::FromQt;
 using qt::ToQt;
 
-void QtHost::RegisterDialog(const std::string& name, DialogRunner runner) {
-  dialogs_[name] = std::move(runner);
-}
-
 void QtHost::ShowMessage(BoxKind kind, const std::string& text) {
   ShowPassingMessage(kind, text, {});
 }
@@ -114,10 +110,9 @@ std::optional<FileChoice> QtHost::RunFileDialog(const FileDialogRequest& request
 }
 
 bool QtHost::RunDialog(DialogModel& model) {
-  auto it = dialogs_.find(model.DialogName());
+  auto it = dialogs_.find(std::type_index(typeid(model)));
   if (it == dialogs_.end()) {
-    qWarning("no dialog registered for model %.*s", int(model.DialogName().size()),
-             model.DialogName().data());
+    qWarning("no dialog registered for model %s", typeid(model).name());
     return false;
   }
   return it->second(model, parent_);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 
 #include "core/platform.h"
 #include "qt/qt_text.h"
@@ -19,8 +21,17 @@ class QtHost final : public Host {
 
   void SetParent(QWidget* parent) { parent_ = parent; }
   void SetBoxTitle(const QString& title) { title_ = title; }
-  // Each dialog the engine may ask for is registered by its model's name.
-  void RegisterDialog(const std::string& name, DialogRunner runner);
+  // Each dialog the engine may ask for is registered by its model's type.
+  template <typename Model>
+  void RegisterDialog(bool (*run)(Model&, QWidget*)) {
+    dialogs_[std::type_index(typeid(Model))] = [run](DialogModel& model, QWidget* parent) {
+      return run(dynamic_cast<Model&>(model), parent);
+    };
+  }
+  template <typename Model>
+  bool HasDialog() const {
+    return dialogs_.count(std::type_index(typeid(Model))) > 0;
+  }
 
   void ShowMessage(BoxKind kind, const std::string& text) override;
   void ShowPassingMessage(BoxKind kind, const std::string& text,
@@ -40,7 +51,7 @@ class QtHost final : public Host {
 
   QWidget* parent_ = nullptr;
   QString title_;
-  std::map<std::string, DialogRunner, std::less<>> dialogs_;
+  std::map<std::type_index, DialogRunner> dialogs_;
 };
 
 }  // namespace dravon::ui

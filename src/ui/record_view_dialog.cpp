@@ -94,8 +94,7 @@ void HourChart::paintEvent(QPaintEvent*) {
   p.drawPath(yield);
 }
 
-bool RunRecordViewDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<RecordViewModel&>(base);
+bool RunRecordViewDialog(RecordViewModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("RecordForm"));
   dialog.setWindowTitle(ToQt(model.caption));

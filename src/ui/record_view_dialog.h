@@ -4,11 +4,11 @@
 
 #include <QWidget>
 
-#include "core/platform.h"
+#include "app/record_view.h"
 
 namespace dravon::ui {
 
-bool RunRecordViewDialog(DialogModel& model, QWidget* parent);
+bool RunRecordViewDialog(RecordViewModel& model, QWidget* parent);
 
 // The chips per hour of one day: passed and failed stacked per hour, the yield of each hour
 // that ran a chip as a line over them. Painted here; no chart library is needed for 24 bars.

@@ -17,8 +17,7 @@ namespace dravon::ui {
 
 using qt::ToQt;
 
-bool RunVerifyDiffDialog(DialogModel& base, QWidget* parent) {
-  auto& model = static_cast<VerifyDiffModel&>(base);
+bool RunVerifyDiffDialog(VerifyDiffModel& model, QWidget* parent) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("VerifyDiffForm"));
   dialog.setWindowTitle(ToQt(model.caption));

@@ -4,10 +4,10 @@
 
 #include <QWidget>
 
-#include "core/platform.h"
+#include "app/verify_diff.h"
 
 namespace dravon::ui {
 
-bool RunVerifyDiffDialog(DialogModel& model, QWidget* parent);
+bool RunVerifyDiffDialog(VerifyDiffModel& model, QWidget* parent);
 
 }  // namespace dravon::ui

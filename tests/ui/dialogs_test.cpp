@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "app/dialog_models.h"
 #include "app/dialogs.h"
 #include "operations/read_address.h"
 #include "ui/dialogs.h"
@@ -68,6 +69,21 @@ TEST(AboutDialog, ShowsTitleAndVersion) {
     d->findChild<QPushButton*>()->click();
   });
   EXPECT_TRUE(RunAboutDialog(model, nullptr));
+}
+
+// The window has a dialog for every model the engine may ask for; a model without one would have
+// every question of its kind taken as cancelled.
+template <typename... Models>
+std::vector<std::string> ModelsWithoutDialog(const QtHost& host, DialogModelList<Models...>) {
+  std::vector<std::string> missing;
+  ((host.HasDialog<Models>() ? void() : missing.push_back(typeid(Models).name())), ...);
+  return missing;
+}
+
+TEST(WindowDialogs, EveryModelHasOne) {
+  QtHost host;
+  RegisterDialogs(host);
+  EXPECT_EQ(ModelsWithoutDialog(host, AllDialogModels{}), std::vector<std::string>{});
 }
 
 }  // namespace
