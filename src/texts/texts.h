@@ -426,6 +426,7 @@ struct Texts {
   const char* elfAddressOverflow;     // %d = segment, %0.8x = address
   const char* elfSegmentsOverlap;     // %d, %d = segments, %0.8x = address
   const char* elfNoLoadableSegment;
+  const char* elfReaderLeftOut;  // a build without an ELF reader
   // Recent files and files named outside a dialog; %s = the file
   const char* recentFileMissing;
   const char* droppedFileUnknown;

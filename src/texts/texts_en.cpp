@@ -561,6 +561,9 @@ const Texts kEnglishTexts{
     .elfNoLoadableSegment =
         "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
         "it was before!",
+    .elfReaderLeftOut =
+        "ELF file \"%s\": this build of the program reads no ELF files. Nothing is loaded, the "
+        "buffer is as it was before!",
     .recentFileMissing = "File \"%s\" is no longer there; it has been taken off the recent files.",
     .droppedFileUnknown =
         "File \"%s\" is neither an object file (.hex, .s19, .s37, .mot, .bin, .elf, "

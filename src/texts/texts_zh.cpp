@@ -521,6 +521,9 @@ const Texts kChineseTexts{
     .elfNoLoadableSegment =
         "ELF文件 \"%s\" 中没有含数据的可加载段："
         "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfReaderLeftOut =
+        "ELF文件 \"%s\"：此版本的程序不能读取ELF文件。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
     .recentFileMissing = "文件 \"%s\" 已不存在，已从最近使用的文件中移除。",
     .droppedFileUnknown =
         "文件 \"%s\" 既不是目标文件（.hex、.s19、.s37、.mot、.bin、.elf、.axf），"

@@ -241,7 +241,7 @@ class DriverFiles : public ::testing::Test {
  protected:
   DriverFiles() {
     std::filesystem::create_directories(dir.path() / "VelmorDRVs");
-    s->app.programDir = dir.path().string() + "/";
+    s->app.programDir = dir.path().string() + test::kSeparator;
     s->chip.chipName = "ML630Q464";
     std::filesystem::current_path(dir.path());
   }
