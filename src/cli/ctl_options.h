@@ -35,6 +35,7 @@ enum ExitStatus : int {
   kExitUsage = 2,
   kExitTooFew = 3,
   kExitInterrupted = 4,
+  kExitUnrecorded = 5,
 };
 
 // The settings panel's controls a flag sets; unset ones keep the panel's defaults.

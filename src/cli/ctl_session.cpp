@@ -580,6 +580,12 @@ void Session::Watch() {
     const bool rowKept = c.attempt.operation == ChipOperation::None && !c.attempt.message.empty();
     // The run's own last words: an off-line start's reports may have come since.
     const std::string& ending = c.outcomeText.empty() ? steps_[track.channel] : c.outcomeText;
+    // Its last line is where the run ended (its bar full), not a later report of the same
+    // programmer.
+    if (!c.outcomeText.empty()) {
+      r.step = c.outcomeText;
+      r.percent = 100;
+    }
     r.message = r.failed && rowKept ? c.attempt.message : ending;
     if (r.failed) {
       if (!host_.question(track.channel).empty()) {
@@ -717,6 +723,13 @@ void Session::Finish(int status) {
   // As at the window's close: the blocks given up, the rows left given a last chance.
   if (line_) StopLineLink(*station_, *line_);
   if (status == kExitPassed && station_->app.logNotWritten) status = kExitFailed;
+  // A chip without its row is no clean result, whatever the chip did: a script must see it.
+  const RecordState& record = station_->record;
+  const uint64_t lacking = record.missing + (record.queued - std::min(record.queued, record.done));
+  if (lacking > 0) {
+    Error(Format(t_.ctlRecordLacks, {lacking}));
+    if (status == kExitPassed || status == kExitFailed) status = kExitUnrecorded;
+  }
   reporter_->End();
   QCoreApplication::exit(status);
 }

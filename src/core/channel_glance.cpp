@@ -23,11 +23,14 @@ void RefreshTotals(Station& s) {
   if (HoldForRecord(s, s.record.totalsHeld)) return;
   const ChipTally job = JobTotal(s);
   const ChipTally all = SessionTotal(s);
+  // Rows the record lacks are said where the counts are, not only in one line of the list; the
+  // warning takes the session's place (each bar still shows its session) so the line stays whole.
   std::string caption =
-      Format(s.texts.glanceTotals, {job.passed, job.failed, YieldText(s.texts, job), all.passed,
-                                    all.failed, YieldText(s.texts, all)});
-  // Rows the record lacks are said where the counts are, not only in one line of the list.
-  if (s.record.missing > 0) caption += Format(s.texts.glanceRowsMissing, {s.record.missing});
+      s.record.missing > 0
+          ? Format(s.texts.glanceTotalsJob, {job.passed, job.failed, YieldText(s.texts, job)}) +
+                Format(s.texts.glanceRowsMissing, {s.record.missing})
+          : Format(s.texts.glanceTotals, {job.passed, job.failed, YieldText(s.texts, job),
+                                          all.passed, all.failed, YieldText(s.texts, all)});
   s.window["LabelTotals"].caption = std::move(caption);
 }
 
@@ -189,8 +192,13 @@ void RefreshGaugeCaption(Station& s, int k) {
     caption += "  ";
     caption += piece;
   };
-  if (c.port) add(c.port->Name());
-  add(c.firmwareVersion);
+  // While rows are not kept the warning takes the room of the port and firmware, so that no bar
+  // cuts it off.
+  const bool unrecorded = s.record.unavailable || s.record.failing;
+  if (!unrecorded) {
+    if (c.port) add(c.port->Name());
+    add(c.firmwareVersion);
+  }
   if (g.outcome == RunOutcome::NotConnected) {
     add(t.glanceNotConnected);
   } else if (g.outcome != RunOutcome::None) {
@@ -198,7 +206,7 @@ void RefreshGaugeCaption(Station& s, int k) {
   } else {
     add(GaugeStepText(t, g.step));
   }
-  if (s.record.unavailable || s.record.failing) add(t.glanceUnrecorded);
+  if (unrecorded) add(t.glanceUnrecorded);
   std::string tally = Format(t.glanceTally, {c.job.passed, c.job.failed, YieldText(t, c.job),
                                              c.sinceStart.passed, c.sinceStart.failed});
   if (caption == g.caption && tally == g.tally) return;

@@ -301,6 +301,7 @@ struct Texts {
   const char* glanceTally;
   // %d passed, %d failed, %s yield of the job; the same since the start
   const char* glanceTotals;
+  const char* glanceTotalsJob;    // the totals line's job part, when the record lacks rows
   const char* glanceUnrecorded;   // on a bar while chips get no row in the record
   const char* glanceRowsMissing;  // after the totals: %d rows the record lacks
   const char* recordViewMenu;
@@ -329,6 +330,7 @@ struct Texts {
   const char* ctlDescription;     // the program's purpose, first in --help
   const char* ctlCommandList;     // the subcommands, in --help
   const char* ctlExitStatusHelp;  // the exit-status table, last in --help
+  const char* ctlRecordLacks;     // %d rows of this run that are not in the record
   const char* ctlArgCommand;      // the positional arguments in --help
   const char* ctlHelpChip;
   const char* ctlHelpProject;

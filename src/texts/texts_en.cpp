@@ -375,6 +375,7 @@ const Texts kEnglishTexts{
     .glanceNoYield = "—",
     .glanceTally = "Job %d OK %d NG %s | Session %d/%d",
     .glanceTotals = "All channels   Job: %d OK, %d NG, yield %s   Session: %d OK, %d NG, yield %s",
+    .glanceTotalsJob = "All channels   Job: %d OK, %d NG, yield %s",
     .glanceUnrecorded = "NOT RECORDED",
     .glanceRowsMissing = "   Record lacks %d row(s)!",
     .recordViewMenu = "Production Record...",
@@ -421,7 +422,11 @@ const Texts kEnglishTexts{
         "  1  at least one channel failed\n"
         "  2  bad usage, or a file that does not load\n"
         "  3  fewer programmers answered than expected\n"
-        "  4  interrupted (SIGINT or SIGTERM): ports closed and the log written",
+        "  4  interrupted (SIGINT or SIGTERM): ports closed and the log written\n"
+        "  5  the production record lacks rows of this run (how many on standard error)",
+    .ctlRecordLacks =
+        "The production record lacks %d row(s) of this run: those chips were "
+        "programmed but are not recorded.",
     .ctlArgCommand = "Subcommand, then its arguments.",
     .ctlHelpChip = "Chip name as the chip dialog lists it (ML630Q464 ...).",
     .ctlHelpProject = "Project file (.pmw): chip, image and settings.",

@@ -351,6 +351,7 @@ const Texts kChineseTexts{
     .glanceNoYield = "—",
     .glanceTally = "本批 良%d 不良%d %s | 累计 %d/%d",
     .glanceTotals = "全部通道   本批：良品 %d，不良 %d，良率 %s   累计：良品 %d，不良 %d，良率 %s",
+    .glanceTotalsJob = "全部通道   本批：良品 %d，不良 %d，良率 %s",
     .glanceUnrecorded = "未记录",
     .glanceRowsMissing = "   记录缺少%d行！",
     .recordViewMenu = "生产记录...",
@@ -396,7 +397,9 @@ const Texts kChineseTexts{
         "  1  至少一个通道失败\n"
         "  2  用法错误，或文件无法加载\n"
         "  3  应答的编程器少于预期\n"
-        "  4  被中断（SIGINT或SIGTERM）：端口已关闭，日志已写入",
+        "  4  被中断（SIGINT或SIGTERM）：端口已关闭，日志已写入\n"
+        "  5  生产记录缺少本次运行的记录行（数量见标准错误输出）",
+    .ctlRecordLacks = "生产记录缺少本次运行的%d行：这些芯片已编程，但没有记录。",
     .ctlArgCommand = "子命令及其参数。",
     .ctlHelpChip = "芯片型号，与芯片选择对话框中一致（ML630Q464 ...）。",
     .ctlHelpProject = "工程文件（.pmw）：芯片、映像和设置。",

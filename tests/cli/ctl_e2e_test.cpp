@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -122,6 +124,7 @@ class CtlLine : public ::testing::Test {
     env.insert("HOME", QString::fromStdString(home.string()));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    if (childModifier) p.setChildProcessModifier(childModifier);
     p.start(QString::fromStdString((prog / "dravonctl").string()), arguments);
   }
   Outcome Ctl(const QStringList& arguments, int waitMs = 60000) {
@@ -148,6 +151,7 @@ class CtlLine : public ::testing::Test {
   dravon::test::TempDir dir;
   fs::path prog, home, dump;
   QProcess sim;
+  std::function<void()> childModifier;  // run in dravonctl's process before it starts
 };
 
 TEST_F(CtlLine, AutoOnFourUnitsPassesAndTheChipsHoldTheImage) {
@@ -204,7 +208,10 @@ TEST_F(CtlLine, AVerdictWaitsForItsRow) {
   const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex)});
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  EXPECT_EQ(r.status, 0) << r.err;
+  // The record stayed locked to the end: the chips passed, but their rows are not in it.
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_NE(r.err.find("The production record lacks 2 row(s) of this run"), std::string::npos)
+      << r.err;
   EXPECT_EQ(Count(r.out, "Chip programming Successed!  100%  PASS"), 2) << r.out;
   EXPECT_EQ(Count(r.out, "PASS"), 2) << r.out;
   EXPECT_NE(r.out.find("2 of 2 channel(s) passed."), std::string::npos) << r.out;
@@ -341,6 +348,49 @@ TEST_F(CtlLine, UnitsWithoutEchoAreUpgradedProgrammedAndGetTheirJob) {
     for (size_t i = 0; i < 6000; ++i)
       ASSERT_EQ(static_cast<uint8_t>(chip[i]), PatternByte(i)) << "unit " << u << " byte " << i;
   }
+}
+
+// A disk that fills during a run: every chip passes, but rows the record could not keep make
+// no clean exit, and dravonctl says how many.
+TEST_F(CtlLine, RowsTheRecordCouldNotKeepAreNoCleanPass) {
+  StartSim(4);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const QStringList autoRun{"auto", "--chip", "ML630Q464", QString::fromStdString(hex)};
+  ASSERT_EQ(Ctl(autoRun).status, 0);
+  // dravonctl may grow no file past kLimit; the record's write-ahead log is filled to where no
+  // page more fits and held there by a reader, so no row of the next run can be written.
+  constexpr uintmax_t kLimit = 40 * 1024;
+  constexpr uintmax_t kFrame = 4096 + 24;
+  const fs::path db = prog / "DravonRecord.db";
+  const fs::path wal = prog / "DravonRecord.db-wal";
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "PRAGMA wal_autocheckpoint=0; CREATE TABLE filler(b BLOB)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  while (!fs::exists(wal) || fs::file_size(wal) + kFrame <= kLimit) {
+    ASSERT_EQ(sqlite3_exec(reader, "INSERT INTO filler VALUES (zeroblob(3000))", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+  }
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM filler", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  childModifier = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kLimit, kLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  const Outcome r = Ctl(autoRun);
+  childModifier = nullptr;
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  EXPECT_EQ(r.status, 5) << r.out << r.err;
+  EXPECT_NE(r.out.find("4 of 4 channel(s) passed."), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("The production record lacks 4 row(s) of this run"), std::string::npos)
+      << r.err;
+  // What the record holds is the first run's four chips.
+  const Outcome csv = Ctl({"export"});
+  EXPECT_EQ(Count(csv.out, "\r\n"), 5) << csv.out << csv.err;
 }
 
 // A programmer that refused its firmware blocks gets no job and no off-line start; the other

@@ -17,6 +17,7 @@
 #include "chips/families.h"
 #include "core/channel_glance.h"
 #include "core/format.h"
+#include "core/production.h"
 #include "images/checksums.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
@@ -122,6 +123,51 @@ TEST_P(GlanceLine, BarsNameTheirProgrammerStepAndOutcomeWithTheCounts) {
             Format(t.glanceTotals, {8, 2, "80.0%", 8, 2, "80.0%"}));
   ExpectNothingCut();
   Shot("after");
+}
+
+// A record that cannot be written is said where the operator looks: every bar says its chip is
+// not recorded, and the totals line says how many rows the record lacks, whole in both editions.
+class UnwritableRecord final : public ImmediateSink {
+ public:
+  int64_t NowUs() override { return 0; }
+  bool AddAttempt(const ChipAttempt&, std::string& error) override {
+    error = "disk I/O error";
+    return false;
+  }
+  bool AddOfflineReport(const OfflineReport&, std::string& error) override {
+    error = "disk I/O error";
+    return false;
+  }
+};
+
+TEST_P(GlanceLine, AnUnwritableRecordIsSaidOnEveryBarAndTheTotals) {
+  const Texts& t = *GetParam();
+  station->record.sink = std::make_unique<UnwritableRecord>();
+  QTimer abort;
+  QObject::connect(&abort, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (QAbstractButton* b = box->button(QMessageBox::Abort)) b->click();
+    }
+  });
+  abort.start(20);
+  window->findChild<QToolButton*>("AutoSpdBtn")->click();
+  ASSERT_TRUE(RunFor(60000, [this] {
+    return std::all_of(station->channels.begin(), station->channels.end(),
+                       [](const Channel& c) { return c.gauge.outcome != RunOutcome::None; });
+  }));
+  window->Repaint();
+  for (int k = 0; k < kChannelCount; ++k) {
+    const bool failed = k == 2 || k == 6;
+    EXPECT_EQ(Bar(k)->caption(), QStringLiteral("%1  %2  %3")
+                                     .arg(QString::fromUtf8(Format(t.glanceChannel, {k + 1})),
+                                          QString::fromUtf8(failed ? t.glanceFail : t.glancePass),
+                                          QString::fromUtf8(t.glanceUnrecorded)))
+        << k;
+  }
+  EXPECT_EQ(window->findChild<QLabel*>("LabelTotals")->text().toStdString(),
+            Format(t.glanceTotalsJob, {8, 2, "80.0%"}) + Format(t.glanceRowsMissing, {10}));
+  ExpectNothingCut();
+  Shot("unrecorded");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, GlanceLine, ::testing::Values(&kEnglishTexts, &kChineseTexts),

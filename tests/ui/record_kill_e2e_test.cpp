@@ -93,20 +93,26 @@ TEST(RecordKillEndToEnd, EveryChipShownInTheJournalHasItsRow) {
     after.afterId = lastReport;
     std::vector<OfflineRow> reports;
     ASSERT_TRUE(record->QueryOffline(after, reports, error)) << error;
+    // Each chip once: a channel's count of chips grows with every row of the run.
+    std::array<int64_t, kChannelCount> counted;
+    counted.fill(-1);
     for (const OfflineRow& r : reports) {
       lastReport = r.id;
       ++kept.chips[r.channel - 1];
+      const int64_t n = int64_t{r.okCount} + r.ngCount;
+      EXPECT_GT(n, counted[r.channel - 1]) << "a chip recorded twice on C" << r.channel;
+      counted[r.channel - 1] = n;
     }
     record.reset();
 
-    // A row is kept before its line is shown, so a kill between the two leaves at most one row
-    // more than lines on a channel, never a line without its row.
+    // A row is kept before its line is shown, so a kill between the two leaves rows without
+    // their lines (as many as were committed before the loop heard of it), never a line
+    // without its row.
     for (int k = 0; k < kChannelCount; ++k) {
       SCOPED_TRACE("channel " + std::to_string(k + 1));
       EXPECT_GE(kept.downloads[k], shown.downloads[k]);
       EXPECT_LE(kept.downloads[k], shown.downloads[k] + 1);
       EXPECT_GE(kept.chips[k], shown.chips[k]);
-      EXPECT_LE(kept.chips[k], shown.chips[k] + 1);
       chipsSeen += shown.chips[k];
     }
     killedWithRows += !attempts.empty() || !reports.empty();
