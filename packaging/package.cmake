@@ -37,7 +37,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Not found by the library scan: the window system plug-ins and Qt's own Chinese texts.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+# Not found by the library scan: the window system plug-ins and Qt's own Chinese texts. OpenSSL's
+# library (image digests, released jobs' Ed25519 signatures, the engineer's password hash) is
+# named too, so that a package built without the scan still brings it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, libssl3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${DRAVON_PACKAGING}/postinst)
 include(CPack)

@@ -17,6 +17,17 @@
 --
 --   ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS serial_first bigint,
 --     ADD COLUMN IF NOT EXISTS serial_step integer, ADD COLUMN IF NOT EXISTS serial_count bigint;
+--
+-- and one set up before rows named their released job and operator gets those columns with:
+--
+--   ALTER TABLE dravon_chip_records ADD COLUMN IF NOT EXISTS release_name text NOT NULL
+--     DEFAULT '', ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',
+--     ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT '';
+--   ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS release_name text NOT NULL
+--     DEFAULT '', ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',
+--     ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT '';
+--
+-- Until then the stations' rows reach it without them (each station's own record keeps them).
 
 BEGIN;
 
@@ -41,7 +52,9 @@ CREATE TABLE dravon_chip_records (
   image_acc32 bigint, image_crc32 bigint, image_sha256 text NOT NULL, serial bigint,
   result_code integer, passed boolean NOT NULL, message text NOT NULL,
   duration_ms bigint NOT NULL, project text NOT NULL,
-  received_at timestamptz NOT NULL DEFAULT now());
+  received_at timestamptz NOT NULL DEFAULT now(),
+  release_name text NOT NULL DEFAULT '', release_digest text NOT NULL DEFAULT '',
+  operator text NOT NULL DEFAULT '');
 CREATE INDEX dravon_chip_records_station ON dravon_chip_records (station, local_id);
 CREATE INDEX dravon_chip_records_at ON dravon_chip_records (at_us);
 CREATE INDEX dravon_chip_records_serial ON dravon_chip_records (serial);
@@ -54,7 +67,9 @@ CREATE TABLE dravon_offline_reports (
   result_code integer NOT NULL, passed boolean NOT NULL, ok_count integer NOT NULL,
   ng_count integer NOT NULL, message text NOT NULL,
   received_at timestamptz NOT NULL DEFAULT now(),
-  serial_first bigint, serial_step integer, serial_count bigint);
+  serial_first bigint, serial_step integer, serial_count bigint,
+  release_name text NOT NULL DEFAULT '', release_digest text NOT NULL DEFAULT '',
+  operator text NOT NULL DEFAULT '');
 CREATE TABLE dravon_serial_products (
   product text PRIMARY KEY, next_serial bigint NOT NULL,
   step integer NOT NULL CHECK (step > 0),

@@ -1,7 +1,8 @@
 # Fails when a file includes a header of a floor above its own. The engine's floors, bottom to
 # top, each one including only itself and the floors below it:
 #
-#   texts -> core -> images, job, chips, link -> operations -> persistence -> app -> ui -> cli
+#   texts -> core -> images, job, chips, link -> operations -> persistence -> release -> app
+#   -> ui -> cli
 #
 # images, job, chips and link share a floor; chips reads object files (flash drivers), the run
 # job freezes images with their digests and its pure builders make the blocks, and link builds
@@ -13,7 +14,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(floors texts core images job chips link operations persistence app ui cli)
+set(floors texts core images job chips link operations persistence release app ui cli)
 set(allowed_texts texts)
 set(allowed_core core texts)
 set(allowed_images images core texts)
@@ -22,9 +23,10 @@ set(allowed_chips chips job images core texts)
 set(allowed_link link chips job images core texts)
 set(allowed_operations operations link chips job images core texts)
 set(allowed_persistence persistence operations link chips job images core texts)
-set(allowed_app app persistence operations link chips job images core texts)
-set(allowed_ui ui app persistence operations link chips job images core texts)
-set(allowed_cli cli ui app persistence operations link chips job images core texts)
+set(allowed_release release persistence operations link chips job images core texts)
+set(allowed_app app release persistence operations link chips job images core texts)
+set(allowed_ui ui app release persistence operations link chips job images core texts)
+set(allowed_cli cli ui app release persistence operations link chips job images core texts)
 
 # The headers the simulator may share, and what they may include in turn.
 set(shared_with_sim link/packet_codec.h link/result_codes.h)

@@ -18,7 +18,7 @@ namespace {
 using ui::FromQt;
 using ui::ToQt;
 
-constexpr std::array<std::pair<const char*, Command>, 11> kCommands{{
+constexpr std::array<std::pair<const char*, Command>, 15> kCommands{{
     {"ports", Command::Ports},
     {"auto", Command::Auto},
     {"blank", Command::Blank},
@@ -30,6 +30,10 @@ constexpr std::array<std::pair<const char*, Command>, 11> kCommands{{
     {"download", Command::Download},
     {"upgrade", Command::Upgrade},
     {"export", Command::Export},
+    {"keygen", Command::Keygen},
+    {"release", Command::Release},
+    {"verify-job", Command::VerifyJob},
+    {"station-password", Command::StationPassword},
 }};
 
 constexpr std::array<std::pair<const char*, ReadWhat>, 6> kReads{{
@@ -56,7 +60,8 @@ std::string Lower(std::string text) {
 
 // The commands that program or check chips need a chip, and those that send an image need one.
 bool NeedsChip(Command c) {
-  return c != Command::Ports && c != Command::Upgrade && c != Command::Export;
+  return c != Command::Ports && c != Command::Upgrade && c != Command::Export &&
+         !IsEngineerCommand(c);
 }
 bool NeedsImage(Command c) {
   return c == Command::Auto || c == Command::Program || c == Command::Verify ||
@@ -64,6 +69,11 @@ bool NeedsImage(Command c) {
 }
 
 }  // namespace
+
+bool IsEngineerCommand(Command c) {
+  return c == Command::Keygen || c == Command::Release || c == Command::VerifyJob ||
+         c == Command::StationPassword;
+}
 
 bool WantsChinese(const QStringList& arguments) {
   return arguments.contains(QStringLiteral("--zh"));
@@ -121,7 +131,13 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   const QCommandLineOption channel("channel", ToQt(t.ctlHelpChannel), "N");
   const QCommandLineOption result("result", ToQt(t.ctlHelpResult), "pass|fail");
   const QCommandLineOption offline("offline", ToQt(t.ctlHelpOffline));
+  const QCommandLineOption key("key", ToQt(t.ctlHelpKey), "FILE");
+  const QCommandLineOption releaseName("name", ToQt(t.ctlHelpName), "TEXT");
+  const QCommandLineOption releaseNote("note", ToQt(t.ctlHelpNote), "TEXT");
+  const QCommandLineOption output(QStringList{"o", "output"}, ToQt(t.ctlHelpOutput), "FILE");
+  const QCommandLineOption operatorName("operator", ToQt(t.ctlHelpOperator), "NAME");
   p.addOptions({db, csv, from, to, channel, result, offline});
+  p.addOptions({key, releaseName, releaseNote, output, operatorName});
   p.addOptions({chip,   project,    offset,         ports,           expect,         json,
                 dir,    voltage,    speed,          dataFlash,       eraseDataFlash, optionBytes,
                 serial, serialStep, serialAddress,  serialBigEndian, address,        length,
@@ -175,6 +191,12 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   o.dir = FromQt(p.value(dir));
   o.chinese = p.isSet(chinese);
   o.start = p.isSet(start);
+  o.key = FromQt(p.value(key));
+  o.nameGiven = p.isSet(releaseName);
+  o.releaseName = FromQt(p.value(releaseName));
+  o.releaseNote = FromQt(p.value(releaseNote));
+  o.operatorGiven = p.isSet(operatorName);
+  o.operatorName = FromQt(p.value(operatorName));
   if (p.isSet(offset)) {
     uint32_t v = 0;
     if (!number(offset, v)) return ParseOutcome::Error;
@@ -306,6 +328,19 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   } else if (o.command == Command::Export && positional.size() > 1) {
     o.outputFile = FromQt(positional[1]);
     next = 2;
+  } else if (o.command == Command::Keygen) {
+    if (positional.size() < 2) return usage(t.ctlKeygenNeedsFile);
+    o.key = FromQt(positional[1]);
+    next = 2;
+  } else if (o.command == Command::Release) {
+    if (positional.size() < 2 || o.key.empty() || !o.nameGiven) return usage(t.ctlReleaseNeeds);
+    o.project = FromQt(positional[1]);
+    o.outputFile = FromQt(p.value(output));
+    next = 2;
+  } else if (o.command == Command::VerifyJob) {
+    if (positional.size() < 2) return usage(t.ctlVerifyNeedsFile);
+    o.project = FromQt(positional[1]);
+    next = 2;
   } else if (NeedsImage(o.command) && positional.size() > 1) {
     o.objectFile = FromQt(positional[1]);
     next = 2;
@@ -313,6 +348,8 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   if (next < positional.size())
     return usage(Format(t.ctlExtraArguments, {FromQt(positional[next])}));
 
+  if (p.isSet(output) && o.command != Command::Release)
+    return usage(Format(t.ctlExtraArguments, {"-o"}));
   if (!o.chip.empty() && !o.project.empty()) return usage(t.ctlChipAndProject);
   if (NeedsChip(o.command) && o.chip.empty() && o.project.empty()) return usage(t.ctlNeedsChip);
   if (NeedsImage(o.command) && o.objectFile.empty() && o.project.empty()) {

@@ -24,6 +24,11 @@ enum class Command : uint8_t {
   Download,
   Upgrade,
   Export,
+  // The engineer's: no programmer is touched.
+  Keygen,
+  Release,
+  VerifyJob,
+  StationPassword,
 };
 
 enum class ReadWhat : uint8_t { Main, Eep, Options, Checksum, Info, Range };
@@ -76,7 +81,18 @@ struct CtlOptions {
   std::optional<int64_t> toUs;
   std::optional<int> channel;
   std::optional<bool> passed;
+  // keygen, release, verify-job: the key, the release's name and note, the output file.
+  std::string key;
+  std::string releaseName;
+  std::string releaseNote;
+  bool nameGiven = false;
+  // The operator recorded in every row (required on a production station).
+  std::string operatorName;
+  bool operatorGiven = false;
 };
+
+// The subcommands that only make or check files: no station start-up, no port.
+bool IsEngineerCommand(Command command);
 
 enum class ParseOutcome : uint8_t { Run, Help, Version, Error };
 

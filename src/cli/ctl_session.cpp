@@ -1,5 +1,7 @@
 #include "cli/ctl_session.h"
 
+#include "cli/ctl_release.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "persistence/log_files.h"
 #include "persistence/production_record.h"
 #include "persistence/project_file.h"
+#include "ui/qt_text.h"
 
 namespace dravon::cli {
 
@@ -83,7 +86,11 @@ std::vector<PortInfo> ListedPorts::SystemPorts() {
 }
 
 Session::Session(const CtlOptions& options, const Texts& texts, std::string programDir)
-    : o_(options), t_(texts), programDir_(std::move(programDir)), enumerator_(options.ports) {
+    : o_(options),
+      t_(texts),
+      programDir_(std::move(programDir)),
+      ownDir_(ui::FromQt(QCoreApplication::applicationDirPath())),
+      enumerator_(options.ports) {
   Platform platform{host_, clock_, random_, enumerator_, {}};
   for (int k = 0; k < kChannelCount; ++k)
     platform.ports[k] = &ports_[k];
@@ -127,6 +134,15 @@ std::optional<int> Session::Start() {
   // Any vendor's chip can be named, as with --all-vendors in the window.
   s.app.allVendors = 1;
   if (o_.command == Command::Export) return Export();
+  if (IsEngineerCommand(o_.command)) return RunEngineerCommand(o_, s, ownDir_);
+  // A production station refuses anything but its released jobs before any port is opened.
+  GateOutcome gate = ProductionGate(o_, t_, ownDir_);
+  if (!gate.refusal.empty()) {
+    Error(gate.refusal);
+    return gate.status;
+  }
+  release_ = std::move(gate.release);
+  if (o_.operatorGiven) s.app.operatorName = o_.operatorName;
   FormShow(s, programDir_);
   // A run killed before it closes leaves its journal; the next start makes its log from it.
   StartLogJournal(s);
@@ -218,7 +234,13 @@ bool Session::SelectChip() {
 
 bool Session::LoadInputs() {
   Station& s = *station_;
-  if (!o_.project.empty()) {
+  if (release_) {
+    const Verdict taken = TakeReleasedJob(s, *release_);
+    if (!taken) {
+      Error(taken.message);
+      return false;
+    }
+  } else if (!o_.project.empty()) {
     std::error_code e;
     if (!std::filesystem::exists(Utf8Path(o_.project), e)) {
       Error(Format(t_.projectFileNotFound, {o_.project}));
@@ -488,6 +510,10 @@ void Session::StartCommand() {
       break;
     case Command::Ports:
     case Command::Export:
+    case Command::Keygen:
+    case Command::Release:
+    case Command::VerifyJob:
+    case Command::StationPassword:
       break;
   }
   const auto now = std::chrono::steady_clock::now();

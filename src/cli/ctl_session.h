@@ -17,6 +17,7 @@
 #include "cli/ctl_options.h"
 #include "cli/ctl_report.h"
 #include "core/station.h"
+#include "release/release.h"
 #include "ui/engine_timers.h"
 #include "ui/qt_ports.h"
 #include "ui/qt_serial_port.h"
@@ -84,6 +85,10 @@ class Session final : public QObject {
   const CtlOptions& o_;
   const Texts& t_;
   std::string programDir_;
+  // The folder of the program itself, where a production station keeps its file.
+  std::string ownDir_;
+  // The released job the command runs (checked before any port was opened).
+  std::optional<OpenedRelease> release_;
   CtlHost host_;
   SystemClock clock_;
   SystemRandom random_;

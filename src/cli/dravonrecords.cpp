@@ -41,6 +41,8 @@ constexpr char kUsage[] =
     "  --channel N        channel 1..10\n"
     "  --result R         pass or fail\n"
     "  --serial N         serial number, decimal or 0x hex\n"
+    "  --operator NAME    the rows of this operator (name or badge number, exactly)\n"
+    "  --release R        the rows of the released job named R, or of SHA-256 digest R\n"
     "  --offline          the programmers' off-line status reports instead of chip attempts\n"
     "  --summary          chips passed and failed and the yield per station and channel\n"
     "  --server [CONN]    read the whole line from the line server: CONN is a libpq\n"
@@ -207,6 +209,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--result") {
       if (!value(v) || (v != "pass" && v != "fail")) return Usage("--result takes pass or fail");
       filter.passed = v == "pass";
+    } else if (arg == "--operator") {
+      if (!value(filter.operatorName) || filter.operatorName.empty())
+        return Usage("--operator needs a name");
+    } else if (arg == "--release") {
+      if (!value(filter.release) || filter.release.empty())
+        return Usage("--release needs a release name or digest");
     } else if (arg == "--serial") {
       if (!value(v)) return Usage("--serial needs a number");
       const auto n = ParseNumber(v, 0xFFFFFFFFu);

@@ -176,6 +176,9 @@ void CountChip(Station& s, int k, bool passed) {
 
 void ResetJobTally(Station& s) {
   ++s.app.jobNumber;
+  // Whatever was loaded is no longer the released job (opening one names it afterwards).
+  s.app.releaseName.clear();
+  s.app.releaseDigest.clear();
   for (Channel& c : s.channels)
     c.job = ChipTally{};
   RefreshGlance(s);

@@ -37,7 +37,10 @@ struct ChipAttempt {
   std::string programmer;  // the identity text the programmer answered the search with
   std::string firmware;    // its firmware version, from that identity
   std::string chip;
-  std::string project;  // the project file the job came from, "" when none was loaded
+  std::string project;        // the project file the job came from, "" when none was loaded
+  std::string releaseName;    // the released job it ran, "" for any other job
+  std::string releaseDigest;  // the SHA-256 of the released job's file
+  std::string operatorName;   // who ran it, "" when no one was named
   // The main image as loaded, without any serial number: the digests are those of the whole
   // programmed range, the same for every chip of the job; a chip's own bytes are these plus
   // its serial number at the job's address.
@@ -66,6 +69,11 @@ struct OfflineReport {
   int32_t okCount = 0;
   int32_t ngCount = 0;
   std::string message;
+  // The released job this station last downloaded into the programmer ("" when none, or the
+  // programmer's own chips of another job) and the operator at the station when it came.
+  std::string releaseName;
+  std::string releaseDigest;
+  std::string operatorName;
   // The serial numbers the programmer's downloaded plan gives (set: known to this station).
   bool hasPlan = false;
   uint32_t planFirst = 0;

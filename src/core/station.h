@@ -238,6 +238,11 @@ struct AppState {
   uint8_t upgradePending = 0;
   uint8_t firmwareValid = 0;
   std::string projectPath;
+  // The released job now loaded (its name and the SHA-256 of its file; empty for any other job)
+  // and the operator at the station: a click's run job carries them, and every row names them.
+  std::string releaseName;
+  std::string releaseDigest;
+  std::string operatorName;
   std::string modeArg;
   uint8_t optionEdited = 0;
   // The operator already agreed to leave while programmers were working.

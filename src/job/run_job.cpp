@@ -70,6 +70,9 @@ std::shared_ptr<const RunJob> FreezeRunJob(const Station& s, const JobSettings& 
   job->driverSizePlusOne = s.flashDriver.sizePlusOne;
   job->imageName = s.mainImage.fileName;
   job->projectPath = s.app.projectPath;
+  job->releaseName = s.app.releaseName;
+  job->releaseDigest = s.app.releaseDigest;
+  job->operatorName = s.app.operatorName;
   job->imageLoaded = s.app.fileLoaded != 0;
   job->channelCount = s.app.channelCount;
   if (withDigest && job->imageLoaded) {

@@ -62,6 +62,10 @@ struct RunJob {
   uint16_t driverSizePlusOne = 0;
   std::string imageName;  // the main image's file name
   std::string projectPath;
+  // The released job this is (empty for any other job) and the operator who clicked.
+  std::string releaseName;
+  std::string releaseDigest;
+  std::string operatorName;
   bool imageLoaded = false;
   // The serial-number plan: the programmers of the click number every channelCount-th chip.
   uint8_t channelCount = 1;

@@ -68,6 +68,9 @@ void BeginJob(Station& s, ChipOperation operation, const RunJob& run) {
   job.operation = operation;
   job.chip = run.chip.chipName;
   job.project = run.projectPath;
+  job.releaseName = run.releaseName;
+  job.releaseDigest = run.releaseDigest;
+  job.operatorName = run.operatorName;
   if (!OperationUsesImage(operation) || !run.imageLoaded || !run.hasDigest) return;
   // The bytes a chip of this job is given: the used main range, then the data flash when the
   // job programs it.
@@ -126,6 +129,11 @@ void RecordOfflineReport(Station& s, int k, uint8_t code, bool passed, std::stri
   r.okCount = c.okCount;
   r.ngCount = c.ngCount;
   r.message = std::string(message);
+  if (c.runJob) {
+    r.releaseName = c.runJob->releaseName;
+    r.releaseDigest = c.runJob->releaseDigest;
+  }
+  r.operatorName = s.app.operatorName;
   r.hasPlan = c.offlinePlan.set;
   r.planFirst = c.offlinePlan.first;
   r.planStep = c.offlinePlan.step;

@@ -25,12 +25,13 @@ constexpr char kCreateLineTables[] =
 constexpr char kReadAttempts[] =
     "SELECT id, uid, station, id, at_us, time_utc, time_local, channel, port, programmer,"
     " firmware, operation, chip, image, image_acc32, image_crc32, image_sha256, serial,"
-    " result_code, passed, message, duration_ms, project"
+    " result_code, passed, message, duration_ms, project, release_name, release_digest, operator"
     " FROM chip_attempt WHERE id > ?1 ORDER BY id LIMIT ?2";
 constexpr char kReadOffline[] =
     "SELECT id, uid, station, id, at_us, time_utc, time_local, channel, port, programmer,"
     " firmware, result_code, passed, ok_count, ng_count, message, serial_first, serial_step,"
-    " serial_count FROM offline_report WHERE id > ?1 ORDER BY id LIMIT ?2";
+    " serial_count, release_name, release_digest, operator FROM offline_report WHERE id > ?1 ORDER "
+    "BY id LIMIT ?2";
 
 class Statement {
  public:

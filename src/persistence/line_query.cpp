@@ -20,7 +20,33 @@ std::string Where(const LineFilter& f, std::vector<PgValue>& params, bool withSe
   if (f.record.passed) add("passed =", *f.record.passed ? "true" : "false");
   if (withSerial && f.record.serial) add("serial =", std::to_string(*f.record.serial));
   if (!f.station.empty()) add("station =", f.station);
+  if (!f.record.operatorName.empty()) add("operator =", f.record.operatorName);
+  if (!f.record.release.empty()) {
+    params.emplace_back(f.record.release);
+    const std::string n = std::to_string(params.size());
+    sql += " AND (release_name = $" + n + " OR release_digest = $" + n + ")";
+  }
   return sql;
+}
+
+// Tables set up before rows named their release and operator read as empty there; a filter on
+// them then lets nothing through.
+bool ReleaseColumns(LineServer& server, const char* table, std::string& columns,
+                    std::string& error) {
+  std::vector<PgRow> got;
+  if (!server.Exec("SELECT count(*) FROM information_schema.columns WHERE table_schema ="
+                   " current_schema() AND table_name = $1 AND column_name = 'operator'",
+                   {std::string(table)}, &got, error) ||
+      got.empty())
+    return false;
+  const bool has = got[0][0] && *got[0][0] != "0";
+  columns = has ? ", release_name, release_digest, operator"
+                : ", '' AS release_name, '' AS release_digest, '' AS operator";
+  return true;
+}
+
+bool FilterNeedsRelease(const LineFilter& f) {
+  return !f.record.operatorName.empty() || !f.record.release.empty();
 }
 
 // Values of the server's own columns; anything else is a damaged row, said as such.
@@ -76,19 +102,23 @@ std::string JsonText(const std::string& text) {
 bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<RecordRow>& rows,
                    std::string& error) {
   std::vector<PgValue> params;
+  std::string release;
+  if (!ReleaseColumns(server, "dravon_chip_records", release, error)) return false;
+  rows.clear();
+  if (release[2] == '\'' && FilterNeedsRelease(filter)) return true;
   const std::string sql =
       "SELECT local_id, uid, at_us, time_utc, time_local, station, channel, port, programmer,"
       " firmware, operation, chip, image, image_acc32, image_crc32, image_sha256, serial,"
-      " result_code, passed, message, duration_ms, project FROM dravon_chip_records" +
-      Where(filter, params, true) + " ORDER BY at_us, station, local_id";
+      " result_code, passed, message, duration_ms, project" +
+      release + " FROM dravon_chip_records" + Where(filter, params, true) +
+      " ORDER BY at_us, station, local_id";
   std::vector<PgRow> got;
   if (!server.Exec(sql.c_str(), params, &got, error)) return false;
-  rows.clear();
   rows.reserve(got.size());
   for (const PgRow& g : got) {
     RecordRow r;
     int64_t channel = 0, code = 0;
-    bool ok = g.size() == 22 && Int(g[0], r.id) && Int(g[2], r.atUs) && Int(g[6], channel) &&
+    bool ok = g.size() == 25 && Int(g[0], r.id) && Int(g[2], r.atUs) && Int(g[6], channel) &&
               OptionalU32(g[13], r.acc32) && OptionalU32(g[14], r.crc32) &&
               OptionalU32(g[16], r.serial) && Int(g[20], r.durationMs);
     if (ok && g[17]) {
@@ -115,6 +145,9 @@ bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<Rec
     r.passed = g[18] == "t";
     r.message = Text(g[19]);
     r.project = Text(g[21]);
+    r.releaseName = Text(g[22]);
+    r.releaseDigest = Text(g[23]);
+    r.operatorName = Text(g[24]);
     rows.push_back(std::move(r));
   }
   return true;
@@ -123,17 +156,21 @@ bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<Rec
 bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<OfflineRow>& rows,
                       std::string& error) {
   std::vector<PgValue> params;
+  std::string release;
+  if (!ReleaseColumns(server, "dravon_offline_reports", release, error)) return false;
+  rows.clear();
+  if (release[2] == '\'' && FilterNeedsRelease(filter)) return true;
   const std::string sql =
       "SELECT local_id, uid, at_us, time_utc, time_local, station, channel, port, programmer,"
-      " firmware, result_code, passed, ok_count, ng_count, message FROM dravon_offline_reports" +
-      Where(filter, params, false) + " ORDER BY at_us, station, local_id";
+      " firmware, result_code, passed, ok_count, ng_count, message" +
+      release + " FROM dravon_offline_reports" + Where(filter, params, false) +
+      " ORDER BY at_us, station, local_id";
   std::vector<PgRow> got;
   if (!server.Exec(sql.c_str(), params, &got, error)) return false;
-  rows.clear();
   for (const PgRow& g : got) {
     OfflineRow r;
     int64_t channel = 0, code = 0, ok = 0, ng = 0;
-    if (g.size() != 15 || !Int(g[0], r.id) || !Int(g[2], r.atUs) || !Int(g[6], channel) ||
+    if (g.size() != 18 || !Int(g[0], r.id) || !Int(g[2], r.atUs) || !Int(g[6], channel) ||
         !Int(g[10], code) || !Int(g[12], ok) || !Int(g[13], ng)) {
       error = "the line server holds a damaged off-line report";
       return false;
@@ -151,6 +188,9 @@ bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<
     r.okCount = static_cast<int32_t>(ok);
     r.ngCount = static_cast<int32_t>(ng);
     r.message = Text(g[14]);
+    r.releaseName = Text(g[15]);
+    r.releaseDigest = Text(g[16]);
+    r.operatorName = Text(g[17]);
     rows.push_back(std::move(r));
   }
   return true;
@@ -159,6 +199,12 @@ bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<
 bool QueryLineYield(LineServer& server, const LineFilter& filter, std::vector<YieldRow>& rows,
                     std::string& error) {
   std::vector<PgValue> params;
+  rows.clear();
+  if (FilterNeedsRelease(filter)) {
+    std::string release;
+    if (!ReleaseColumns(server, "dravon_chip_records", release, error)) return false;
+    if (release[2] == '\'') return true;
+  }
   const std::string sql =
       "SELECT station, channel, count(*) FILTER (WHERE passed), count(*) FILTER (WHERE NOT passed)"
       " FROM dravon_chip_records" +

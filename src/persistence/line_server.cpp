@@ -16,15 +16,17 @@
 namespace dravon {
 
 const char* const kServerChipColumns[] = {
-    "uid",     "station",     "local_id",    "at_us",        "time_utc",  "time_local",
-    "channel", "port",        "programmer",  "firmware",     "operation", "chip",
-    "image",   "image_acc32", "image_crc32", "image_sha256", "serial",    "result_code",
-    "passed",  "message",     "duration_ms", "project"};
+    "uid",          "station", "local_id",     "at_us",          "time_utc",
+    "time_local",   "channel", "port",         "programmer",     "firmware",
+    "operation",    "chip",    "image",        "image_acc32",    "image_crc32",
+    "image_sha256", "serial",  "result_code",  "passed",         "message",
+    "duration_ms",  "project", "release_name", "release_digest", "operator"};
 const int kServerChipColumnCount = static_cast<int>(std::size(kServerChipColumns));
 const char* const kServerOfflineColumns[] = {
-    "uid",      "station",  "local_id",   "at_us",        "time_utc",    "time_local",
-    "channel",  "port",     "programmer", "firmware",     "result_code", "passed",
-    "ok_count", "ng_count", "message",    "serial_first", "serial_step", "serial_count"};
+    "uid",          "station",        "local_id",   "at_us",        "time_utc",    "time_local",
+    "channel",      "port",           "programmer", "firmware",     "result_code", "passed",
+    "ok_count",     "ng_count",       "message",    "serial_first", "serial_step", "serial_count",
+    "release_name", "release_digest", "operator"};
 const int kServerOfflineColumnCount = static_cast<int>(std::size(kServerOfflineColumns));
 
 namespace {
@@ -45,7 +47,9 @@ constexpr const char* kCreateSchema[] = {
     " image_acc32 bigint, image_crc32 bigint, image_sha256 text NOT NULL, serial bigint,"
     " result_code integer, passed boolean NOT NULL, message text NOT NULL,"
     " duration_ms bigint NOT NULL, project text NOT NULL,"
-    " received_at timestamptz NOT NULL DEFAULT now())",
+    " received_at timestamptz NOT NULL DEFAULT now(),"
+    " release_name text NOT NULL DEFAULT '', release_digest text NOT NULL DEFAULT '',"
+    " operator text NOT NULL DEFAULT '')",
     "CREATE INDEX dravon_chip_records_station ON dravon_chip_records (station, local_id)",
     "CREATE INDEX dravon_chip_records_at ON dravon_chip_records (at_us)",
     "CREATE INDEX dravon_chip_records_serial ON dravon_chip_records (serial)",
@@ -58,7 +62,9 @@ constexpr const char* kCreateSchema[] = {
     " result_code integer NOT NULL, passed boolean NOT NULL, ok_count integer NOT NULL,"
     " ng_count integer NOT NULL, message text NOT NULL,"
     " received_at timestamptz NOT NULL DEFAULT now(),"
-    " serial_first bigint, serial_step integer, serial_count bigint)",
+    " serial_first bigint, serial_step integer, serial_count bigint,"
+    " release_name text NOT NULL DEFAULT '', release_digest text NOT NULL DEFAULT '',"
+    " operator text NOT NULL DEFAULT '')",
     "CREATE TABLE dravon_serial_products ("
     " product text PRIMARY KEY, next_serial bigint NOT NULL,"
     " step integer NOT NULL CHECK (step > 0),"
@@ -73,6 +79,28 @@ constexpr const char* kCreateSchema[] = {
     " first_serial bigint NOT NULL, count integer NOT NULL CHECK (count >= 0),"
     " given_up_at timestamptz NOT NULL DEFAULT now())",
 };
+
+constexpr const char* kAddReleaseColumns[] = {
+    "ALTER TABLE dravon_chip_records ADD COLUMN IF NOT EXISTS release_name text NOT NULL"
+    " DEFAULT '', ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',"
+    " ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT ''",
+    "ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS release_name text NOT NULL"
+    " DEFAULT '', ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',"
+    " ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT ''"};
+
+// The values of the columns named by index, in that order.
+std::vector<PgRow> Project(const std::vector<PgRow>& rows, const std::vector<int>& keep) {
+  std::vector<PgRow> out;
+  out.reserve(rows.size());
+  for (const PgRow& r : rows) {
+    PgRow row;
+    row.reserve(keep.size());
+    for (const int i : keep)
+      row.push_back(static_cast<size_t>(i) < r.size() ? r[static_cast<size_t>(i)] : PgValue{});
+    out.push_back(std::move(row));
+  }
+  return out;
+}
 
 // libpq's notices (of an existing table, say) would go to standard error.
 void IgnoreNotice(void*, const char*) {}
@@ -398,9 +426,27 @@ bool LineServer::EnsureSchema(std::string& error) {
           return fail("cannot read the line server's tables: " + error);
       }
     }
+    // The same for tables made before rows named their release and operator.
+    if (!Exec("SELECT count(*) FROM information_schema.columns WHERE table_schema ="
+              " current_schema() AND table_name IN ('dravon_chip_records',"
+              " 'dravon_offline_reports') AND column_name = 'operator'",
+              {}, &rows, error) ||
+        rows.empty())
+      return fail("cannot read the line server's tables: " + error);
+    releaseColumns_ = rows[0][0] == "2";
+    if (!releaseColumns_) {
+      std::string ignored;
+      if (Exec("SAVEPOINT release_columns", {}, nullptr, ignored)) {
+        releaseColumns_ = Exec(kAddReleaseColumns[0], {}, nullptr, ignored) &&
+                          Exec(kAddReleaseColumns[1], {}, nullptr, ignored);
+        if (!releaseColumns_ && !Exec("ROLLBACK TO SAVEPOINT release_columns", {}, nullptr, error))
+          return fail("cannot read the line server's tables: " + error);
+      }
+    }
     return Commit(error);
   }
   offlinePlan_ = true;
+  releaseColumns_ = true;
   for (const char* sql : kCreateSchema) {
     if (!Exec(sql, {}, nullptr, error))
       return fail("cannot create the line server's tables: " + error);
@@ -443,21 +489,38 @@ bool LineServer::InsertRows(const char* table, const char* const* columns, int c
   return true;
 }
 
+// Tables an administrator set up before some columns existed, and this role may not add them:
+// the rows go without those columns (the station's own record keeps them).
 bool LineServer::InsertChipRecords(const std::vector<PgRow>& rows, std::string& error) {
-  return InsertRows("dravon_chip_records", kServerChipColumns, kServerChipColumnCount, rows, error);
+  if (releaseColumns_)
+    return InsertRows("dravon_chip_records", kServerChipColumns, kServerChipColumnCount, rows,
+                      error);
+  const int columns = kServerChipColumnCount - 3;
+  std::vector<int> keep(static_cast<size_t>(columns));
+  for (int i = 0; i < columns; ++i)
+    keep[static_cast<size_t>(i)] = i;
+  return InsertRows("dravon_chip_records", kServerChipColumns, columns, Project(rows, keep), error);
 }
 
 bool LineServer::InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error) {
-  if (offlinePlan_) {
+  if (offlinePlan_ && releaseColumns_) {
     return InsertRows("dravon_offline_reports", kServerOfflineColumns, kServerOfflineColumnCount,
                       rows, error);
   }
-  const int columns = kServerOfflineColumnCount - 3;
-  std::vector<PgRow> older;
-  older.reserve(rows.size());
-  for (const PgRow& r : rows)
-    older.emplace_back(r.begin(), r.begin() + std::min<size_t>(r.size(), columns));
-  return InsertRows("dravon_offline_reports", kServerOfflineColumns, columns, older, error);
+  // The first fifteen columns, then the plan's three and the release's three as the table has
+  // them.
+  std::vector<int> keep;
+  for (int i = 0; i < kServerOfflineColumnCount; ++i) {
+    const bool plan = i >= 15 && i < 18;
+    const bool release = i >= 18;
+    if ((plan && !offlinePlan_) || (release && !releaseColumns_)) continue;
+    keep.push_back(i);
+  }
+  std::vector<const char*> names;
+  for (const int i : keep)
+    names.push_back(kServerOfflineColumns[i]);
+  return InsertRows("dravon_offline_reports", names.data(), static_cast<int>(names.size()),
+                    Project(rows, keep), error);
 }
 
 bool LineServer::LeaseBlock(const std::string& product, const std::string& station,

@@ -100,6 +100,8 @@ class LineServer {
   std::string sqlState_;
   bool managed_ = false;     // the administrator's set-up: leases and reports through functions
   bool offlinePlan_ = true;  // the off-line reports' table has the plan's columns
+  // Both tables have the release and operator columns.
+  bool releaseColumns_ = true;
 };
 
 // A refusal for what a row holds (a data exception or a broken constraint): sending the row

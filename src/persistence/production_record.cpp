@@ -45,7 +45,10 @@ constexpr char kCreateSql[] =
     " passed INTEGER NOT NULL,"
     " message TEXT NOT NULL,"
     " duration_ms INTEGER NOT NULL,"
-    " project TEXT NOT NULL);"
+    " project TEXT NOT NULL,"
+    " release_name TEXT NOT NULL DEFAULT '',"
+    " release_digest TEXT NOT NULL DEFAULT '',"
+    " operator TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX chip_attempt_at ON chip_attempt(at_us);"
     "CREATE INDEX chip_attempt_serial ON chip_attempt(serial);"
     "CREATE TABLE offline_report ("
@@ -64,7 +67,10 @@ constexpr char kCreateSql[] =
     " ok_count INTEGER NOT NULL,"
     " ng_count INTEGER NOT NULL,"
     " message TEXT NOT NULL,"
-    " serial_first INTEGER, serial_step INTEGER, serial_count INTEGER);"
+    " serial_first INTEGER, serial_step INTEGER, serial_count INTEGER,"
+    " release_name TEXT NOT NULL DEFAULT '',"
+    " release_digest TEXT NOT NULL DEFAULT '',"
+    " operator TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX offline_report_at ON offline_report(at_us);";
 
 // A record made before off-line reports carried their plan gets its columns; the rows it had
@@ -75,6 +81,21 @@ constexpr char kAddOfflinePlanColumns[] =
     "ALTER TABLE offline_report ADD COLUMN serial_first INTEGER;"
     "ALTER TABLE offline_report ADD COLUMN serial_step INTEGER;"
     "ALTER TABLE offline_report ADD COLUMN serial_count INTEGER;";
+
+// A record made before rows named their release and operator gets those columns; the rows it
+// had read empty there.
+constexpr char kReleaseColumns[] =
+    "SELECT count(*) FROM pragma_table_info('chip_attempt') WHERE name = 'operator'";
+constexpr char kAddReleaseColumns[] =
+    "ALTER TABLE chip_attempt ADD COLUMN release_name TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE chip_attempt ADD COLUMN release_digest TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE chip_attempt ADD COLUMN operator TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE offline_report ADD COLUMN release_name TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE offline_report ADD COLUMN release_digest TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE offline_report ADD COLUMN operator TEXT NOT NULL DEFAULT '';";
+// Read from a record that has them, or as empty texts from an older one opened for reading.
+constexpr char kReleaseSelect[] = ", release_name, release_digest, operator";
+constexpr char kReleaseSelectOld[] = ", '' AS release_name, '' AS release_digest, '' AS operator";
 
 constexpr char kAttemptColumns[] =
     "id, uid, at_us, time_utc, time_local, station, channel, port, programmer, firmware, "
@@ -237,6 +258,8 @@ std::string WhereClause(const RecordFilter& f, bool withSerial) {
   if (withSerial && f.serial) add("serial = ?");
   if (f.afterId) add("id > ?");
   if (withSerial && !f.imagePart.empty()) add("instr(lower(image), ?) > 0");
+  if (!f.operatorName.empty()) add("operator = ?");
+  if (!f.release.empty()) add("(release_name = ? OR release_digest = ?)");
   return where;
 }
 
@@ -258,6 +281,11 @@ void BindFilter(sqlite3_stmt* st, const RecordFilter& f, bool withSerial) {
   if (withSerial && !f.imagePart.empty()) {
     const std::string part = AsciiLower(f.imagePart);
     sqlite3_bind_text(st, i++, part.data(), static_cast<int>(part.size()), SQLITE_TRANSIENT);
+  }
+  if (!f.operatorName.empty()) BindText(st, i++, f.operatorName);
+  if (!f.release.empty()) {
+    BindText(st, i++, f.release);
+    BindText(st, i++, f.release);
   }
 }
 
@@ -465,7 +493,29 @@ std::unique_ptr<ProductionRecord> ProductionRecord::Open(const std::string& path
         return nullptr;
       }
     }
+    int64_t releaseColumns = 0;
+    if (!QueryInt(db, kReleaseColumns, releaseColumns, error)) {
+      error = "cannot set up " + path + ": " + error;
+      return nullptr;
+    }
+    if (releaseColumns == 0) {
+      std::string ignored;
+      if (!Exec(db, "BEGIN IMMEDIATE", error) ||
+          !QueryInt(db, kReleaseColumns, releaseColumns, error) ||
+          (releaseColumns == 0 && !Exec(db, kAddReleaseColumns, error)) ||
+          !Exec(db, "COMMIT", error)) {
+        Exec(db, "ROLLBACK", ignored);
+        error = "cannot set up " + path + ": " + error;
+        return nullptr;
+      }
+    }
   }
+  int64_t releaseColumns = 0;
+  if (!QueryInt(db, kReleaseColumns, releaseColumns, error)) {
+    error = "cannot read " + path + ": " + error;
+    return nullptr;
+  }
+  record->hasReleaseColumns_ = releaseColumns != 0;
   if (!record->Prepare(error)) return nullptr;
   return record;
 }
@@ -482,16 +532,21 @@ ProductionRecord::~ProductionRecord() {
 bool ProductionRecord::Prepare(std::string& error) {
   if (sqlite3_db_readonly(db_, "main") == 1) return true;
   const std::string attempt = std::string("INSERT INTO chip_attempt (") + (kAttemptColumns + 4) +
-                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+                              kReleaseSelect +
+                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
   const std::string offline = std::string("INSERT INTO offline_report (") + (kOfflineColumns + 4) +
-                              ", serial_first, serial_step, serial_count"
-                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+                              ", serial_first, serial_step, serial_count" + kReleaseSelect +
+                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
   if (sqlite3_prepare_v2(db_, attempt.c_str(), -1, &insertAttempt_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, offline.c_str(), -1, &insertOffline_, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot use " + path_);
     return false;
   }
   return true;
+}
+
+const char* ProductionRecord::ReleaseSelect() const {
+  return hasReleaseColumns_ ? kReleaseSelect : kReleaseSelectOld;
 }
 
 int64_t ProductionRecord::NowUs() {
@@ -562,6 +617,9 @@ bool ProductionRecord::InsertAttempt(const ChipAttempt& a, std::string& error) {
   BindText(st, 19, a.message);
   sqlite3_bind_int64(st, 20, a.endedUs > a.startedUs ? (a.endedUs - a.startedUs) / 1000 : 0);
   BindText(st, 21, a.project);
+  BindText(st, 22, a.releaseName);
+  BindText(st, 23, a.releaseDigest);
+  BindText(st, 24, a.operatorName);
   return StepInsert(db_, st, error);
 }
 
@@ -592,6 +650,9 @@ bool ProductionRecord::InsertOffline(const OfflineReport& r, std::string& error)
     sqlite3_bind_int64(st, 16, r.planStep);
     sqlite3_bind_int64(st, 17, r.planCount);
   }
+  BindText(st, 18, r.releaseName);
+  BindText(st, 19, r.releaseDigest);
+  BindText(st, 20, r.operatorName);
   return StepInsert(db_, st, error);
 }
 
@@ -617,8 +678,10 @@ void ReadLeadingColumns(sqlite3_stmt* st, Row& r) {
 
 bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>& rows,
                              std::string& error) {
-  const std::string sql = NewestOnly(filter, std::string("SELECT ") + kAttemptColumns +
-                                                 " FROM chip_attempt" + WhereClause(filter, true));
+  if (!ReleaseFilterReadable(filter)) return true;
+  const std::string sql =
+      NewestOnly(filter, std::string("SELECT ") + kAttemptColumns + ReleaseSelect() +
+                             " FROM chip_attempt" + WhereClause(filter, true));
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot read " + path_);
@@ -641,6 +704,9 @@ bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>&
     r.message = ColumnText(st, 19);
     r.durationMs = sqlite3_column_int64(st, 20);
     r.project = ColumnText(st, 21);
+    r.releaseName = ColumnText(st, 22);
+    r.releaseDigest = ColumnText(st, 23);
+    r.operatorName = ColumnText(st, 24);
     rows.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
@@ -650,9 +716,10 @@ bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>&
 
 bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
                                     std::string& error) {
+  if (!ReleaseFilterReadable(filter)) return true;
   const std::string sql =
-      NewestOnly(filter, std::string("SELECT ") + kOfflineColumns + " FROM offline_report" +
-                             WhereClause(filter, false));
+      NewestOnly(filter, std::string("SELECT ") + kOfflineColumns + ReleaseSelect() +
+                             " FROM offline_report" + WhereClause(filter, false));
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot read " + path_);
@@ -668,6 +735,9 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
     r.okCount = sqlite3_column_int(st, 12);
     r.ngCount = sqlite3_column_int(st, 13);
     r.message = ColumnText(st, 14);
+    r.releaseName = ColumnText(st, 15);
+    r.releaseDigest = ColumnText(st, 16);
+    r.operatorName = ColumnText(st, 17);
     rows.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
@@ -676,6 +746,10 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
 }
 
 bool ProductionRecord::Count(const RecordFilter& filter, int64_t& count, std::string& error) {
+  if (!ReleaseFilterReadable(filter)) {
+    count = 0;
+    return true;
+  }
   const std::string sql = "SELECT count(*) FROM chip_attempt" + WhereClause(filter, true);
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
@@ -770,7 +844,7 @@ bool ParseLocalTime(const std::string& text, bool endOfDay, int64_t& us) {
 std::string CsvHeader() {
   return "id,uid,time_utc,time_local,station,channel,port,programmer,firmware,operation,chip,"
          "image,image_acc32,image_crc32,image_sha256,serial,result,result_code,message,"
-         "duration_ms,project\r\n";
+         "duration_ms,project,release_name,release_digest,operator\r\n";
 }
 
 std::string CsvLine(const RecordRow& r) {
@@ -796,7 +870,10 @@ std::string CsvLine(const RecordRow& r) {
                                    Number(r.code ? std::optional<int64_t>(*r.code) : std::nullopt),
                                    r.message,
                                    std::to_string(r.durationMs),
-                                   r.project}) {
+                                   r.project,
+                                   r.releaseName,
+                                   r.releaseDigest,
+                                   r.operatorName}) {
     AppendCsvField(line, first, field);
     first = false;
   }
@@ -826,12 +903,15 @@ std::string JsonLine(const RecordRow& r) {
       .Text("message", r.message)
       .Raw("duration_ms", std::to_string(r.durationMs))
       .Text("project", r.project)
+      .Text("release_name", r.releaseName)
+      .Text("release_digest", r.releaseDigest)
+      .Text("operator", r.operatorName)
       .Done();
 }
 
 std::string OfflineCsvHeader() {
   return "id,uid,time_utc,time_local,station,channel,port,programmer,firmware,result,"
-         "result_code,ok_count,ng_count,message\r\n";
+         "result_code,ok_count,ng_count,message,release_name,release_digest,operator\r\n";
 }
 
 std::string OfflineCsvLine(const OfflineRow& r) {
@@ -840,7 +920,8 @@ std::string OfflineCsvLine(const OfflineRow& r) {
   for (const std::string& field :
        {std::to_string(r.id), r.uid, r.timeUtc, r.timeLocal, r.station, std::to_string(r.channel),
         r.port, r.programmer, r.firmware, std::string(r.passed ? "pass" : "fail"),
-        std::to_string(r.code), std::to_string(r.okCount), std::to_string(r.ngCount), r.message}) {
+        std::to_string(r.code), std::to_string(r.okCount), std::to_string(r.ngCount), r.message,
+        r.releaseName, r.releaseDigest, r.operatorName}) {
     AppendCsvField(line, first, field);
     first = false;
   }
@@ -863,6 +944,9 @@ std::string OfflineJsonLine(const OfflineRow& r) {
       .Raw("ok_count", std::to_string(r.okCount))
       .Raw("ng_count", std::to_string(r.ngCount))
       .Text("message", r.message)
+      .Text("release_name", r.releaseName)
+      .Text("release_digest", r.releaseDigest)
+      .Text("operator", r.operatorName)
       .Done();
 }
 

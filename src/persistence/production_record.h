@@ -47,6 +47,9 @@ struct RecordRow {
   std::string message;
   int64_t durationMs = 0;
   std::string project;
+  std::string releaseName;    // "" for a job that was not released
+  std::string releaseDigest;  // the SHA-256 of the released job's file
+  std::string operatorName;   // "" when no operator was named
 };
 
 // One off-line status report as stored.
@@ -66,6 +69,9 @@ struct OfflineRow {
   int32_t okCount = 0;
   int32_t ngCount = 0;
   std::string message;
+  std::string releaseName;
+  std::string releaseDigest;
+  std::string operatorName;
 };
 
 // Which rows a query returns; every field left empty lets all rows through.
@@ -77,6 +83,8 @@ struct RecordFilter {
   std::optional<uint32_t> serial;  // chip attempts only
   std::optional<int64_t> afterId;  // rows added after the one with this id (a view's refresh)
   std::string imagePart;           // chip attempts whose image name holds it, ASCII in any case
+  std::string operatorName;        // rows of this operator, exactly
+  std::string release;             // rows of the release of this name or this digest, exactly
   size_t newest = 0;               // only the newest this many rows (still oldest first); 0 all
 };
 
@@ -133,6 +141,13 @@ class ProductionRecord final : public ImmediateSink {
   int64_t (*now_)() = nullptr;
   sqlite3_stmt* insertAttempt_ = nullptr;
   sqlite3_stmt* insertOffline_ = nullptr;
+  // An older record opened for reading lacks the release and operator columns.
+  bool hasReleaseColumns_ = true;
+  const char* ReleaseSelect() const;
+  // A filter on release or operator lets no row of an older record through.
+  bool ReleaseFilterReadable(const RecordFilter& filter) const {
+    return hasReleaseColumns_ || (filter.operatorName.empty() && filter.release.empty());
+  }
 };
 
 struct Station;

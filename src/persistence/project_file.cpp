@@ -480,6 +480,10 @@ bool WriteProjectFile(Station& s, const std::string& path, uint8_t familyCode) {
   return true;
 }
 
+size_t MaxProjectFileSize() {
+  return kMaxProjectFileSize;
+}
+
 int ReadProjectFile(Station& s, const std::string& path, uint8_t* flags) {
   std::vector<uint8_t> bytes;
   std::string error;
@@ -490,6 +494,10 @@ int ReadProjectFile(Station& s, const std::string& path, uint8_t* flags) {
     s.host.ShowMessage(BoxKind::Error, text);
     return kProjectUnreadable;
   }
+  return ReadProjectBytes(s, bytes, flags);
+}
+
+int ReadProjectBytes(Station& s, const std::vector<uint8_t>& bytes, uint8_t* flags) {
   ProjectContents contents;
   const int result = ParseProjectFile(bytes.data(), bytes.size(), contents);
   if (result == kProjectNotVelmor) {
@@ -624,9 +632,13 @@ void TakeCatalogueProfile(Station& s) {
 }  // namespace
 
 int LoadProject(Station& s, const std::string& path) {
+  return LoadProject(s, path, nullptr);
+}
+
+int LoadProject(Station& s, const std::string& path, const std::vector<uint8_t>* bytes) {
   AddInfoLine(s, Format(s.texts.projectLoading, {path}) + s.clock.ShortDate());
   uint8_t flags = 0;
-  const int result = ReadProjectFile(s, path, &flags);
+  const int result = bytes ? ReadProjectBytes(s, *bytes, &flags) : ReadProjectFile(s, path, &flags);
   if (result != kProjectOk) return result;
   ResetJobTally(s);
   // Rows and serial numbers name the project the job came from, however it was opened.

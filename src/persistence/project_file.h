@@ -84,12 +84,18 @@ bool WriteProjectFile(Station& station, const std::string& path, uint8_t familyC
 // station (header fields, ProjectBlock, the images). Returns the result code.
 // flags, when given, receives the file's ProjectFlags.
 int ReadProjectFile(Station& station, const std::string& path, uint8_t* flags = nullptr);
+// The same for a project file's bytes already read.
+int ReadProjectBytes(Station& station, const std::vector<uint8_t>& bytes, uint8_t* flags = nullptr);
+// The largest project file a reader takes.
+size_t MaxProjectFileSize();
 // ChipProfile, JobOptions, Checksums and OptionImage from ProjectBlock.
 void ApplyProjectBlock(Station& station);
 // The settings panel from ChipProfile and JobOptions.
 void ShowSettings(Station& station);
 // ReadProjectFile and, when it succeeded, the window brought in line with the project.
 int LoadProject(Station& station, const std::string& path);
+// The same for a project file's bytes already read (a released job's), named path.
+int LoadProject(Station& station, const std::string& path, const std::vector<uint8_t>* bytes);
 
 // "Save to Project File" and "Load From Project File" / the Open Project button.
 void SavetoProjectFile1Click(Station& station);

@@ -392,6 +392,19 @@ struct Texts {
   const char* ctlHelpOffline;
   const char* ctlBadTime;        // %s = the option, %s = what was given
   const char* ctlRecordMissing;  // %s = the record file
+  // The engineer's subcommands and the production station's options
+  const char* ctlHelpKey;
+  const char* ctlHelpName;
+  const char* ctlHelpNote;
+  const char* ctlHelpOutput;
+  const char* ctlHelpOperator;
+  const char* ctlKeygenNeedsFile;
+  const char* ctlReleaseNeeds;
+  const char* ctlVerifyNeedsFile;
+  const char* ctlPasswordPrompt;
+  const char* ctlPasswordAgain;
+  const char* ctlPasswordsDiffer;
+  const char* productionJobLocked;  // %s = the option that would change the job
   // The line's server
   const char* lineStatusConnected;  // %d = records waiting
   const char* lineStatusOffline;    // %d = records waiting
@@ -429,6 +442,36 @@ struct Texts {
   const char* elfSegmentsOverlap;     // %d, %d = segments, %0.8x = address
   const char* elfNoLoadableSegment;
   const char* elfReaderLeftOut;  // a build without an ELF reader
+
+  // Production mode: the station file, released jobs, the engineer's keys and password
+  const char* stationFileWritable;    // %s = the station file
+  const char* stationFileUnreadable;  // %s = the station file, %s = the system's reason
+  const char* stationFileBadLine;     // %s = the station file, %d = line
+  const char* stationKeyOutside;      // %s = the station file, %d = line
+  const char* stationNoKeys;          // %s = the station file
+  const char* stationNoPassword;
+  const char* passwordWrong;
+  const char* passwordEmpty;
+  const char* releaseUnreadable;      // %s = file, %s = the system's reason
+  const char* releaseDamaged;         // %s = file, %d = line
+  const char* releaseBadSignature;    // %s = file
+  const char* releaseUntrusted;       // %s = file, %s = the key's fingerprint
+  const char* releaseImageChanged;    // %s = file, %s = image ("main", "data", "option")
+  const char* releaseProjectDiffers;  // %s = file
+  const char* releaseNoTrust;         // %s = file: the station trusts no key
+  const char* releaseOpened;          // %s = release name, %s = digest, %s = signer
+  const char* releaseValid;           // %s = file, %s = release name, %s = digest, %s = signer
+  const char* releaseWritten;         // %s = file, %s = release name, %s = digest
+  const char* releaseNameBad;
+  const char* releaseNoteBad;
+  const char* keyUnreadable;           // %s = file, %s = the system's reason
+  const char* keyNotEd25519;           // %s = file
+  const char* keysWritten;             // %s = private key file, %s = public key file
+  const char* keyFileExists;           // %s = file
+  const char* cryptoFailed;            // %s = what failed
+  const char* productionOnlyReleased;  // %s = the file given
+  const char* productionNeedsOperator;
+  const char* operatorNameBad;
   // Recent files and files named outside a dialog; %s = the file
   const char* recentFileMissing;
   const char* droppedFileUnknown;

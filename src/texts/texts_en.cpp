@@ -415,7 +415,12 @@ const Texts kEnglishTexts{
         "  read WHAT [FILE]   read main, eep, options, checksum, info or range from programmer 1\n"
         "  download           download the job for off-line programming\n"
         "  upgrade            upgrade the programmers' firmware\n"
-        "  export             write the production record as CSV or JSON",
+        "  export             write the production record as CSV or JSON\n"
+        "  keygen KEY.pem     make an engineer's Ed25519 key pair (KEY.pem and KEY.pub)\n"
+        "  release FILE.pmw   sign the project as a released job (--key, --name, --note, -o)\n"
+        "  verify-job FILE.dqr  check a released job's signature and images\n"
+        "  station-password   the password line of ProductionStation.cfg, password read "
+        "from standard input",
     .ctlExitStatusHelp =
         "Exit status:\n"
         "  0  every channel passed\n"
@@ -499,6 +504,24 @@ const Texts kEnglishTexts{
     .ctlHelpOffline = "export: the programmers' off-line status reports instead of chip attempts.",
     .ctlBadTime = "--%s: not an ISO 8601 date or date-time: %s",
     .ctlRecordMissing = "No production record at %s.",
+    .ctlHelpKey = "release: the engineer's Ed25519 private key (PEM).",
+    .ctlHelpName = "release: the release name, \"X-100 rev C\".",
+    .ctlHelpNote = "release: a note kept with the release.",
+    .ctlHelpOutput = "release: the released job file (default: the project's name with .dqr).",
+    .ctlHelpOperator =
+        "the operator's name or badge number, kept in every row (required on a production "
+        "station).",
+    .ctlKeygenNeedsFile =
+        "keygen needs the private key's file, e.g. eng.pem (the public key goes beside it as "
+        "eng.pub).",
+    .ctlReleaseNeeds = "release needs a project file, --key FILE and --name TEXT.",
+    .ctlVerifyNeedsFile = "verify-job needs a released job file (.dqr).",
+    .ctlPasswordPrompt = "Engineer's password: ",
+    .ctlPasswordAgain = "The same password again: ",
+    .ctlPasswordsDiffer = "The two passwords differ: nothing was written.",
+    .productionJobLocked =
+        "This is a production station: the released job's chip, images and settings cannot be "
+        "changed (%s). Nothing was started.",
     // The line's server
     .lineStatusConnected = "Line server: connected, %d waiting",
     .lineStatusOffline = "Line server: not connected, %d waiting",
@@ -569,6 +592,63 @@ const Texts kEnglishTexts{
     .elfReaderLeftOut =
         "ELF file \"%s\": this build of the program reads no ELF files. Nothing is loaded, the "
         "buffer is as it was before!",
+    .stationFileWritable =
+        "The production station file %s can be changed by others than its owner: this station "
+        "trusts no released job and stays in production mode until the administrator makes the "
+        "file writable by its owner only.",
+    .stationFileUnreadable =
+        "The production station file %s cannot be read (%s): this station trusts no released "
+        "job and stays in production mode until the administrator mends the file.",
+    .stationFileBadLine =
+        "The production station file %s: line %d is not understood, so this station trusts no "
+        "released job and stays in production mode until the administrator mends the file.",
+    .stationKeyOutside =
+        "The production station file %s: line %d names a key file that is not a public key "
+        "inside the program's folder, so this station trusts no released job until the "
+        "administrator mends the file.",
+    .stationNoKeys =
+        "The production station file %s names no trusted key: no released job can be opened.",
+    .stationNoPassword =
+        "The production station file names no engineer's password: only the administrator can "
+        "end production mode, by changing the file.",
+    .passwordWrong = "That is not the engineer's password: the station stays in production mode.",
+    .passwordEmpty = "The password is empty: give one of at least 8 characters.",
+    .releaseUnreadable = "The released job %s cannot be read (%s).",
+    .releaseDamaged =
+        "%s is not a released job, or it is damaged (line %d): it is refused and nothing "
+        "changes.",
+    .releaseBadSignature =
+        "The released job %s has been changed since it was signed: it is refused and nothing "
+        "changes.",
+    .releaseUntrusted =
+        "The released job %s is signed by key %s, which this station does not trust: it is "
+        "refused and nothing changes.",
+    .releaseImageChanged =
+        "The released job %s: its %s image is not the one it was released with, so it is "
+        "refused and nothing changes.",
+    .releaseProjectDiffers =
+        "The project in the released job %s does not give the chip and settings it was released "
+        "with: it is refused and nothing changes.",
+    .releaseNoTrust = "This station trusts no key, so the released job %s cannot be opened.",
+    .releaseOpened = "Released job \"%s\" opened (SHA-256 %s, signed by key %s).",
+    .releaseValid =
+        "%s: released job \"%s\", SHA-256 %s, signed by key %s: the signature and "
+        "the images are sound.",
+    .releaseWritten = "Released job written to %s: \"%s\", SHA-256 %s.",
+    .releaseNameBad = "A release name is 1 to 100 characters of printable text on one line.",
+    .releaseNoteBad = "A release note is at most 2000 characters of printable text.",
+    .keyUnreadable = "The key file %s cannot be read (%s).",
+    .keyNotEd25519 = "%s is not an Ed25519 key in PEM form.",
+    .keysWritten = "Private key written to %s (readable by its owner only), public key to %s.",
+    .keyFileExists = "%s is there already: it is left as it is; name another file.",
+    .cryptoFailed = "The cryptographic library failed: %s.",
+    .productionOnlyReleased =
+        "This is a production station: it runs only released jobs (.dqr) signed by a key it "
+        "trusts, and %s is not one. Nothing was started.",
+    .productionNeedsOperator =
+        "This is a production station: name the operator with --operator NAME.",
+    .operatorNameBad =
+        "An operator's name or badge number is 1 to 64 characters of printable text on one line.",
     .recentFileMissing = "File \"%s\" is no longer there; it has been taken off the recent files.",
     .droppedFileUnknown =
         "File \"%s\" is neither an object file (.hex, .s19, .s37, .mot, .bin, .elf, "

@@ -390,7 +390,11 @@ const Texts kChineseTexts{
         "  read WHAT [FILE]   从编程器1读取 main、eep、options、checksum、info 或 range\n"
         "  download           下载脱机编程任务\n"
         "  upgrade            升级编程器固件\n"
-        "  export             以CSV或JSON输出生产记录",
+        "  export             以CSV或JSON输出生产记录\n"
+        "  keygen KEY.pem     生成工程师的Ed25519密钥对（KEY.pem 和 KEY.pub）\n"
+        "  release FILE.pmw   将工程签名为发布的作业（--key、--name、--note、-o）\n"
+        "  verify-job FILE.dqr  检查发布的作业的签名和映像\n"
+        "  station-password   生成 ProductionStation.cfg 的密码行，密码从标准输入读取",
     .ctlExitStatusHelp =
         "退出状态：\n"
         "  0  所有通道通过\n"
@@ -466,6 +470,19 @@ const Texts kChineseTexts{
     .ctlHelpOffline = "export：输出编程器的脱机状态报告而非芯片编程记录。",
     .ctlBadTime = "--%s：不是ISO 8601日期或日期时间：%s",
     .ctlRecordMissing = "%s 处没有生产记录。",
+    .ctlHelpKey = "release：工程师的Ed25519私钥（PEM）。",
+    .ctlHelpName = "release：发布名称，如 \"X-100 rev C\"。",
+    .ctlHelpNote = "release：随发布保存的说明。",
+    .ctlHelpOutput = "release：发布的作业文件（默认：工程文件名改为 .dqr）。",
+    .ctlHelpOperator = "操作员的名字或工号，记入每条记录（生产工位上必须给出）。",
+    .ctlKeygenNeedsFile = "keygen 需要私钥文件名，如 eng.pem（公钥写在其旁，为 eng.pub）。",
+    .ctlReleaseNeeds = "release 需要工程文件、--key 文件和 --name 名称。",
+    .ctlVerifyNeedsFile = "verify-job 需要一个发布的作业文件（.dqr）。",
+    .ctlPasswordPrompt = "工程师密码：",
+    .ctlPasswordAgain = "再次输入同一密码：",
+    .ctlPasswordsDiffer = "两次输入的密码不同：没有写出任何内容。",
+    .productionJobLocked =
+        "这是生产工位：不能更改发布的作业的芯片、映像和设置（%s）。没有启动任何操作。",
     // The line's server
     .lineStatusConnected = "产线服务器：已连接，%d条待上传",
     .lineStatusOffline = "产线服务器：未连接，%d条待上传",
@@ -527,6 +544,44 @@ const Texts kChineseTexts{
     .elfReaderLeftOut =
         "ELF文件 \"%s\"：此版本的程序不能读取ELF文件。"
         "没有加载任何数据，缓冲区保持加载前的内容！",
+    .stationFileWritable =
+        "生产工位文件 %s 可被其所有者以外的人修改：本工位不信任任何发布的作业，"
+        "并保持生产模式，直到管理员将该文件设为仅所有者可写。",
+    .stationFileUnreadable =
+        "无法读取生产工位文件 %s（%s）：本工位不信任任何发布的作业，"
+        "并保持生产模式，直到管理员修复该文件。",
+    .stationFileBadLine =
+        "生产工位文件 %s 的第%d行无法识别：本工位不信任任何发布的作业，"
+        "并保持生产模式，直到管理员修复该文件。",
+    .stationKeyOutside =
+        "生产工位文件 %s 的第%d行指定的密钥文件不是程序文件夹内的公钥："
+        "在管理员修复该文件之前，本工位不信任任何发布的作业。",
+    .stationNoKeys = "生产工位文件 %s 中没有受信任的密钥：无法打开任何发布的作业。",
+    .stationNoPassword = "生产工位文件中没有工程师密码：只有管理员修改该文件才能结束生产模式。",
+    .passwordWrong = "这不是工程师的密码：工位保持生产模式。",
+    .passwordEmpty = "密码为空：请输入至少8个字符的密码。",
+    .releaseUnreadable = "无法读取发布的作业 %s（%s）。",
+    .releaseDamaged = "%s 不是发布的作业，或已损坏（第%d行）：已拒绝，没有任何改变。",
+    .releaseBadSignature = "发布的作业 %s 在签名后已被修改：已拒绝，没有任何改变。",
+    .releaseUntrusted = "发布的作业 %s 由本工位不信任的密钥 %s 签名：已拒绝，没有任何改变。",
+    .releaseImageChanged = "发布的作业 %s 的 %s 映像不是发布时的映像：已拒绝，没有任何改变。",
+    .releaseProjectDiffers =
+        "发布的作业 %s 中的工程没有给出发布时的芯片和设置：已拒绝，没有任何改变。",
+    .releaseNoTrust = "本工位不信任任何密钥，因此无法打开发布的作业 %s。",
+    .releaseOpened = "已打开发布的作业 \"%s\"（SHA-256 %s，由密钥 %s 签名）。",
+    .releaseValid = "%s：发布的作业 \"%s\"，SHA-256 %s，由密钥 %s 签名：签名和映像均完好。",
+    .releaseWritten = "发布的作业已写入 %s：\"%s\"，SHA-256 %s。",
+    .releaseNameBad = "发布名称为1到100个可打印字符，且只有一行。",
+    .releaseNoteBad = "发布说明最多2000个可打印字符。",
+    .keyUnreadable = "无法读取密钥文件 %s（%s）。",
+    .keyNotEd25519 = "%s 不是PEM格式的Ed25519密钥。",
+    .keysWritten = "私钥已写入 %s（仅所有者可读），公钥已写入 %s。",
+    .keyFileExists = "%s 已存在：保持不变，请指定另一个文件。",
+    .cryptoFailed = "加密库出错：%s。",
+    .productionOnlyReleased =
+        "这是生产工位：只运行由受信任密钥签名的发布的作业（.dqr），%s 不是。没有启动任何操作。",
+    .productionNeedsOperator = "这是生产工位：请用 --operator 名字 指定操作员。",
+    .operatorNameBad = "操作员的名字或工号为1到64个可打印字符，且只有一行。",
     .recentFileMissing = "文件 \"%s\" 已不存在，已从最近使用的文件中移除。",
     .droppedFileUnknown =
         "文件 \"%s\" 既不是目标文件（.hex、.s19、.s37、.mot、.bin、.elf、.axf），"

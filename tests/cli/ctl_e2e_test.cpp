@@ -21,8 +21,12 @@
 #include <iterator>
 #include <vector>
 
+#include "operations/job_options.h"
 #include "persistence/production_record.h"
+#include "persistence/project_file.h"
+#include "release/release.h"
 #include "support/temp_dir.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -767,3 +771,172 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// A project of 4 KiB of the pattern for ML630Q464, as an engineer saves it from the window.
+std::string WriteProject(const std::string& path) {
+  dravon::test::TestStation engineer;
+  dravon::test::SetUpMl630Job(*engineer, 4096, 1);
+  EXPECT_TRUE(dravon::GatherJobOptions(*engineer));
+  EXPECT_TRUE(dravon::WriteProjectFile(*engineer, path, engineer->chip.familyCode));
+  return path;
+}
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// The engineer's subcommands: a key pair, a release of a project, its check, the password line.
+TEST_F(CtlLine, TheEngineersSubcommands) {
+  const std::string key = dir.File("eng.pem");
+  Outcome r = Ctl({"keygen", Q(key)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("readable by its owner only"), std::string::npos) << r.out;
+  struct stat st {};
+  ASSERT_EQ(::stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string privatePem = ReadText(key);
+  const std::string publicPem = ReadText(dir.File("eng.pub"));
+  EXPECT_EQ(privatePem.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  EXPECT_TRUE(dravon::TrustedKeyFromPem(publicPem, "eng.pub"));
+  // Never over a key that is there.
+  r = Ctl({"keygen", Q(key)});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is there already"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadText(key), privatePem);
+
+  const std::string project = WriteProject(dir.File("job.pmw"));
+  r = Ctl({"release", Q(project), "--key", Q(key), "--name", "X-100 rev C", "--note", "qualified"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string released = dir.File("job.dqr");
+  EXPECT_NE(r.out.find("Released job written to " + released + ": \"X-100 rev C\""),
+            std::string::npos)
+      << r.out;
+  const std::string text = ReadText(released);
+  EXPECT_EQ(Ctl({"release", Q(project), "--key", Q(key), "--name", "X"}).status, 2);  // exists
+  EXPECT_EQ(Ctl({"release", Q(project), "--key", Q(key), "-o", Q(dir.File("b.dqr"))}).status, 2);
+  r = Ctl({"release", Q(project), "--key", Q(dir.File("eng.pub")), "--name", "X", "-o",
+           Q(dir.File("c.dqr"))});
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(fs::exists(dir.File("c.dqr")));
+  EXPECT_EQ(ReadText(released), text);
+
+  r = Ctl({"verify-job", Q(released)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"X-100 rev C\""), std::string::npos) << r.out;
+  std::string changed = text;
+  changed.replace(changed.find("qualified"), 9, "Qualified");
+  dravon::test::WriteFile(dir.File("changed.dqr"), changed);
+  r = Ctl({"verify-job", Q(dir.File("changed.dqr"))});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("has been changed since it was signed"), std::string::npos) << r.err;
+
+  QProcess p;
+  Start(p, {"station-password"});
+  ASSERT_TRUE(p.waitForStarted());
+  p.write("correct horse\n");
+  p.closeWriteChannel();
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  const std::string line = p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(line.rfind("password = scrypt$", 0), 0u) << line;
+  EXPECT_EQ(line.find("correct horse"), std::string::npos);
+  // The line in a station file lets the engineer's password through, and no other.
+  const fs::path station = dir.path() / "station";
+  fs::create_directories(station);
+  fs::permissions(station, fs::perms(0755));
+  dravon::test::WriteFile((station / dravon::kProductionStationFileName).string(),
+                          publicPem + line);
+  fs::permissions(station / dravon::kProductionStationFileName, fs::perms(0644));
+  const dravon::ProductionStation loaded =
+      dravon::LoadProductionStation(station.string(), dravon::kEnglishTexts);
+  ASSERT_TRUE(loaded.Trusting()) << loaded.problem;
+  EXPECT_TRUE(dravon::CheckEngineerPassword(loaded, "correct horse", dravon::kEnglishTexts));
+  EXPECT_FALSE(dravon::CheckEngineerPassword(loaded, "correct horse\n", dravon::kEnglishTexts));
+}
+
+// On a production station dravonctl refuses anything but a released job it trusts, with one
+// message and before any programmer is touched, and names the operator in every row.
+TEST_F(CtlLine, AProductionStationRunsOnlyReleasedJobsAndNamesTheOperator) {
+  const std::string key = dir.File("eng.pem");
+  ASSERT_EQ(Ctl({"keygen", Q(key)}).status, 0);
+  const std::string project = WriteProject(dir.File("job.pmw"));
+  ASSERT_EQ(Ctl({"release", Q(project), "--key", Q(key), "--name", "X-100 rev C"}).status, 0);
+  const std::string released = dir.File("job.dqr");
+  std::string changed = ReadText(released);
+  changed.replace(changed.find("X-100 rev C"), 11, "X-100 rev D");
+  dravon::test::WriteFile(dir.File("changed.dqr"), changed);
+  fs::permissions(prog, fs::perms(0755));
+  const fs::path cfg = prog / dravon::kProductionStationFileName;
+  dravon::test::WriteFile(cfg.string(), "# engineering\n" + ReadText(dir.File("eng.pub")));
+  fs::permissions(cfg, fs::perms(0644));
+  const std::string hex = WriteHex("app.hex", 6000);
+
+  StartSim(2);
+  struct Case {
+    const char* what;
+    QStringList arguments;
+    const char* says;
+  };
+  const Case refused[] = {
+      {"a loose image file",
+       {"auto", "--chip", "ML630Q464", Q(hex), "--operator", "A"},
+       "it runs only released jobs (.dqr) signed by a key it trusts"},
+      {"a plain project",
+       {"auto", "--project", Q(project), "--operator", "A"},
+       "it runs only released jobs (.dqr) signed by a key it trusts"},
+      {"no operator", {"auto", "--project", Q(released)}, "name the operator with --operator"},
+      {"an empty operator",
+       {"auto", "--project", Q(released), "--operator", ""},
+       "An operator's name"},
+      {"a setting changed",
+       {"auto", "--project", Q(released), "--operator", "A", "--voltage", "5.0"},
+       "cannot be changed (--voltage)"},
+      {"a changed release",
+       {"program", "--project", Q(dir.File("changed.dqr")), "--operator", "A"},
+       "has been changed since it was signed"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    const Outcome r = Ctl(c.arguments);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  StopSim();
+  for (int u = 0; u < 2; ++u)
+    EXPECT_EQ(Chip(u).find_first_not_of('\xFF'), std::string::npos) << "unit " << u;
+  EXPECT_FALSE(fs::exists(prog / dravon::kRecordFileName));
+
+  fs::remove(prog / "ConfigDqg.ini");
+  StartSim(2);
+  Outcome r = Ctl({"auto", "--project", Q(released), "--operator", "Li Wei"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), 2) << r.out;
+  r = Ctl({"export", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(r.out, "\"release_name\":\"X-100 rev C\""), 2) << r.out;
+  EXPECT_EQ(Count(r.out, "\"operator\":\"Li Wei\""), 2) << r.out;
+  // dravonrecords finds them by operator and by release.
+  for (const QStringList& filter :
+       {QStringList{"--operator", "Li Wei"}, QStringList{"--release", "X-100 rev C"},
+        QStringList{"--operator", "Zhang Min"}}) {
+    QProcess records;
+    records.start(QString::fromUtf8(DRAVONRECORDS),
+                  QStringList{"--db", Q((prog / dravon::kRecordFileName).string())} + filter);
+    ASSERT_TRUE(records.waitForFinished(60000));
+    EXPECT_EQ(records.exitCode(), 0);
+    const std::string csv = records.readAllStandardOutput().toStdString();
+    EXPECT_EQ(Count(csv, "\r\n"), filter[1] == "Zhang Min" ? 1 : 3) << csv;
+  }
+  StopSim();
+  for (int u = 0; u < 2; ++u) {
+    const std::string chip = Chip(u);
+    ASSERT_GE(chip.size(), 4096u) << u;
+    for (size_t i = 0; i < 4096; ++i)
+      ASSERT_EQ(static_cast<uint8_t>(chip[i]), PatternByte(i)) << "unit " << u << " byte " << i;
+  }
+}
+
+}  // namespace

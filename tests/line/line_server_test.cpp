@@ -25,6 +25,7 @@
 #include "operations/commands.h"
 #include "persistence/line_config.h"
 #include "persistence/line_local.h"
+#include "persistence/line_query.h"
 #include "persistence/line_serials.h"
 #include "support/sim_bench.h"
 #include "support/temp_dir.h"
@@ -818,6 +819,136 @@ TEST(OfflineUnderTheLine, RefusedWithoutACountOrWithoutTheServer) {
     for (int u = 0; u < 4; ++u)
       EXPECT_FALSE(st.bench.unit(u).Job().received) << k.what;
   }
+}
+
+}  // namespace
+}  // namespace dravon
+
+namespace dravon {
+namespace {
+
+using namespace test;
+
+ChipAttempt ReleasedAttempt(int i, const std::string& operatorName) {
+  ChipAttempt a = LineAttempt(i);
+  a.releaseName = "X-100 rev C";
+  a.releaseDigest = std::string(64, 'e');
+  a.operatorName = operatorName;
+  return a;
+}
+
+// Rows name their release and operator on the line server as in the station's own record, and
+// the line's queries filter by them.
+TEST_F(Forwarding, RowsCarryTheReleaseAndTheOperator) {
+  std::string error;
+  ASSERT_TRUE(record_->AddAttempt(ReleasedAttempt(0, "Li Wei"), error)) << error;
+  ASSERT_TRUE(record_->AddAttempt(ReleasedAttempt(1, "Zhang Min"), error)) << error;
+  ASSERT_TRUE(record_->AddAttempt(LineAttempt(2), error)) << error;
+  OfflineReport r;
+  r.message = "OK=1, NG=0.";
+  r.releaseName = "X-100 rev C";
+  r.releaseDigest = std::string(64, 'e');
+  r.operatorName = "Li Wei";
+  ASSERT_TRUE(record_->AddOfflineReport(r, error)) << error;
+  LineForwarder f(FastOptions(conninfo_, dir_.File(kRecordFileName), "st-A"));
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return f.Status().forwarded == 4; })) << f.Status().lastError;
+  f.Stop();
+
+  LineServer server(conninfo_);
+  ASSERT_TRUE(server.Connect(error)) << error;
+  LineFilter filter;
+  std::vector<RecordRow> rows;
+  ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].releaseName, "X-100 rev C");
+  EXPECT_EQ(rows[0].releaseDigest, std::string(64, 'e'));
+  EXPECT_EQ(rows[0].operatorName, "Li Wei");
+  EXPECT_EQ(rows[2].releaseName, "");
+  filter.record.operatorName = "Zhang Min";
+  ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, 2);
+  filter.record.operatorName.clear();
+  filter.record.release = std::string(64, 'e');
+  ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
+  EXPECT_EQ(rows.size(), 2u);
+  std::vector<OfflineRow> reports;
+  ASSERT_TRUE(QueryLineOffline(server, filter, reports, error)) << error;
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].operatorName, "Li Wei");
+}
+
+// A line the administrator set up before rows named release and operator: the station, which
+// may not change the tables, forwards every row without them; once the administrator has added
+// the columns as the set-up script says, they arrive with them.
+TEST_F(ManagedLine, AnOlderLineTakesEveryRowAndTheColumnsOnceAdded) {
+  const char* tables[] = {"dravon_chip_records", "dravon_offline_reports"};
+  for (const char* table : tables)
+    Query(admin_,
+          std::string("ALTER TABLE ") + table +
+              " DROP COLUMN release_name, DROP COLUMN release_digest, DROP COLUMN operator");
+  const std::string path = dir_.File(kRecordFileName);
+  auto record = OpenRecord(path, "st-A");
+  std::string error;
+  ASSERT_TRUE(record->AddAttempt(ReleasedAttempt(0, "Li Wei"), error)) << error;
+  OfflineReport r;
+  r.operatorName = "Li Wei";
+  ASSERT_TRUE(record->AddOfflineReport(r, error)) << error;
+  {
+    LineForwarder f(FastOptions(As("A"), path, "st-A"));
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return f.Status().forwarded == 2; })) << f.Status().lastError;
+    f.Stop();
+  }
+  EXPECT_EQ(Count(admin_, "SELECT count(*) FROM dravon_chip_records"), 1);
+  EXPECT_EQ(Count(admin_, "SELECT count(*) FROM dravon_offline_reports"), 1);
+  {
+    // The line's queries read such a table too; a filter on the missing columns finds nothing.
+    LineServer server(As("B"));
+    ASSERT_TRUE(server.Connect(error)) << error;
+    LineFilter filter;
+    std::vector<RecordRow> rows;
+    ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].operatorName, "");
+    filter.record.operatorName = "Li Wei";
+    ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
+    EXPECT_TRUE(rows.empty());
+  }
+
+  for (const char* table : tables)
+    Query(admin_, std::string("ALTER TABLE ") + table +
+                      " ADD COLUMN IF NOT EXISTS release_name text NOT NULL DEFAULT '',"
+                      " ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',"
+                      " ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT ''");
+  ASSERT_TRUE(record->AddAttempt(ReleasedAttempt(1, "Zhang Min"), error)) << error;
+  {
+    LineForwarder f(FastOptions(As("A"), path, "st-A"));
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return f.Status().forwarded == 1; })) << f.Status().lastError;
+    f.Stop();
+  }
+  EXPECT_EQ(Count(admin_,
+                  "SELECT count(*) FROM dravon_chip_records WHERE operator = 'Zhang Min'"
+                  " AND release_name = 'X-100 rev C'"),
+            1);
+}
+
+// The administrator's set-up script makes the columns, and a station's role fills them.
+TEST_F(ManagedLine, TheSetUpScriptsTablesTakeReleaseAndOperator) {
+  const std::string path = dir_.File(kRecordFileName);
+  auto record = OpenRecord(path, "st-B");
+  std::string error;
+  ASSERT_TRUE(record->AddAttempt(ReleasedAttempt(0, "badge 7"), error)) << error;
+  LineForwarder f(FastOptions(As("B"), path, "st-B"));
+  f.Start();
+  ASSERT_TRUE(WaitFor([&] { return f.Status().forwarded == 1; })) << f.Status().lastError;
+  f.Stop();
+  EXPECT_EQ(Count(admin_,
+                  "SELECT count(*) FROM dravon_chip_records WHERE operator = 'badge 7' AND"
+                  " release_digest = repeat('e', 64) AND station = 'st-B'"),
+            1);
 }
 
 }  // namespace

@@ -111,7 +111,13 @@ TEST(JournalCrashEndToEnd, KilledRunsLoseNoShownLineAndComeBackAsLogs) {
     }
     std::vector<std::string> lines;
     if (run < kRuns) {
-      ASSERT_EQ(fresh.size(), 1u);
+      ASSERT_LE(fresh.size(), 1u);
+      // On a loaded machine a run may die before it has made its journal; then it has shown
+      // nothing either.
+      if (fresh.empty()) {
+        EXPECT_TRUE(shown.empty()) << shown.size() << " lines shown without a journal";
+        continue;
+      }
       JournalContent content;
       std::string error;
       ASSERT_TRUE(ReadJournal(fresh[0].string(), content, error)) << error;

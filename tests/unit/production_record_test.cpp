@@ -442,3 +442,110 @@ TEST(ProductionRecord, LocalTimesFromTheCommandLine) {
 
 }  // namespace
 }  // namespace dravon
+
+namespace dravon {
+namespace {
+
+// A record written before rows named their release and operator: read as it is (those columns
+// empty, a filter on them letting nothing through), and given the columns, its rows kept, when
+// a station opens it to write.
+TEST(ProductionRecord, RowsNameReleaseAndOperatorAlsoInAnOlderRecord) {
+  TempDir dir;
+  const std::string path = dir.File(kRecordFileName);
+  std::string error;
+  {
+    auto record = ProductionRecord::Open(path, ProductionRecord::Mode::Write, error);
+    ASSERT_TRUE(record) << error;
+    ASSERT_TRUE(record->AddAttempt(FullAttempt(), error)) << error;
+    OfflineReport o;
+    o.message = "OK=1, NG=0.";
+    ASSERT_TRUE(record->AddOfflineReport(o, error)) << error;
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  for (const char* table : {"chip_attempt", "offline_report"}) {
+    for (const char* column : {"release_name", "release_digest", "operator"}) {
+      const std::string sql = std::string("ALTER TABLE ") + table + " DROP COLUMN " + column;
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+  }
+  sqlite3_close(db);
+
+  RecordFilter byOperator;
+  byOperator.operatorName = "Li Wei";
+  {
+    auto old = ProductionRecord::Open(path, ProductionRecord::Mode::Read, error);
+    ASSERT_TRUE(old) << error;
+    std::vector<RecordRow> rows;
+    ASSERT_TRUE(old->Query({}, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].operatorName, "");
+    EXPECT_EQ(rows[0].message, "Verify Error!");
+    rows.clear();
+    ASSERT_TRUE(old->Query(byOperator, rows, error)) << error;
+    EXPECT_TRUE(rows.empty());
+    std::vector<OfflineRow> reports;
+    ASSERT_TRUE(old->QueryOffline({}, reports, error)) << error;
+    EXPECT_EQ(reports.size(), 1u);
+  }
+
+  auto record = ProductionRecord::Open(path, ProductionRecord::Mode::Write, error);
+  ASSERT_TRUE(record) << error;
+  ChipAttempt a = FullAttempt();
+  a.releaseName = "X-100 rev C";
+  a.releaseDigest = std::string(64, 'd');
+  a.operatorName = "Li Wei";
+  ASSERT_TRUE(record->AddAttempt(a, error)) << error;
+  a.operatorName = "Zhang, \"Badge 7\"";
+  ASSERT_TRUE(record->AddAttempt(a, error)) << error;
+  OfflineReport o;
+  o.releaseName = "X-100 rev C";
+  o.releaseDigest = std::string(64, 'd');
+  o.operatorName = "Li Wei";
+  ASSERT_TRUE(record->AddOfflineReport(o, error)) << error;
+
+  std::vector<RecordRow> rows;
+  ASSERT_TRUE(record->Query({}, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].releaseName, "");
+  EXPECT_EQ(rows[1].releaseName, "X-100 rev C");
+  EXPECT_EQ(rows[1].releaseDigest, std::string(64, 'd'));
+  EXPECT_EQ(rows[1].operatorName, "Li Wei");
+  rows.clear();
+  ASSERT_TRUE(record->Query(byOperator, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, 2);
+  int64_t count = 0;
+  RecordFilter byRelease;
+  for (const std::string& release : {std::string("X-100 rev C"), std::string(64, 'd')}) {
+    byRelease.release = release;
+    ASSERT_TRUE(record->Count(byRelease, count, error)) << error;
+    EXPECT_EQ(count, 2) << release;
+  }
+  byRelease.release = "X-100";  // a name is matched whole
+  ASSERT_TRUE(record->Count(byRelease, count, error)) << error;
+  EXPECT_EQ(count, 0);
+  std::vector<OfflineRow> reports;
+  ASSERT_TRUE(record->QueryOffline(byOperator, reports, error)) << error;
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].releaseName, "X-100 rev C");
+
+  // The exports end each line with the three, quoted where the text asks for it.
+  EXPECT_NE(CsvHeader().find(",project,release_name,release_digest,operator\r\n"),
+            std::string::npos);
+  rows.clear();
+  ASSERT_TRUE(record->Query({}, rows, error)) << error;
+  const std::string line = CsvLine(rows[2]);
+  EXPECT_NE(line.find(",X-100 rev C," + std::string(64, 'd') + ",\"Zhang, \"\"Badge 7\"\"\"\r\n"),
+            std::string::npos)
+      << line;
+  const std::string json = JsonLine(rows[2]);
+  EXPECT_NE(json.find("\"release_name\":\"X-100 rev C\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"operator\":\"Zhang, \\\"Badge 7\\\"\""), std::string::npos) << json;
+  EXPECT_NE(OfflineCsvHeader().find(",message,release_name,release_digest,operator\r\n"),
+            std::string::npos);
+  EXPECT_NE(OfflineJsonLine(reports[0]).find("\"operator\":\"Li Wei\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dravon
