@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/production_mode.h"
 #include "core/channel_glance.h"
 #include "core/file_io.h"
 #include "core/format.h"
@@ -46,7 +47,7 @@ std::optional<WindowPlace> ParseWindow(std::string_view value) {
 }
 
 // The names the kinds go by in the file.
-constexpr const char* kKindNames[kFileKinds] = {"object", "project", "log", "save"};
+constexpr const char* kKindNames[kFileKinds] = {"object", "project", "log", "save", "release"};
 
 std::optional<FileKind> KindNamed(std::string_view name) {
   for (size_t i = 0; i < kFileKinds; ++i) {
@@ -86,12 +87,14 @@ Desk ParseDesk(const std::string& text) {
     std::string_view key = line.substr(0, eq);
     std::string_view value = line.substr(eq + 1);
     if (key == "window") desk.window = ParseWindow(value);
+    if (key == "operator") desk.operatorName = CleanOperatorName(value);
     if (key.starts_with("recent.") || key.starts_with("folder.")) {
       const auto kind = KindNamed(key.substr(7));
       if (!kind || value.empty()) continue;
       if (key.starts_with("folder.")) {
         desk.folders[static_cast<size_t>(*kind)] = std::string(value);
-      } else if ((*kind == FileKind::Object || *kind == FileKind::Project) &&
+      } else if ((*kind == FileKind::Object || *kind == FileKind::Project ||
+                  *kind == FileKind::Release) &&
                  desk.recent.size() < kRecentFileCount &&
                  std::none_of(desk.recent.begin(), desk.recent.end(),
                               [value](const RecentFile& r) { return r.path == value; })) {
@@ -110,6 +113,8 @@ std::string DeskText(const Desk& desk) {
             std::to_string(r.width) + ' ' + std::to_string(r.height) + ' ' +
             (desk.window->maximised ? '1' : '0') + '\n';
   }
+  // Cleaned when it was given: one printable line.
+  if (Storable(desk.operatorName)) text += "operator=" + desk.operatorName + '\n';
   for (const RecentFile& r : desk.recent) {
     if (Storable(r.path))
       text +=
@@ -164,7 +169,13 @@ ScreenRect ClampToScreen(const ScreenRect& place, const ScreenRect& screen, int 
   return r;
 }
 
-bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& path) {
+bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& path,
+                   const ProductionStation* production) {
+  // A production station opens released jobs only, however the file was named.
+  if (s.app.productionMode && kind != FileKind::Release) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.productionDropOnly, {path}));
+    return false;
+  }
   // As with the Load command, a file opened while programmers work is for the next click: the
   // running channels keep the job their own click froze.
   std::error_code ignored;
@@ -175,8 +186,11 @@ bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& pat
     return desk.recent.size() != before;
   }
   // A file that did not load is not made recent.
-  const bool loaded =
-      kind == FileKind::Project ? LoadProject(s, path) == kProjectOk : LoadNamedObjectFile(s, path);
+  const ProductionStation none;
+  const bool loaded = kind == FileKind::Release
+                          ? OpenRelease(s, production ? *production : none, path)
+                      : kind == FileKind::Project ? LoadProject(s, path) == kProjectOk
+                                                  : LoadNamedObjectFile(s, path);
   if (!loaded) return false;
   NoteRecentFile(desk, kind, path);
   desk.folders[static_cast<size_t>(kind)] = FolderOf(path);
@@ -186,25 +200,27 @@ bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& pat
 std::optional<FileKind> KindOfName(const std::string& path) {
   const std::string ext = UpperExtension(path);
   if (ext == ".PMW") return FileKind::Project;
+  if (IsReleasedJobPath(path)) return FileKind::Release;
   // The kinds the Load command reads by their extension.
   if (ext == ".HEX" || IsSRecordExtension(ext) || ext == ".BIN" || IsElfExtension(ext))
     return FileKind::Object;
   return std::nullopt;
 }
 
-bool OpenDroppedFile(Station& s, Desk& desk, const std::string& path) {
+bool OpenDroppedFile(Station& s, Desk& desk, const std::string& path,
+                     const ProductionStation* production) {
   const auto kind = KindOfName(path);
   if (!kind) {
     s.host.ShowMessage(BoxKind::Warning, Format(s.texts.droppedFileUnknown, {path}));
     return false;
   }
-  return OpenNamedFile(s, desk, *kind, path);
+  return OpenNamedFile(s, desk, *kind, path, production);
 }
 
-bool OpenRecentFile(Station& s, Desk& desk, size_t index) {
+bool OpenRecentFile(Station& s, Desk& desk, size_t index, const ProductionStation* production) {
   if (index >= desk.recent.size()) return false;
   const RecentFile chosen = desk.recent[index];
-  return OpenNamedFile(s, desk, chosen.kind, chosen.path);
+  return OpenNamedFile(s, desk, chosen.kind, chosen.path, production);
 }
 
 void DeskHost::Attach(Desk* desk, std::function<void()> changed) {
@@ -223,6 +239,7 @@ FileKind DeskHost::KindOf(const FileDialogRequest& request, bool save) {
   for (char& c : extension)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == "pmw") return FileKind::Project;
+  if (extension == kReleasedJobExtension) return FileKind::Release;
   if (extension == "log" || extension == "txt") return FileKind::Log;
   return save ? FileKind::Save : FileKind::Object;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/station.h"
+#include "release/release.h"
 
 namespace dravon {
 
@@ -36,18 +37,20 @@ struct WindowPlace {
 };
 
 // The kinds of file the dialogs ask for, each remembering its own folder.
-enum class FileKind : uint8_t { Object, Project, Log, Save };
-inline constexpr size_t kFileKinds = 4;
+enum class FileKind : uint8_t { Object, Project, Log, Save, Release };
+inline constexpr size_t kFileKinds = 5;
 inline constexpr size_t kRecentFileCount = 8;
 
 struct RecentFile {
-  FileKind kind = FileKind::Object;  // Object or Project
+  FileKind kind = FileKind::Object;  // Object, Project or Release
   std::string path;
   bool operator==(const RecentFile&) const = default;
 };
 
 struct Desk {
   std::optional<WindowPlace> window;
+  // Who runs the chips at this station, kept until changed; empty when nobody was named.
+  std::string operatorName;
   std::vector<RecentFile> recent;  // most recent first, no path twice
   std::array<std::string, kFileKinds> folders;
 };
@@ -61,14 +64,19 @@ std::string FolderOf(const std::string& path);
 
 // Opens a file named outside a dialog with the guards of the menu command for its kind: running
 // programmers refuse, a file that is gone says so and leaves the recent list. A file that was
-// opened goes first in the recent list. Returns whether the desk changed.
-bool OpenNamedFile(Station& station, Desk& desk, FileKind kind, const std::string& path);
-// What a file's name says it is: an object file, a project, or neither.
+// opened goes first in the recent list. Returns whether the desk changed. A released job is
+// checked against production's trusted keys (none without it); in production mode nothing else
+// is opened.
+bool OpenNamedFile(Station& station, Desk& desk, FileKind kind, const std::string& path,
+                   const ProductionStation* production = nullptr);
+// What a file's name says it is: an object file, a project, a released job, or neither.
 std::optional<FileKind> KindOfName(const std::string& path);
 // A file dropped on the window, opened as above by its name; one of another kind says so.
-bool OpenDroppedFile(Station& station, Desk& desk, const std::string& path);
+bool OpenDroppedFile(Station& station, Desk& desk, const std::string& path,
+                     const ProductionStation* production = nullptr);
 // The recent list's entry at index, opened as above.
-bool OpenRecentFile(Station& station, Desk& desk, size_t index);
+bool OpenRecentFile(Station& station, Desk& desk, size_t index,
+                    const ProductionStation* production = nullptr);
 
 // Asks the file dialogs in the folder last used for their kind, and remembers the folder of
 // each choice; the files chosen to open are remembered until the window takes them. Every other

@@ -200,6 +200,11 @@ int StationPassword(const Texts& t) {
   return kExitPassed;
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(Utf8Path(a), Utf8Path(b.empty() ? std::string(".") : b), ec);
+}
+
 // The first option that would change a released job, "" when none was given.
 std::string JobChangingOption(const CtlOptions& o) {
   const PanelFlags& p = o.panel;
@@ -256,6 +261,9 @@ GateOutcome ProductionGate(const CtlOptions& o, const Texts& t, const std::strin
     }
     if (const std::string option = JobChangingOption(o); !option.empty())
       return refuse(Format(t.productionJobLocked, {option}), kExitUsage);
+    // Another folder would bring its own chip list, drivers, record, serial numbers and line.
+    if (!o.dir.empty() && !SameFolder(o.dir, programDir))
+      return refuse(Format(t.productionJobLocked, {"--dir"}), kExitUsage);
     if (!o.operatorGiven) return refuse(t.productionNeedsOperator, kExitUsage);
     if (!released) return gate;  // a command that needs no job (upgrade)
     Checked<OpenedRelease> opened = OpenReleasedJob(station, o.project, t);

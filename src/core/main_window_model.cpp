@@ -196,6 +196,12 @@ void BuildMainWindowModel(Station& s) {
   w["ProductionRecord1"];
   // The read-back diff has something to show once a verify has failed.
   w["VerifyDiff1"].enabled = false;
+  // Production mode: who runs the chips, the released job, and the way out for the engineer.
+  w["OpenRelease1"];
+  w["Operator1"];
+  w["LeaveProduction1"].visible = false;
+  w["ProductionPanel"].visible = false;
+  w["OperatorPanel"].visible = false;
   w.Close();
   ArrangeGauges(s);
   RefreshGlance(s);
@@ -210,6 +216,9 @@ void ApplyEditionTexts(Station& s) {
   if (s.chip.chipName.empty()) w["MCUNameEdit"].text = t.mcuNamePrompt;
   w["ProductionRecord1"].caption = t.recordViewMenu;
   w["VerifyDiff1"].caption = t.verifyDiffMenu;
+  w["OpenRelease1"].caption = t.releaseOpenMenu;
+  w["Operator1"].caption = t.operatorMenu;
+  w["LeaveProduction1"].caption = t.leaveProductionMenu;
   w.statusPanels[0] = t.fileChecksumCaption;
   w.statusPanels[1] = t.chipChecksumCaption;
 }

@@ -264,6 +264,8 @@ struct AppState {
   uint8_t upgradeFailed = 0;
   // Unattended: Timer1 ticks spent waiting for the programmers before the download began.
   uint32_t waitTicks = 0;
+  // The station runs released jobs only: every command that would change the job is refused.
+  uint8_t productionMode = 0;
 };
 
 // Chip address A of a range lies at A minus the start of the range.

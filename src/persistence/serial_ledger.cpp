@@ -57,14 +57,23 @@ bool RecordSerialLedger::Highest(const std::string& product, std::optional<uint3
                                  std::string& error) {
   sqlite3_stmt* st = nullptr;
   highest.reset();
-  if (sqlite3_prepare_v2(db_, "SELECT highest FROM serial_given WHERE product = ?1", -1, &st,
-                         nullptr) != SQLITE_OK) {
+  // The chips are the same whatever the project file is called (a copy, a released job made
+  // from it): numbers given under any name for the same address and byte order count.
+  const size_t at = product.rfind('@');
+  const std::string place = at == std::string::npos ? product : product.substr(at);
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT max(highest) FROM serial_given WHERE product = ?1"
+                         " OR (length(product) >= length(?2) AND"
+                         " substr(product, length(product) - length(?2) + 1) = ?2)",
+                         -1, &st, nullptr) != SQLITE_OK) {
     error = Reason(db_, "cannot read the serial numbers given");
     return false;
   }
   sqlite3_bind_text(st, 1, product.data(), static_cast<int>(product.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, place.data(), static_cast<int>(place.size()), SQLITE_TRANSIENT);
   const int r = sqlite3_step(st);
-  if (r == SQLITE_ROW) highest = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
+  if (r == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+    highest = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
   sqlite3_finalize(st);
   if (r != SQLITE_ROW && r != SQLITE_DONE) {
     error = Reason(db_, "cannot read the serial numbers given");

@@ -4,6 +4,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -463,15 +467,23 @@ bool WritableByOthers(const std::filesystem::path& path) {
   return false;
 #else
   namespace fs = std::filesystem;
+  // The account that runs the program can change what it owns: only another account's file (the
+  // administrator's) is trusted, unless the administrator runs it. Unknown means unsafe.
+  auto ownedByRunner = [](const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return true;
+    const uid_t me = ::geteuid();
+    return me != 0 && st.st_uid == me;
+  };
   std::error_code ec;
   const auto others = fs::perms::group_write | fs::perms::others_write;
   const fs::file_status file = fs::status(path, ec);
-  if (ec) return false;
-  if ((file.permissions() & others) != fs::perms::none) return true;
+  if (ec) return true;
+  if ((file.permissions() & others) != fs::perms::none || ownedByRunner(path)) return true;
   // A folder others may write to lets them put another file in its place (unless sticky).
-  const fs::file_status folder =
-      fs::status(path.parent_path().empty() ? "." : path.parent_path(), ec);
-  if (ec) return false;
+  const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const fs::file_status folder = fs::status(parent, ec);
+  if (ec || ownedByRunner(parent)) return true;
   return (folder.permissions() & others) != fs::perms::none &&
          (folder.permissions() & fs::perms::sticky_bit) == fs::perms::none;
 #endif
@@ -547,6 +559,7 @@ std::unique_ptr<Station> ScratchStation(Station& s) {
   ResetChannelTable(*scratch);
   // A project opened aside shows no box.
   scratch->app.autoProject = 1;
+  scratch->app.programDir = s.app.programDir;  // where its flash driver is found
   return scratch;
 }
 

@@ -490,6 +490,27 @@ struct Texts {
   const char* verifyDiffSummaryOne;  // the same arguments, when one byte differs
   const char* verifyDiffColumns;     // address, expected, found, bits set, bits cleared
   const char* verifyDiffClose;
+  // Production mode at the window
+  const char* productionLocked;    // %s = the command's caption
+  const char* productionDropOnly;  // %s = the file
+  const char* operatorMenu;
+  const char* operatorCaption;
+  const char* operatorPrompt;
+  const char* operatorShown;  // %s = the operator
+  const char* operatorNone;
+  const char* operatorChanged;  // %s = the operator
+  const char* operatorRequired;
+  const char* leaveProductionMenu;
+  const char* leaveProductionCaption;
+  const char* leaveProductionPrompt;
+  const char* leaveProductionDone;
+  const char* productionReleaseShown;  // %s = the released job's name
+  const char* productionNoRelease;
+  const char* releaseOpenMenu;
+  const char* releaseOpenTitle;
+  const char* releaseFileFilter;
+  const char* dialogOk;
+  const char* dialogCancel;
 };
 
 // Captions and hints that are the same in both editions: menus, pages, hints.

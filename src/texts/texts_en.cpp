@@ -593,9 +593,10 @@ const Texts kEnglishTexts{
         "ELF file \"%s\": this build of the program reads no ELF files. Nothing is loaded, the "
         "buffer is as it was before!",
     .stationFileWritable =
-        "The production station file %s can be changed by others than its owner: this station "
-        "trusts no released job and stays in production mode until the administrator makes the "
-        "file writable by its owner only.",
+        "The production station file %s can be changed by others than its owner, or belongs to "
+        "the account that runs the program: this station trusts no released job and stays in "
+        "production mode until the administrator gives the file and its folder to another "
+        "account (root) and makes them writable by their owner only.",
     .stationFileUnreadable =
         "The production station file %s cannot be read (%s): this station trusts no released "
         "job and stays in production mode until the administrator mends the file.",
@@ -670,6 +671,32 @@ const Texts kEnglishTexts{
         "C%d, %s block at 0x%0.8x (%d bytes), failed at %s: %d byte differs; it is listed.",
     .verifyDiffColumns = "Address\nExpected\nFound\nBits set\nBits cleared",
     .verifyDiffClose = "Close",
+    .productionLocked =
+        "\"%s\" is locked in production mode: the released job cannot be changed at this "
+        "station.",
+    .productionDropOnly =
+        "File \"%s\" is not a released job (.dqr): in production mode only released jobs are "
+        "opened. Nothing is loaded.",
+    .operatorMenu = "Operator...",
+    .operatorCaption = "Operator",
+    .operatorPrompt = "Name or badge number of the operator (type it or scan the badge):",
+    .operatorShown = "Operator: %s",
+    .operatorNone = "Operator: (not given)",
+    .operatorChanged = "Operator from now on: %s",
+    .operatorRequired =
+        "In production mode every chip names its operator: give your name or badge number "
+        "before the first run.",
+    .leaveProductionMenu = "Leave Production Mode...",
+    .leaveProductionCaption = "Leave Production Mode",
+    .leaveProductionPrompt = "The engineer's password:",
+    .leaveProductionDone = "Production mode left: the job can be changed at this station.",
+    .productionReleaseShown = "PRODUCTION  %s",
+    .productionNoRelease = "PRODUCTION  (open a released job)",
+    .releaseOpenMenu = "Open Released Job...",
+    .releaseOpenTitle = "Open Released Job",
+    .releaseFileFilter = "Released Jobs(*.dqr)|*.dqr",
+    .dialogOk = "OK",
+    .dialogCancel = "Cancel",
 };
 
 }  // namespace dravon

@@ -545,8 +545,9 @@ const Texts kChineseTexts{
         "ELF文件 \"%s\"：此版本的程序不能读取ELF文件。"
         "没有加载任何数据，缓冲区保持加载前的内容！",
     .stationFileWritable =
-        "生产工位文件 %s 可被其所有者以外的人修改：本工位不信任任何发布的作业，"
-        "并保持生产模式，直到管理员将该文件设为仅所有者可写。",
+        "生产工位文件 %s 可被其所有者以外的人修改，或属于运行本程序的账户："
+        "本工位不信任任何发布的作业，并保持生产模式，直到管理员将该文件及其文件夹"
+        "交给另一账户（root）并设为仅所有者可写。",
     .stationFileUnreadable =
         "无法读取生产工位文件 %s（%s）：本工位不信任任何发布的作业，"
         "并保持生产模式，直到管理员修复该文件。",
@@ -598,6 +599,27 @@ const Texts kChineseTexts{
     .verifyDiffSummaryOne = "C%d，%s 0x%0.8x起的块（%d字节），失败于%s：有%d个字节不同，如下。",
     .verifyDiffColumns = "地址\n期望值\n读出值\n置1的位\n清0的位",
     .verifyDiffClose = "关闭",
+    .productionLocked = "生产模式下 \"%s\" 已锁定：本工位不能更改发布的作业。",
+    .productionDropOnly =
+        "文件 \"%s\" 不是发布的作业 (.dqr)：生产模式下只能打开发布的作业。未加载任何内容。",
+    .operatorMenu = "操作员...",
+    .operatorCaption = "操作员",
+    .operatorPrompt = "操作员姓名或工号（输入或扫描工牌）：",
+    .operatorShown = "操作员：%s",
+    .operatorNone = "操作员：（未输入）",
+    .operatorChanged = "此后的操作员：%s",
+    .operatorRequired = "生产模式下每颗芯片都记录操作员：首次运行前请输入姓名或工号。",
+    .leaveProductionMenu = "退出生产模式...",
+    .leaveProductionCaption = "退出生产模式",
+    .leaveProductionPrompt = "工程师密码：",
+    .leaveProductionDone = "已退出生产模式：本工位可以更改作业。",
+    .productionReleaseShown = "生产模式  %s",
+    .productionNoRelease = "生产模式  （请打开发布的作业）",
+    .releaseOpenMenu = "打开发布的作业...",
+    .releaseOpenTitle = "打开发布的作业",
+    .releaseFileFilter = "发布的作业(*.dqr)|*.dqr",
+    .dialogOk = "确定",
+    .dialogCancel = "取消",
 };
 
 }  // namespace dravon

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
+#include "app/production_mode.h"
 #include "app/serial_numbers.h"
 #include "chips/catalogue.h"
 #include "chips/option_dialogs.h"
@@ -471,7 +472,73 @@ bool RunLogConfigDialog(DialogModel& base, QWidget* parent) {
   return result == QDialog::Accepted;
 }
 
+namespace {
+
+// One line asked for: a prompt, a field, OK and Cancel. Enter in the field is OK, so a badge
+// scanner that types the number and presses Enter answers it alone. A secret field echoes dots
+// and its text is overwritten before the dialog goes.
+bool AskOneLine(QWidget* parent, const char* name, const std::string& caption,
+                const std::string& prompt, const std::string& okCaption,
+                const std::string& cancelCaption, std::string& text, bool secret) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QString::fromLatin1(name));
+  dialog.setWindowTitle(ToQt(caption));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(ToQt(prompt), &dialog);
+  label->setObjectName(QStringLiteral("PromptLabel"));
+  label->setWordWrap(true);
+  auto* field = new QLineEdit(&dialog);
+  field->setObjectName(QStringLiteral("AnswerEdit"));
+  if (secret) {
+    field->setEchoMode(QLineEdit::Password);
+  } else {
+    field->setText(ToQt(text));
+    field->selectAll();
+  }
+  auto* ok = new QPushButton(ToQt(okCaption), &dialog);
+  ok->setObjectName(QStringLiteral("BitBtnOK"));
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(ToQt(cancelCaption), &dialog);
+  cancel->setObjectName(QStringLiteral("BitBtnCancel"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addWidget(label);
+  layout->addWidget(field);
+  layout->addLayout(buttons);
+  dialog.setMinimumWidth(360);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  QObject::connect(field, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+  field->setFocus();
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if (accepted) text = FromQt(field->text());
+  if (secret) {
+    // What the field held is written over before its memory goes back.
+    field->setText(QString(field->text().size(), QLatin1Char(' ')));
+    field->clear();
+  }
+  return accepted;
+}
+
+}  // namespace
+
+bool RunOperatorDialog(DialogModel& base, QWidget* parent) {
+  auto& m = static_cast<OperatorModel&>(base);
+  return AskOneLine(parent, "OperatorForm", m.caption, m.prompt, m.okCaption, m.cancelCaption,
+                    m.name, false);
+}
+
+bool RunLeaveProductionDialog(DialogModel& base, QWidget* parent) {
+  auto& m = static_cast<LeaveProductionModel&>(base);
+  return AskOneLine(parent, "LeaveProductionForm", m.caption, m.prompt, m.okCaption,
+                    m.cancelCaption, m.password, true);
+}
+
 void RegisterDialogs(QtHost& host) {
+  host.RegisterDialog("TOperatorForm", RunOperatorDialog);
+  host.RegisterDialog("TLeaveProductionForm", RunLeaveProductionDialog);
   host.RegisterDialog("TLogCfgForm", RunLogConfigDialog);
   host.RegisterDialog("TConfigSNForm", RunFixedSnDialog);
   host.RegisterDialog("TChipSelForm", RunChipSelectDialog);

@@ -14,5 +14,7 @@ bool RunBinOffsetDialog(DialogModel& model, QWidget* parent);
 bool RunChipSelectDialog(DialogModel& model, QWidget* parent);
 bool RunAc78OptionDialog(DialogModel& model, QWidget* parent);
 bool RunAucuConfigDialog(DialogModel& model, QWidget* parent);
+bool RunOperatorDialog(DialogModel& model, QWidget* parent);
+bool RunLeaveProductionDialog(DialogModel& model, QWidget* parent);
 
 }  // namespace dravon::ui

@@ -42,6 +42,7 @@
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
+#include "app/production_mode.h"
 #include "app/record_view.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"
@@ -99,6 +100,11 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   // An object file or a project dropped on the window loads as the menu's commands load it.
   setAcceptDrops(true);
   desk_ = ReadDesk(DataFolderOf(programDir_));
+  // The operator of the last shift stays until someone else is named.
+  if (station_.app.operatorName.empty()) station_.app.operatorName = desk_.operatorName;
+  // Locked from the first paint on; what is wrong with the file is said once the window is up.
+  production_ = LoadProductionStation(programDir_, station_.texts);
+  station_.app.productionMode = production_.present ? 1 : 0;
   deskHost_ = dynamic_cast<DeskHost*>(&station_.host);
   if (deskHost_) deskHost_->Attach(&desk_, [this] { WriteDeskFile(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -134,6 +140,18 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   viewPages_->setGeometry(0, kToolBarHeight, kClientWidth,
                           kClientHeight - kStatusHeight - kToolBarHeight);
   Bind("ViewPageCtrl", Kind::Tab, viewPages_);
+  // In production mode: the released job and who runs it, beside the pages' tabs, on every page.
+  auto* banners = new QWidget(viewPages_);
+  auto* bannerLayout = new QHBoxLayout(banners);
+  bannerLayout->setContentsMargins(0, 0, 6, 0);
+  bannerLayout->setSpacing(24);
+  for (const char* name : {"ProductionPanel", "OperatorPanel"}) {
+    auto* label = new QLabel(banners);
+    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    Bind(name, Kind::Label, label);
+    bannerLayout->addWidget(label);
+  }
+  viewPages_->setCornerWidget(banners, Qt::TopRightCorner);
   connect(viewPages_, &QTabWidget::currentChanged, this,
           [this](int index) { station_.window["ViewPageCtrl"].index = index; });
 
@@ -236,6 +254,24 @@ void MainWindow::SavePlace() {
   WriteDeskFile();
 }
 
+void MainWindow::KeepOperator() {
+  if (desk_.operatorName == station_.app.operatorName) return;
+  desk_.operatorName = station_.app.operatorName;
+  WriteDeskFile();
+}
+
+bool MainWindow::LockedNow(const std::string& name) const {
+  return station_.app.productionMode != 0 && IsLockedInProduction(name);
+}
+
+void MainWindow::RunCommand(const std::string& name, const std::function<void()>& handler) {
+  Run([this, &name, &handler] {
+    if (RefuseInProduction(station_, name) || !OperatorReady(station_, name)) return;
+    handler();
+  });
+  KeepOperator();
+}
+
 void MainWindow::WriteDeskFile() {
   std::string error;
   // A folder the program may not write to costs only what the desk remembers.
@@ -264,7 +300,7 @@ void MainWindow::RepaintRecentFiles() {
       fileMenu_->insertAction(recentEnd_, action);
       connect(action, &QAction::triggered, this, [this, i] {
         Run([this, i] {
-          if (OpenRecentFile(station_, desk_, i)) WriteDeskFile();
+          if (OpenRecentFile(station_, desk_, i, &production_)) WriteDeskFile();
         });
       });
       recentActions_.push_back(action);
@@ -274,9 +310,11 @@ void MainWindow::RepaintRecentFiles() {
   }
   // Each entry can be chosen when its menu command can.
   for (size_t i = 0; i < recentActions_.size(); ++i) {
-    const char* command =
-        desk_.recent[i].kind == FileKind::Project ? "LoadFromProjectFile1" : "Execute1";
-    recentActions_[i]->setEnabled(station_.window[command].enabled);
+    const FileKind kind = desk_.recent[i].kind;
+    const char* command = kind == FileKind::Project   ? "LoadFromProjectFile1"
+                          : kind == FileKind::Release ? "OpenRelease1"
+                                                      : "Execute1";
+    recentActions_[i]->setEnabled(station_.window[command].enabled && !LockedNow(command));
   }
 }
 
@@ -328,7 +366,10 @@ QLabel* MainWindow::AddLabel(QWidget* parent, const char* name, int x, int y, in
 QAbstractButton* MainWindow::AddButton(QAbstractButton* button, const char* name,
                                        std::function<void()> handler) {
   Bind(name, Kind::Button, button);
-  if (handler) connect(button, &QAbstractButton::clicked, this, [this, handler] { Run(handler); });
+  std::string key = name;
+  if (handler)
+    connect(button, &QAbstractButton::clicked, this,
+            [this, key, handler] { RunCommand(key, handler); });
   return button;
 }
 
@@ -339,8 +380,12 @@ QAbstractButton* MainWindow::AddCheck(QWidget* parent, const char* name, int x, 
   Bind(name, Kind::Check, box);
   std::string key = name;
   connect(box, &QCheckBox::clicked, this, [this, key, handler](bool on) {
-    station_.window[key].checked = on;
-    Run(handler ? handler : [] {});
+    // A refused click leaves the box as the engine has it.
+    Touched(key);
+    RunCommand(key, [this, key, handler, on] {
+      station_.window[key].checked = on;
+      if (handler) handler();
+    });
   });
   return box;
 }
@@ -351,6 +396,8 @@ QSpinBox* MainWindow::AddSpin(QWidget* parent, const char* name, int x, int y, i
   Bind(name, Kind::Spin, spin);
   std::string key = name;
   auto follow = [this, key, spin] {
+    Touched(key);
+    if (LockedNow(key)) return;
     Control& c = station_.window[key];
     c.number = SpinBoxValue(FromQt(spin->cleanText()), c.minimum, c.maximum);
     Touched(key);
@@ -372,8 +419,8 @@ QLineEdit* MainWindow::AddEdit(QWidget* parent, const char* name, int x, int y, 
   Bind(name, Kind::Edit, edit);
   std::string key = name;
   connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& text) {
-    station_.window[key].text = FromQt(text);
     Touched(key);
+    if (!LockedNow(key)) station_.window[key].text = FromQt(text);
   });
   connect(edit, &QLineEdit::editingFinished, this, [this, key] { Touched(key); });
   return edit;
@@ -390,8 +437,10 @@ QGroupBox* MainWindow::AddRadio(QWidget* parent, const char* name, int x, int y,
   group->setObjectName(QString::fromLatin1(name) + "Buttons");
   Bind(name, Kind::Radio, box);
   std::string key = name;
-  connect(group, &QButtonGroup::idClicked, this,
-          [this, key](int id) { Run([this, key, id] { station_.window[key].index = id; }); });
+  connect(group, &QButtonGroup::idClicked, this, [this, key](int id) {
+    Touched(key);
+    RunCommand(key, [this, key, id] { station_.window[key].index = id; });
+  });
   return box;
 }
 
@@ -400,7 +449,9 @@ QAction* MainWindow::AddAction(QMenu* menu, const char* name, QKeySequence short
   QAction* action = menu->addAction(QString());
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
   Bind(name, Kind::Action, action);
-  if (handler) connect(action, &QAction::triggered, this, [this, handler] { Run(handler); });
+  std::string key = name;
+  if (handler)
+    connect(action, &QAction::triggered, this, [this, key, handler] { RunCommand(key, handler); });
   return action;
 }
 
@@ -452,6 +503,9 @@ void MainWindow::BuildMenus() {
   };
   QMenu* file = addMenu("File1");
   fileMenu_ = file;
+  AddAction(file, "OpenRelease1", {}, [this] {
+    if (OpenReleaseClick(station_, production_)) NoteOpened();
+  });
   AddAction(file, "Execute1", QKeySequence(Qt::Key_F3), [this] {
     if (FileOpenBtnClick(station_)) NoteOpened();
   });
@@ -469,6 +523,9 @@ void MainWindow::BuildMenus() {
   AddAction(file, "ShowChipOptionData1", {}, [this] { ShowChipOptionData1Click(station_); });
   AddAction(file, "ConfigLogFile1", {}, [this] { ConfigLogFile1Click(station_); });
   AddAction(file, "ProductionRecord1", {}, [this] { ProductionRecord1Click(station_); });
+  file->addSeparator();
+  AddAction(file, "Operator1", {}, [this] { AskOperator(station_); });
+  AddAction(file, "LeaveProduction1", {}, [this] { LeaveProductionMode(station_, production_); });
   file->addSeparator();
   // The recent files come here, most recent first.
   recentEnd_ = file->addSeparator();
@@ -514,8 +571,9 @@ void MainWindow::BuildMenus() {
 
   QAction* offline = bar->addAction(QString());
   Bind("StartOfflineProgrm1", Kind::Action, offline);
-  connect(offline, &QAction::triggered, this,
-          [this] { Run([this] { StartOfflineProgrm1Click(station_); }); });
+  connect(offline, &QAction::triggered, this, [this] {
+    RunCommand("StartOfflineProgrm1", [this] { StartOfflineProgrm1Click(station_); });
+  });
 
   QMenu* help = addMenu("Help1");
   AddAction(help, "About1", QKeySequence(Qt::Key_F1), [this] { About1Click(station_); });
@@ -702,8 +760,26 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (started_) return;
   started_ = true;
-  Run([this] { FormShow(station_, programDir_); });
+  // A released job named on the command line is opened as a dropped one is; a production
+  // station takes nothing else from there.
+  std::string named;
+  std::vector<std::string>& arguments = station_.app.arguments;
+  if (!arguments.empty() && (station_.app.productionMode || IsReleasedJobPath(arguments[0]))) {
+    named = arguments[0];
+    arguments.clear();
+  }
+  Run([this, &named] {
+    FormShow(station_, programDir_);
+    StartProductionMode(station_, production_);
+    if (!named.empty() && OpenDroppedFile(station_, desk_, named, &production_)) WriteDeskFile();
+  });
   timers_->Start();
+  // A production shift starts with the operator's name, asked once the window is up.
+  if (station_.app.productionMode && station_.app.operatorName.empty()) {
+    QMetaObject::invokeMethod(
+        this, [this] { RunCommand("Operator1", [this] { AskOperator(station_); }); },
+        Qt::QueuedConnection);
+  }
 }
 
 void MainWindow::StartLine() {
@@ -768,7 +844,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
       this,
       [this, path] {
         Run([this, path] {
-          if (OpenDroppedFile(station_, desk_, path)) WriteDeskFile();
+          if (OpenDroppedFile(station_, desk_, path, &production_)) WriteDeskFile();
         });
       },
       Qt::QueuedConnection);
@@ -826,7 +902,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             this,
             [this] {
               enterPress_ = nullptr;
-              Run([this] { FormKeyPress(station_, 13); });
+              RunCommand("FormKeyPress", [this] { FormKeyPress(station_, 13); });
               enterRunQueued_ = false;
             },
             Qt::QueuedConnection);
@@ -858,8 +934,12 @@ void MainWindow::PaintBinding(Binding& b) {
   // Widgets the engine did not change are left alone; spin boxes and edits the operator typed
   // into are compared with what they show, and a page control with the page it shows.
   const bool operatorSets = b.touched || (b.kind == Kind::Tab && b.tabs == nullptr);
-  if (b.painted && c == b.shown && !operatorSets) return;
+  const bool locked = LockedNow(b.name);
+  if (b.painted && c == b.shown && locked == b.locked && !operatorSets) return;
   b.painted = true;
+  b.locked = locked;
+  // Production mode locks what changes the job, whatever the engine's own rule says.
+  const bool enabled = c.enabled && !locked;
   b.touched = false;
   b.shown = c;
   const QString caption = dravon::ui::ToQt(c.caption);
@@ -871,7 +951,7 @@ void MainWindow::PaintBinding(Binding& b) {
       w->setText(caption);
       w->adjustSize();
       w->setVisible(c.visible);
-      w->setEnabled(c.enabled);
+      w->setEnabled(enabled);
       break;
     }
     case Kind::Button:
@@ -881,7 +961,7 @@ void MainWindow::PaintBinding(Binding& b) {
       w->setToolTip(hint);
       if (b.kind == Kind::Check) w->setChecked(c.checked);
       w->setVisible(c.visible);
-      w->setEnabled(c.enabled);
+      w->setEnabled(enabled);
       break;
     }
     case Kind::Radio: {
@@ -918,7 +998,7 @@ void MainWindow::PaintBinding(Binding& b) {
         group->setExclusive(true);
       }
       box->setVisible(c.visible);
-      box->setEnabled(c.enabled);
+      box->setEnabled(enabled);
       break;
     }
     case Kind::Spin: {
@@ -935,7 +1015,7 @@ void MainWindow::PaintBinding(Binding& b) {
                          (!typed.isEmpty() || w->hasFocus());
       if (!reads || (!w->hasFocus() && w->value() != value)) w->setValue(int(value));
       w->setVisible(c.visible);
-      w->setEnabled(c.enabled);
+      w->setEnabled(enabled);
       break;
     }
     case Kind::Edit: {
@@ -947,7 +1027,7 @@ void MainWindow::PaintBinding(Binding& b) {
         w->setMaxLength(std::max(c.maxLength, int(text.size())));
       if (w->text() != text) w->setText(text);
       w->setVisible(c.visible);
-      w->setEnabled(c.enabled);
+      w->setEnabled(enabled);
       break;
     }
     case Kind::Combo: {
@@ -963,7 +1043,7 @@ void MainWindow::PaintBinding(Binding& b) {
       w->setPlaceholderText(dravon::ui::ToQt(c.text));
       w->setCurrentIndex(c.index);
       w->setVisible(c.visible);
-      w->setEnabled(c.enabled);
+      w->setEnabled(enabled);
       break;
     }
     case Kind::Group:
@@ -973,7 +1053,7 @@ void MainWindow::PaintBinding(Binding& b) {
       auto* a = static_cast<QAction*>(b.object);
       a->setText(caption);
       a->setVisible(c.visible);
-      a->setEnabled(c.enabled);
+      a->setEnabled(enabled);
       break;
     }
     case Kind::Menu: {

@@ -12,6 +12,7 @@
 #include "app/desk.h"
 #include "app/line_link.h"
 #include "core/station.h"
+#include "release/release.h"
 
 class QAbstractButton;
 class QAction;
@@ -51,6 +52,9 @@ class MainWindow final : public QMainWindow {
   // Once the production record is open: each commit of its writer repaints at once what waited
   // for it.
   void FollowRecord();
+  // Runs a named command of the window as its menu item, button or key does: refused while
+  // production mode locks it, and asking for the operator first where it runs chips.
+  void RunCommand(const std::string& name, const std::function<void()>& handler);
 
  signals:
   // The widgets show the engine's records as they are now.
@@ -73,6 +77,7 @@ class MainWindow final : public QMainWindow {
     QTabWidget* tabs = nullptr;  // for Tab: the page control holding the page
     Control shown;               // what the widget shows now
     bool painted = false;
+    bool locked = false;  // shown locked by production mode
     // The operator typed into it since it was last painted: what it shows may no longer be
     // what the engine holds, even where the engine's control did not change.
     bool touched = false;
@@ -111,6 +116,10 @@ class MainWindow final : public QMainWindow {
   void RestorePlace();
   void SavePlace();
   void WriteDeskFile();
+  // The operator the station names now, kept in the desk file when it changed.
+  void KeepOperator();
+  // Locked by production mode now.
+  bool LockedNow(const std::string& name) const;
   // The file just chosen in an open dialog goes first in the recent files.
   void NoteOpened();
   void RepaintRecentFiles();
@@ -143,6 +152,9 @@ class MainWindow final : public QMainWindow {
   quint32 enterReleaseScanCode_ = 0;
   std::vector<Binding> bindings_;
   Desk desk_;
+  // The station file read at start: production mode, the keys it trusts, the engineer's
+  // password as a hash.
+  ProductionStation production_;
   DeskHost* deskHost_ = nullptr;  // the station's host when it remembers folders
   QMenu* fileMenu_ = nullptr;
   QAction* recentEnd_ = nullptr;  // the separator after the recent files

@@ -874,6 +874,12 @@ TEST_F(CtlLine, AProductionStationRunsOnlyReleasedJobsAndNamesTheOperator) {
   const std::string hex = WriteHex("app.hex", 6000);
 
   StartSim(2);
+  // A folder an operator may write to, with the station's folder copied into it but for the
+  // station file.
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  for (const char* name : {"VelmorDRVs", "DravonLAPS.FWR", "ConfigDqg.ini"})
+    fs::copy(prog / name, elsewhere / name, fs::copy_options::recursive);
   struct Case {
     const char* what;
     QStringList arguments;
@@ -896,6 +902,10 @@ TEST_F(CtlLine, AProductionStationRunsOnlyReleasedJobsAndNamesTheOperator) {
       {"a changed release",
        {"program", "--project", Q(dir.File("changed.dqr")), "--operator", "A"},
        "has been changed since it was signed"},
+      // Another folder brings its own chip list, drivers, record, serial numbers and line.
+      {"another program folder",
+       {"auto", "--project", Q(released), "--operator", "A", "--dir", Q(elsewhere.string())},
+       "cannot be changed (--dir)"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);

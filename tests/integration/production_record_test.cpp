@@ -868,5 +868,37 @@ TEST(SerialsAcrossRuns, OpeningAProjectContinuesAfterTheNumbersGiven) {
   EXPECT_EQ(GivenSerials(s), (std::vector<uint32_t>{0x302}));
 }
 
+// The same job under another file name (a copy handed to a second shift, or the released job
+// made from it) programs the same chips at the same address: it continues after the numbers the
+// first name gave, never starting again at the number the file holds.
+TEST(SerialsAcrossRuns, ACopyOfTheProjectContinuesAfterTheNumbersGiven) {
+  SharedFolder shared;
+  const std::string path = shared.File(kRecordFileName);
+  const std::string project = shared.File("job.pmw");
+  {
+    RecordedJob j(2);
+    UseRecordAt(j, path);
+    j.OnlineSerials("0x300");
+    ASSERT_TRUE(GatherJobOptions(j.b.station()));
+    ASSERT_TRUE(WriteProjectFile(j.b.station(), project, j.b->chip.familyCode));
+    AutoSpdBtnClick(j.b.station());
+    ASSERT_TRUE(j.Run());
+    ASSERT_EQ(GivenSerials(j.b.station()), (std::vector<uint32_t>{0x300, 0x301}));
+  }
+  uint32_t expected = 0x302;
+  for (const char* name : {"job (copy).pmw", "X-100 rev C.pmw"}) {
+    const std::string copy = shared.File(name);
+    std::filesystem::copy_file(project, copy);
+    RecordedJob j(1);
+    UseRecordAt(j, path);
+    Station& s = j.b.station();
+    ASSERT_EQ(LoadProject(s, copy), kProjectOk) << name;
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run()) << name;
+    EXPECT_EQ(GivenSerials(s), (std::vector<uint32_t>{expected})) << name;
+    ++expected;
+  }
+}
+
 }  // namespace
 }  // namespace dravon

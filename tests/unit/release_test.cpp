@@ -1,6 +1,8 @@
 // Released jobs and the production station file: what is trusted, what is refused and why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,8 +19,8 @@ namespace dravon {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 using test::SetUpMl630Job;
+using test::TempDir;
 using test::TestStation;
 
 std::string ReadText(const std::string& path) {
@@ -323,6 +325,31 @@ TEST(ProductionStationFile, WhatIsTrusted) {
   }
   fs::remove(r.stationDir + "/" + kProductionStationFileName);
   EXPECT_FALSE(r.Load().present);
+}
+
+// An operator can change a file of their own: a station file that belongs to the account running
+// the program trusts no key. Run as root, the check runs as another account in a child.
+TEST(ProductionStationFile, AFileOfTheAccountRunningTheProgramTrustsNoKey) {
+  auto untrusted = [] {
+    Released r;
+    const ProductionStation station = r.Load();
+    return station.present && !station.Trusting() &&
+           station.problem.find("belongs to the account that runs the program") !=
+               std::string::npos;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(untrusted());
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(untrusted() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ProductionStationFile, TheEngineersPassword) {
