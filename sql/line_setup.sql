@@ -12,22 +12,9 @@
 -- A station may then add chip rows and off-line reports under its own name only, read the line's
 -- rows, lease serial blocks and give back their unused numbers through the functions below, and
 -- nothing else: no UPDATE, no DELETE, no row under another name, no rewinding a product's next
--- number. The tables have the layout the program itself creates (layout 1). A line set up
--- before off-line reports carried their serial plan gets its columns with:
---
---   ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS serial_first bigint,
---     ADD COLUMN IF NOT EXISTS serial_step integer, ADD COLUMN IF NOT EXISTS serial_count bigint;
---
--- and one set up before rows named their released job and operator gets those columns with:
---
---   ALTER TABLE dravon_chip_records ADD COLUMN IF NOT EXISTS release_name text NOT NULL
---     DEFAULT '', ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',
---     ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT '';
---   ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS release_name text NOT NULL
---     DEFAULT '', ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',
---     ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT '';
---
--- Until then the stations' rows reach it without them (each station's own record keeps them).
+-- number. The tables have the layout the program itself creates (layout 1). Run again, on a line
+-- set up by an earlier version of this file or by the program itself, it adds what is missing
+-- (tables, columns, functions, rights) and leaves every row as it is.
 
 BEGIN;
 
@@ -40,9 +27,9 @@ BEGIN
 END
 $$;
 
-CREATE TABLE dravon_schema (version integer NOT NULL,
+CREATE TABLE IF NOT EXISTS dravon_schema (version integer NOT NULL,
   created_at timestamptz NOT NULL DEFAULT now());
-CREATE TABLE dravon_chip_records (
+CREATE TABLE IF NOT EXISTS dravon_chip_records (
   uid text PRIMARY KEY,
   seq bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   station text NOT NULL, local_id bigint NOT NULL, at_us bigint NOT NULL,
@@ -55,10 +42,10 @@ CREATE TABLE dravon_chip_records (
   received_at timestamptz NOT NULL DEFAULT now(),
   release_name text NOT NULL DEFAULT '', release_digest text NOT NULL DEFAULT '',
   operator text NOT NULL DEFAULT '');
-CREATE INDEX dravon_chip_records_station ON dravon_chip_records (station, local_id);
-CREATE INDEX dravon_chip_records_at ON dravon_chip_records (at_us);
-CREATE INDEX dravon_chip_records_serial ON dravon_chip_records (serial);
-CREATE TABLE dravon_offline_reports (
+CREATE INDEX IF NOT EXISTS dravon_chip_records_station ON dravon_chip_records (station, local_id);
+CREATE INDEX IF NOT EXISTS dravon_chip_records_at ON dravon_chip_records (at_us);
+CREATE INDEX IF NOT EXISTS dravon_chip_records_serial ON dravon_chip_records (serial);
+CREATE TABLE IF NOT EXISTS dravon_offline_reports (
   uid text PRIMARY KEY,
   seq bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   station text NOT NULL, local_id bigint NOT NULL, at_us bigint NOT NULL,
@@ -70,32 +57,50 @@ CREATE TABLE dravon_offline_reports (
   serial_first bigint, serial_step integer, serial_count bigint,
   release_name text NOT NULL DEFAULT '', release_digest text NOT NULL DEFAULT '',
   operator text NOT NULL DEFAULT '');
-CREATE TABLE dravon_serial_products (
+CREATE TABLE IF NOT EXISTS dravon_serial_products (
   product text PRIMARY KEY, next_serial bigint NOT NULL,
   step integer NOT NULL CHECK (step > 0),
   created_at timestamptz NOT NULL DEFAULT now());
-CREATE TABLE dravon_serial_blocks (
+CREATE TABLE IF NOT EXISTS dravon_serial_blocks (
   uid text PRIMARY KEY, product text NOT NULL REFERENCES dravon_serial_products,
   station text NOT NULL, first_serial bigint NOT NULL, count integer NOT NULL,
   step integer NOT NULL, leased_at timestamptz NOT NULL DEFAULT now());
-CREATE INDEX dravon_serial_blocks_product ON dravon_serial_blocks (product, first_serial);
-CREATE TABLE dravon_unused_serials (
+CREATE INDEX IF NOT EXISTS dravon_serial_blocks_product ON dravon_serial_blocks (product, first_serial);
+CREATE TABLE IF NOT EXISTS dravon_unused_serials (
   block_uid text PRIMARY KEY REFERENCES dravon_serial_blocks,
   first_serial bigint NOT NULL, count integer NOT NULL CHECK (count >= 0),
   given_up_at timestamptz NOT NULL DEFAULT now());
-INSERT INTO dravon_schema (version) VALUES (1);
+INSERT INTO dravon_schema (version) SELECT 1 WHERE NOT EXISTS (SELECT FROM dravon_schema);
+-- Off-line reports carry their serial plan, and rows their released job and operator (tables
+-- made before they did get the columns).
+ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS serial_first bigint,
+  ADD COLUMN IF NOT EXISTS serial_step integer, ADD COLUMN IF NOT EXISTS serial_count bigint;
+ALTER TABLE dravon_chip_records ADD COLUMN IF NOT EXISTS release_name text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT '';
+ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS release_name text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT '';
+-- A block's unused numbers, as runs of its step: the rest of a block given up, and the numbers
+-- taken for chips that never ended (a killed click). dravon_unused_serials keeps what earlier
+-- versions reported, one run per block.
+CREATE TABLE IF NOT EXISTS dravon_unused_ranges (
+  block_uid text NOT NULL REFERENCES dravon_serial_blocks,
+  first_serial bigint NOT NULL, count integer NOT NULL CHECK (count > 0),
+  given_up_at timestamptz NOT NULL DEFAULT now(),
+  PRIMARY KEY (block_uid, first_serial));
 
 -- Which login role is which station: a name is taken once, by one role.
-CREATE TABLE dravon_stations (station text PRIMARY KEY, role name NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS dravon_stations (station text PRIMARY KEY, role name NOT NULL UNIQUE);
 
 -- The station of the role that logged in (NULL for a role that is none).
-CREATE FUNCTION dravon_my_station() RETURNS text
+CREATE OR REPLACE FUNCTION dravon_my_station() RETURNS text
   LANGUAGE sql STABLE SECURITY DEFINER SET search_path FROM CURRENT
   AS $$ SELECT station FROM dravon_stations WHERE role = session_user $$;
 
 -- Leases count numbers of product for the calling station; asked again under the same uid it
 -- returns the block that uid got. A product new to the line starts at first with step.
-CREATE FUNCTION dravon_lease_block(p_product text, p_uid text, p_count integer, p_first bigint,
+CREATE OR REPLACE FUNCTION dravon_lease_block(p_product text, p_uid text, p_count integer, p_first bigint,
                                    p_step integer)
   RETURNS TABLE (first_serial bigint, count integer, step integer)
   LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT
@@ -137,7 +142,7 @@ END
 $$;
 
 -- Records the numbers of one of the calling station's blocks that no chip was given.
-CREATE FUNCTION dravon_report_unused(p_block text, p_first bigint, p_count integer)
+CREATE OR REPLACE FUNCTION dravon_report_unused(p_block text, p_first bigint, p_count integer)
   RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT
 AS $$
 DECLARE
@@ -157,9 +162,36 @@ BEGIN
 END
 $$;
 
+-- Records one run of unused numbers of one of the calling station's blocks; a block may have
+-- several, and the same run reported again changes nothing.
+CREATE OR REPLACE FUNCTION dravon_report_unused_range(p_block text, p_first bigint, p_count integer)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT
+AS $$
+DECLARE
+  b record;
+BEGIN
+  SELECT s.first_serial, s.count, s.step INTO b FROM dravon_serial_blocks s
+    WHERE s.uid = p_block AND s.station = dravon_my_station();
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'serial block % is not this station''s', p_block USING ERRCODE = '42501';
+  END IF;
+  IF p_count IS NULL OR p_first IS NULL OR p_count < 1 OR p_count > b.count
+     OR p_first < b.first_serial OR (p_first - b.first_serial) % b.step <> 0
+     OR p_first + p_count::bigint * b.step > b.first_serial + b.count::bigint * b.step THEN
+    RAISE EXCEPTION 'numbers outside serial block %', p_block USING ERRCODE = '22023';
+  END IF;
+  INSERT INTO dravon_unused_ranges (block_uid, first_serial, count)
+    VALUES (p_block, p_first, p_count) ON CONFLICT (block_uid, first_serial) DO NOTHING;
+END
+$$;
+
 -- Rows under the station's own name only; every row of the line may be read.
 ALTER TABLE dravon_chip_records ENABLE ROW LEVEL SECURITY;
 ALTER TABLE dravon_offline_reports ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS dravon_own_rows ON dravon_chip_records;
+DROP POLICY IF EXISTS dravon_read_rows ON dravon_chip_records;
+DROP POLICY IF EXISTS dravon_own_rows ON dravon_offline_reports;
+DROP POLICY IF EXISTS dravon_read_rows ON dravon_offline_reports;
 CREATE POLICY dravon_own_rows ON dravon_chip_records FOR INSERT TO dravon_station
   WITH CHECK (station = dravon_my_station());
 CREATE POLICY dravon_read_rows ON dravon_chip_records FOR SELECT TO dravon_station USING (true);
@@ -169,13 +201,15 @@ CREATE POLICY dravon_read_rows ON dravon_offline_reports FOR SELECT TO dravon_st
   USING (true);
 
 REVOKE ALL ON dravon_schema, dravon_chip_records, dravon_offline_reports, dravon_serial_products,
-  dravon_serial_blocks, dravon_unused_serials, dravon_stations FROM PUBLIC;
+  dravon_serial_blocks, dravon_unused_serials, dravon_unused_ranges, dravon_stations FROM PUBLIC;
 REVOKE ALL ON FUNCTION dravon_my_station(), dravon_lease_block(text, text, integer, bigint, integer),
-  dravon_report_unused(text, bigint, integer) FROM PUBLIC;
+  dravon_report_unused(text, bigint, integer),
+  dravon_report_unused_range(text, bigint, integer) FROM PUBLIC;
 GRANT SELECT, INSERT ON dravon_chip_records, dravon_offline_reports TO dravon_station;
 GRANT SELECT ON dravon_schema, dravon_serial_products, dravon_serial_blocks, dravon_unused_serials,
-  dravon_stations TO dravon_station;
+  dravon_unused_ranges, dravon_stations TO dravon_station;
 GRANT EXECUTE ON FUNCTION dravon_my_station(), dravon_lease_block(text, text, integer, bigint, integer),
-  dravon_report_unused(text, bigint, integer) TO dravon_station;
+  dravon_report_unused(text, bigint, integer),
+  dravon_report_unused_range(text, bigint, integer) TO dravon_station;
 
 COMMIT;

@@ -20,7 +20,9 @@ void OpenProductionRecord(Station& s) {
   std::string error;
   std::string path = RecordPathIn(s.app.DataFolder());
   auto record = RecordWriter::Open(path, error);
+  s.record.ledgerLost.clear();
   if (!record) {
+    s.record.ledgerLost = error;
     AddInfoLine(s, Format(t.recordNotInProgramDir, {error}));
     const std::string folder = SystemLogFolder(s);
     std::error_code ignored;
@@ -42,7 +44,10 @@ void OpenProductionRecord(Station& s) {
   AddInfoLine(s, Format(t.recordKeptIn, {path}));
   // The panel's numbers given are kept beside the rows, so no later run gives one again.
   s.record.serials = RecordSerialLedger::Open(path, error);
-  if (!s.record.serials) AddInfoLine(s, Format(t.snLedgerFailed, {error}));
+  if (!s.record.serials) {
+    AddInfoLine(s, Format(t.snLedgerFailed, {error}));
+    if (s.record.ledgerLost.empty()) s.record.ledgerLost = error;
+  }
 }
 
 void CloseProductionRecord(Station& s) {

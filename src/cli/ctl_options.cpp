@@ -123,6 +123,7 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   const QCommandLineOption address("address", ToQt(t.ctlHelpAddress), "ADDRESS");
   const QCommandLineOption length("length", ToQt(t.ctlHelpLength), "N");
   const QCommandLineOption start("start", ToQt(t.ctlHelpStart));
+  const QCommandLineOption count("count", ToQt(t.ctlHelpCount), "N");
   const QCommandLineOption chinese("zh", ToQt(t.ctlHelpChinese));
   const QCommandLineOption db("db", ToQt(t.ctlHelpDb), "FILE");
   const QCommandLineOption csv("csv", ToQt(t.ctlHelpCsv));
@@ -138,10 +139,28 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   const QCommandLineOption operatorName("operator", ToQt(t.ctlHelpOperator), "NAME");
   p.addOptions({db, csv, from, to, channel, result, offline});
   p.addOptions({key, releaseName, releaseNote, output, operatorName});
-  p.addOptions({chip,   project,    offset,         ports,           expect,         json,
-                dir,    voltage,    speed,          dataFlash,       eraseDataFlash, optionBytes,
-                serial, serialStep, serialAddress,  serialBigEndian, address,        length,
-                start,  chinese,    serialByteOrder});
+  p.addOptions({chip,
+                project,
+                offset,
+                ports,
+                expect,
+                json,
+                dir,
+                voltage,
+                speed,
+                dataFlash,
+                eraseDataFlash,
+                optionBytes,
+                serial,
+                serialStep,
+                serialAddress,
+                serialBigEndian,
+                address,
+                length,
+                start,
+                chinese,
+                serialByteOrder,
+                count});
   p.addPositionalArgument("command", ToQt(t.ctlArgCommand), "COMMAND [ARGUMENTS]");
 
   // Every refusal ends with the usage line, as --help begins.
@@ -253,6 +272,12 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
     uint32_t v = 0;
     if (!number(*option, v)) return ParseOutcome::Error;
     *field = FromQt(p.value(*option));
+  }
+  if (p.isSet(count)) {
+    uint32_t v = 0;
+    if (!number(count, v)) return ParseOutcome::Error;
+    if (v == 0) return usage(Format(t.ctlBadChoice, {"count", FromQt(p.value(count))}));
+    o.panel.count = v;
   }
   if (p.isSet(address)) {
     uint32_t v = 0;

@@ -54,6 +54,7 @@ struct PanelFlags {
   std::optional<std::string> serialStep;     // GainEdit
   std::optional<std::string> serialAddress;  // AddrEdit
   std::optional<bool> serialBigEndian;       // SNOrderChk; unset: little, or the project's
+  std::optional<uint32_t> count;             // SpinEditNum, with CheckBoxCtrl
 };
 
 struct CtlOptions {

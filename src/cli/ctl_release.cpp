@@ -220,6 +220,7 @@ std::string JobChangingOption(const CtlOptions& o) {
   if (p.serialStep) return "--serial-step";
   if (p.serialAddress) return "--serial-address";
   if (p.serialBigEndian) return "--serial-byte-order";
+  if (p.count) return "--count";
   return {};
 }
 

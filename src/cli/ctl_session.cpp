@@ -294,6 +294,10 @@ void Session::ApplyPanel() {
   }
   if (p.serialStep) w["GainEdit"].text = *p.serialStep;
   if (p.serialAddress) w["AddrEdit"].text = *p.serialAddress;
+  if (p.count) {
+    w["CheckBoxCtrl"].checked = true;
+    w["SpinEditNum"].number = *p.count;
+  }
   // The byte order --help documents: little unless asked, a project's own unless asked.
   if (p.serialBigEndian) {
     w["SNOrderChk"].checked = *p.serialBigEndian;

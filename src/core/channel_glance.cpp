@@ -179,6 +179,7 @@ void ResetJobTally(Station& s) {
   // Whatever was loaded is no longer the released job (opening one names it afterwards).
   s.app.releaseName.clear();
   s.app.releaseDigest.clear();
+  s.app.releaseIdentity.clear();
   for (Channel& c : s.channels)
     c.job = ChipTally{};
   RefreshGlance(s);

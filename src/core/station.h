@@ -242,6 +242,8 @@ struct AppState {
   // and the operator at the station: a click's run job carries them, and every row names them.
   std::string releaseName;
   std::string releaseDigest;
+  // The released job's chip, settings and images as opened: a click whose job differs is not it.
+  std::string releaseIdentity;
   std::string operatorName;
   std::string modeArg;
   uint8_t optionEdited = 0;
@@ -428,6 +430,9 @@ struct RecordState {
   std::vector<RecordOutcome> outcomes;
   // The panel's serial numbers already given, kept in the record's file; null without a record.
   std::unique_ptr<SerialLedger> serials;
+  // Set when the station's own record (and so its numbers given) could not be opened: another
+  // record's ledger, or none, would let the panel give a number twice.
+  std::string ledgerLost;
 };
 
 // The outside world one station is bound to.

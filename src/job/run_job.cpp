@@ -88,6 +88,22 @@ std::shared_ptr<const RunJob> FreezeRunJob(const Station& s, const JobSettings& 
   return job;
 }
 
+std::string JobIdentity(const RunJob& job) {
+  std::string id = job.chip.chipName + '\n';
+  VisitSettings(job.settings, [&id](const char* name, const auto& value) {
+    if (std::string_view(name) == "serialInitial") return;
+    id += name;
+    id += '=';
+    id += std::to_string(value);
+    id += '\n';
+  });
+  const size_t mainSize = std::min<size_t>(job.chip.mainUsedSize, job.main.size());
+  const std::array<std::span<const uint8_t>, 3> pieces{
+      std::span<const uint8_t>(job.main.data(), mainSize), std::span<const uint8_t>(job.eep),
+      std::span<const uint8_t>(job.option)};
+  return id + DigestOf(pieces).sha256;
+}
+
 std::shared_ptr<const RunJob> FreezeRunJob(const Station& s) {
   return FreezeRunJob(s, JobSettings{}, false);
 }

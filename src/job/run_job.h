@@ -43,6 +43,36 @@ struct JobSettings {
   uint64_t deviceAddress = 0;     // EditDevAdr
 };
 
+// Every field of the settings, in a fixed order: what a released job holds and what a job's
+// identity compares. A field added to JobSettings must be added here too.
+template <typename S, typename F>
+void VisitSettings(S& s, F&& f) {
+  f("voltage", s.voltage);
+  f("blankCheck", s.blankCheck);
+  f("resetMode", s.resetMode);
+  f("powerTarget", s.powerTarget);
+  f("runAfter", s.runAfter);
+  f("programOption", s.programOption);
+  f("programDataFlash", s.programDataFlash);
+  f("eraseDataFlash", s.eraseDataFlash);
+  f("autoStart", s.autoStart);
+  f("chipInMs", s.chipInMs);
+  f("chipOutMs", s.chipOutMs);
+  f("powerOnMs", s.powerOnMs);
+  f("powerDownMs", s.powerDownMs);
+  f("fastSpeed", s.fastSpeed);
+  f("runShortTime", s.runShortTime);
+  f("runTimeMs", s.runTimeMs);
+  f("limitCount", s.limitCount);
+  f("serialNumbers", s.serialNumbers);
+  f("serialBigEndian", s.serialBigEndian);
+  f("maxCount", s.maxCount);
+  f("serialGain", s.serialGain);
+  f("serialInitial", s.serialInitial);
+  f("serialAddress", s.serialAddress);
+  f("deviceAddress", s.deviceAddress);
+}
+
 // The option bytes the commands carry, from the settings and the chip; bits the panel does not
 // set keep their value in base.
 JobOptions JobOptionsOf(const JobSettings& settings, const ChipProfile& chip,
@@ -83,5 +113,9 @@ std::shared_ptr<const RunJob> FreezeRunJob(const Station& station, const JobSett
                                            bool withDigest);
 // The same for a command sent outside any click (its settings are the defaults).
 std::shared_ptr<const RunJob> FreezeRunJob(const Station& station);
+
+// What makes two clicks' jobs the same job: the chip, every setting but the first serial number
+// (each click moves it on) and the main, data flash and option images.
+std::string JobIdentity(const RunJob& job);
 
 }  // namespace dravon

@@ -80,6 +80,17 @@ bool OnlineSerialNumbers(Station& s) {
   return s.window["CheckBoxSN"].checked && s.window["ChkBoxPCSN"].checked;
 }
 
+namespace {
+
+// The panel's numbers are given only where the station's own record keeps those already given.
+bool PanelNumbersKept(Station& s) {
+  if (s.serialSource || s.record.ledgerLost.empty()) return true;
+  s.host.ShowMessage(BoxKind::Warning, Format(s.texts.snLedgerLost, {s.record.ledgerLost}));
+  return false;
+}
+
+}  // namespace
+
 bool PrepareSerialNumbers(Station& s) {
   ChipProfile& c = s.chip;
   const uint64_t first = s.job.snAddress;
@@ -96,6 +107,7 @@ bool PrepareSerialNumbers(Station& s) {
   int starting = 0;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k)
     starting += s.channels[k].found && !s.channels[k].busy;
+  if (!PanelNumbersKept(s)) return false;
   // Line numbers for every chip the click will start are set aside now, or none starts.
   if (s.serialSource) {
     std::string error;
@@ -212,10 +224,17 @@ bool PlanOfflineSerials(Station& s, const std::array<bool, kChannelCount>& start
     }
     return true;
   }
+  if (!PanelNumbersKept(s)) return false;
   const std::string product = SerialProduct(s);
+  // Without a count a programmer numbers on as far as it programs, into numbers this station
+  // would give later: where the numbers given are kept, a plan must end.
+  if (s.record.serials && !limited) {
+    s.host.ShowMessage(BoxKind::Warning, Format(s.texts.snOfflineNeedsLimit, {product}));
+    return false;
+  }
   if (s.record.serials && !ContinueAfterGiven(s, product, BoxKind::Warning)) return false;
   const uint32_t step = uint32_t{s.job.snGain} * s.app.channelCount;
-  // With a count limit the plans end; without one, only their first numbers are known given.
+  // With a count limit the plans end; without one (no record kept) the first numbers must fit.
   const uint64_t perProgrammer = limited ? s.job.maxCount : 1;
   const uint64_t highest = s.job.snInitial + uint64_t{s.job.snGain} * static_cast<uint64_t>(last) +
                            uint64_t{step} * (perProgrammer - 1);

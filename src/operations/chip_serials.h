@@ -33,7 +33,8 @@ bool CheckOfflineSerialPlan(Station& station);
 // The off-line plan of each programmer about to get the download (starting[k]): with line
 // serial numbers a run of the count limit's size from a leased block of its own, else the
 // panel's interleaved numbers, noted as given in the record so that later runs continue after
-// them. False, after one box, when the plans cannot be made; nothing is downloaded then.
+// them; where the record keeps the numbers given, a plan without a count limit is refused.
+// False, after one box, when the plans cannot be made; nothing is downloaded then.
 bool PlanOfflineSerials(Station& station, const std::array<bool, kChannelCount>& starting,
                         std::array<OfflinePlan, kChannelCount>& plans);
 

@@ -106,6 +106,17 @@ void Run(Station& s, const FanOut& f) {
   // The click's run job: the channels it starts work from it alone.
   std::shared_ptr<const RunJob> job =
       FreezeRunJob(s, *settings, s.record.sink != nullptr && OperationUsesImage(f.operation));
+  // A job changed since its release was opened is no longer that release: its rows say so.
+  if (!s.app.releaseName.empty() && JobIdentity(*job) != s.app.releaseIdentity) {
+    AddInfoLine(s, Format(s.texts.releaseNoLongerMatches, {s.app.releaseName}));
+    s.app.releaseName.clear();
+    s.app.releaseDigest.clear();
+    s.app.releaseIdentity.clear();
+    auto unreleased = std::make_shared<RunJob>(*job);
+    unreleased->releaseName.clear();
+    unreleased->releaseDigest.clear();
+    job = std::move(unreleased);
+  }
   if (f.serials == Serials::OffLine) {
     auto planned = std::make_shared<RunJob>(*job);
     planned->offlinePlans = plans;

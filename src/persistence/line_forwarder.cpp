@@ -154,14 +154,43 @@ std::vector<SetAsideRow> LineForwarder::TakeSetAside() {
 
 bool LineForwarder::Serials(LineLocal& local, std::string& error) {
   // Blocks given up: their unused numbers go on record at the server, never to be used again.
-  std::vector<GivenUpBlock> blocks;
-  if (!local.GivenUp(blocks, error)) return false;
-  for (const GivenUpBlock& b : blocks) {
-    const uint32_t unused = b.block.count > b.used ? b.block.count - b.used : 0;
-    const uint32_t first = b.block.first + b.used * b.block.step;
-    if (!server_->ReportUnused(b.uid, first, unused, error)) return false;
-    if (!local.SetReported(b.uid, error)) return false;
+  // A report the server cannot take yet waits for a later pass; leasing goes on meanwhile.
+  std::string reportError;
+  auto report = [&] {
+    std::vector<GivenUpBlock> blocks;
+    if (!local.GivenUp(blocks, reportError)) blocks.clear();
+    for (const GivenUpBlock& b : blocks) {
+      bool reported = true;
+      for (const SerialBlock& run : b.unused) {
+        if (!server_->ReportUnused(b.uid, run.first, run.count, reportError)) {
+          reported = false;
+          break;
+        }
+      }
+      if (!server_->Connected()) return false;
+      if (reported && !local.SetReported(b.uid, reportError)) break;
+    }
+    return true;
+  };
+  if (!report()) {
+    error = reportError;
+    return false;
   }
+  bool lateBlock = false;
+  if (!Leases(local, lateBlock, error)) return false;
+  // A block that arrived after the station gave up its blocks goes on record with them now.
+  if (lateBlock && !report()) {
+    error = reportError;
+    return false;
+  }
+  if (!reportError.empty()) {
+    error = reportError;
+    return false;
+  }
+  return true;
+}
+
+bool LineForwarder::Leases(LineLocal& local, bool& lateBlock, std::string& error) {
   if (options_.product.empty()) return true;
   // A block sized for off-line plans, asked for under a uid of its own like any lease.
   if (const uint32_t wanted = wanted_.exchange(0); wanted > 0 && leasing_) {
@@ -196,6 +225,12 @@ bool LineForwarder::Serials(LineLocal& local, std::string& error) {
                              options_.serialFirst, options_.serialStep, block, error))
       return false;
     if (!local.SetReady(uid, block, error)) return false;
+    // Leasing stopped while this block was asked for: the station has given up its blocks
+    // already, so this one is given up too, or nobody would report its numbers.
+    if (!leasing_) {
+      lateBlock = true;
+      return local.GiveUp(error);
+    }
   }
 }
 

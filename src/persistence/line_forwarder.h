@@ -92,6 +92,7 @@ class LineForwarder {
   bool ForwardEach(LineLocal& local, bool offlineTable, std::vector<PgRow>& rows,
                    std::string& error);
   bool Serials(LineLocal& local, std::string& error);
+  bool Leases(LineLocal& local, bool& lateBlock, std::string& error);
   void Publish(const std::function<void(LineStatus&)>& change);
 
   LineForwarderOptions options_;

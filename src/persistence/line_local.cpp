@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core/utf8.h"
@@ -19,7 +20,13 @@ constexpr char kCreateLineTables[] =
     " first INTEGER, count INTEGER, step INTEGER, used INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS line_set_aside ("
     " name TEXT NOT NULL, local_id INTEGER NOT NULL, reason TEXT NOT NULL,"
-    " PRIMARY KEY (name, local_id));";
+    " PRIMARY KEY (name, local_id));"
+    // The runs of a block handed to programmers as their off-line plans.
+    "CREATE TABLE IF NOT EXISTS line_serial_plan ("
+    " block_uid TEXT NOT NULL, first INTEGER NOT NULL, count INTEGER NOT NULL);"
+    // Which numbers of a block chips and programmers carry, found at give-up.
+    "CREATE INDEX IF NOT EXISTS line_chip_serial ON chip_attempt (serial);"
+    "CREATE INDEX IF NOT EXISTS line_offline_plan ON offline_report (serial_first);";
 
 // The server's column order (local id as local_id).
 constexpr char kReadAttempts[] =
@@ -271,53 +278,61 @@ bool LineLocal::SetReady(const std::string& uid, const SerialBlock& block, std::
   return Run(st, "cannot keep a leased serial block", error);
 }
 
-bool LineLocal::Take(const std::string& product, int count, std::vector<uint32_t>& numbers,
-                     std::string& error) {
-  numbers.clear();
-  if (count <= 0) return true;
+bool LineLocal::BeginTaking(const std::string& product, std::vector<ReadyBlock>& blocks,
+                            std::string& error) {
+  blocks.clear();
   if (!Exec(db_, "BEGIN IMMEDIATE", error)) {
     error = "cannot take serial numbers: " + error;
     return false;
   }
-  auto fail = [&](const std::string& what) {
-    std::string ignored;
-    Exec(db_, "ROLLBACK", ignored);
+  Statement st(db_,
+               "SELECT seq, uid, first, count, step, used FROM line_serial_block"
+               " WHERE product = ?1 AND state = 'ready' ORDER BY seq");
+  st.Bind(1, product);
+  int r = SQLITE_ERROR;
+  while (st.ok() && (r = st.Step()) == SQLITE_ROW)
+    blocks.push_back({st.Int(0), st.Text(1), st.Int(2), st.Int(3), st.Int(4), st.Int(5)});
+  if (r != SQLITE_DONE) return Abandon(st.Error("cannot read the serial blocks"), error);
+  return true;
+}
+
+bool LineLocal::Abandon(const std::string& why, std::string& error) {
+  std::string ignored;
+  Exec(db_, "ROLLBACK", ignored);
+  error = why;
+  return false;
+}
+
+bool LineLocal::SetUsed(int64_t seq, int64_t used, std::string& error) {
+  Statement st(db_,
+               "UPDATE line_serial_block SET used = ?2,"
+               " state = CASE WHEN ?2 >= count THEN 'spent' ELSE state END WHERE seq = ?1");
+  st.Bind(1, seq).Bind(2, used);
+  return Run(st, "cannot note the serial numbers given", error);
+}
+
+bool LineLocal::Take(const std::string& product, int count, std::vector<uint32_t>& numbers,
+                     std::string& error) {
+  numbers.clear();
+  if (count <= 0) return true;
+  std::vector<ReadyBlock> blocks;
+  if (!BeginTaking(product, blocks, error)) return false;
+  auto fail = [&](const std::string& why) {
     numbers.clear();
-    error = what;
-    return false;
+    return Abandon(why, error);
   };
-  struct Row {
-    int64_t seq;
-    int64_t first, count, step, used;
-  };
-  std::vector<Row> blocks;
-  {
-    Statement st(db_,
-                 "SELECT seq, first, count, step, used FROM line_serial_block"
-                 " WHERE product = ?1 AND state = 'ready' ORDER BY seq");
-    st.Bind(1, product);
-    int r;
-    while (st.ok() && (r = st.Step()) == SQLITE_ROW)
-      blocks.push_back({st.Int(0), st.Int(1), st.Int(2), st.Int(3), st.Int(4)});
-    if (!st.ok() || r != SQLITE_DONE) return fail(st.Error("cannot read the serial blocks"));
-  }
-  for (Row& b : blocks) {
+  for (ReadyBlock& b : blocks) {
     int64_t used = b.used;
     while (used < b.count && static_cast<int>(numbers.size()) < count) {
       numbers.push_back(static_cast<uint32_t>(b.first + used * b.step));
       ++used;
     }
     if (used == b.used) continue;
-    Statement st(db_,
-                 "UPDATE line_serial_block SET used = ?2,"
-                 " state = CASE WHEN ?2 >= count THEN 'spent' ELSE state END WHERE seq = ?1");
-    st.Bind(1, b.seq).Bind(2, used);
-    if (!Run(st, "cannot note the serial numbers given", error)) return fail(error);
+    if (!SetUsed(b.seq, used, error)) return fail(error);
     if (static_cast<int>(numbers.size()) == count) break;
   }
-  if (static_cast<int>(numbers.size()) < count) {
+  if (static_cast<int>(numbers.size()) < count)
     return fail("only " + std::to_string(numbers.size()) + " serial numbers are left");
-  }
   if (!Exec(db_, "COMMIT", error)) return fail("cannot note the serial numbers given: " + error);
   return true;
 }
@@ -326,45 +341,28 @@ bool LineLocal::TakeRuns(const std::string& product, uint32_t count, int runs,
                          std::vector<SerialBlock>& taken, std::string& error, bool onlyLook) {
   taken.clear();
   if (runs <= 0 || count == 0) return true;
-  if (!Exec(db_, "BEGIN IMMEDIATE", error)) {
-    error = "cannot take serial numbers: " + error;
-    return false;
-  }
-  auto fail = [&](const std::string& what) {
-    std::string ignored;
-    Exec(db_, "ROLLBACK", ignored);
+  std::vector<ReadyBlock> blocks;
+  if (!BeginTaking(product, blocks, error)) return false;
+  auto fail = [&](const std::string& why) {
     taken.clear();
-    error = what;
-    return false;
+    return Abandon(why, error);
   };
-  struct Row {
-    int64_t seq;
-    int64_t first, count, step, used;
-  };
-  std::vector<Row> blocks;
-  {
-    Statement st(db_,
-                 "SELECT seq, first, count, step, used FROM line_serial_block"
-                 " WHERE product = ?1 AND state = 'ready' ORDER BY seq");
-    st.Bind(1, product);
-    int r;
-    while (st.ok() && (r = st.Step()) == SQLITE_ROW)
-      blocks.push_back({st.Int(0), st.Int(1), st.Int(2), st.Int(3), st.Int(4)});
-    if (!st.ok() || r != SQLITE_DONE) return fail(st.Error("cannot read the serial blocks"));
-  }
-  for (Row& b : blocks) {
+  for (ReadyBlock& b : blocks) {
     const int64_t before = b.used;
     while (b.count - b.used >= count && static_cast<int>(taken.size()) < runs) {
-      taken.push_back(
-          {static_cast<uint32_t>(b.first + b.used * b.step), count, static_cast<uint32_t>(b.step)});
+      const SerialBlock run{static_cast<uint32_t>(b.first + b.used * b.step), count,
+                            static_cast<uint32_t>(b.step)};
+      taken.push_back(run);
       b.used += count;
+      if (onlyLook) continue;
+      // Kept beside the block: its unused numbers are then told as far as the reports tell.
+      Statement st(db_,
+                   "INSERT INTO line_serial_plan (block_uid, first, count) VALUES (?1, ?2, ?3)");
+      st.Bind(1, b.uid).Bind(2, int64_t{run.first}).Bind(3, int64_t{run.count});
+      if (!Run(st, "cannot note an off-line plan", error)) return fail(error);
     }
     if (b.used == before || onlyLook) continue;
-    Statement st(db_,
-                 "UPDATE line_serial_block SET used = ?2,"
-                 " state = CASE WHEN ?2 >= count THEN 'spent' ELSE state END WHERE seq = ?1");
-    st.Bind(1, b.seq).Bind(2, b.used);
-    if (!Run(st, "cannot note the serial numbers given", error)) return fail(error);
+    if (!SetUsed(b.seq, b.used, error)) return fail(error);
     if (static_cast<int>(taken.size()) == runs) break;
   }
   if (static_cast<int>(taken.size()) < runs) {
@@ -381,8 +379,67 @@ bool LineLocal::TakeRuns(const std::string& product, uint32_t count, int runs,
 }
 
 bool LineLocal::GiveUp(std::string& error) {
-  Statement st(db_, "UPDATE line_serial_block SET state = 'given_up' WHERE state = 'ready'");
+  // Spent blocks too: numbers taken for chips that never ended (a killed click) are told.
+  Statement st(db_,
+               "UPDATE line_serial_block SET state = 'given_up' WHERE state IN ('ready', 'spent')");
   return Run(st, "cannot give up the serial blocks", error);
+}
+
+bool LineLocal::UnusedOf(GivenUpBlock& b, std::string& error) {
+  b.unused.clear();
+  const uint32_t count = b.block.count;
+  const uint32_t step = b.block.step == 0 ? 1 : b.block.step;
+  const uint32_t taken = std::min(b.used, count);
+  // 1: a chip or a programmer may carry the number.
+  std::vector<uint8_t> carried(count, 0);
+  if (taken > 0) {
+    Statement st(db_,
+                 "SELECT DISTINCT serial FROM chip_attempt WHERE serial BETWEEN ?1 AND ?2"
+                 " AND (serial - ?1) % ?3 = 0");
+    st.Bind(1, int64_t{b.block.first})
+        .Bind(2, int64_t{b.block.first} + int64_t{taken - 1} * step)
+        .Bind(3, int64_t{step});
+    int r = SQLITE_ERROR;
+    while (st.ok() && (r = st.Step()) == SQLITE_ROW) {
+      const int64_t i = (st.Int(0) - b.block.first) / step;
+      if (i >= 0 && i < taken) carried[static_cast<size_t>(i)] = 1;
+    }
+    if (r != SQLITE_DONE) {
+      error = st.Error("cannot read the serial numbers given");
+      return false;
+    }
+  }
+  // An off-line plan: each report of it is one chip its programmer numbered.
+  Statement plans(db_,
+                  "SELECT p.first, p.count, (SELECT count(*) FROM offline_report r"
+                  "  WHERE r.serial_first = p.first AND r.serial_step = ?2"
+                  "  AND r.serial_count = p.count)"
+                  " FROM line_serial_plan p WHERE p.block_uid = ?1");
+  plans.Bind(1, b.uid).Bind(2, int64_t{step});
+  int r = SQLITE_ERROR;
+  while (plans.ok() && (r = plans.Step()) == SQLITE_ROW) {
+    const int64_t from = (plans.Int(0) - b.block.first) / step;
+    const int64_t reported = std::min(plans.Int(1), plans.Int(2));
+    for (int64_t i = from; i < from + reported && i < count; ++i) {
+      if (i >= 0) carried[static_cast<size_t>(i)] = 1;
+    }
+  }
+  if (r != SQLITE_DONE) {
+    error = plans.Error("cannot read the off-line plans");
+    return false;
+  }
+  for (uint32_t i = 0; i < count;) {
+    if (carried[i]) {
+      ++i;
+      continue;
+    }
+    uint32_t j = i;
+    while (j < count && !carried[j])
+      ++j;
+    b.unused.push_back({b.block.first + i * step, j - i, step});
+    i = j;
+  }
+  return true;
 }
 
 bool LineLocal::GivenUp(std::vector<GivenUpBlock>& blocks, std::string& error) {
@@ -402,6 +459,9 @@ bool LineLocal::GivenUp(std::vector<GivenUpBlock>& blocks, std::string& error) {
   if (r != SQLITE_DONE) {
     error = st.Error("cannot read the serial blocks");
     return false;
+  }
+  for (GivenUpBlock& b : blocks) {
+    if (!UnusedOf(b, error)) return false;
   }
   return true;
 }

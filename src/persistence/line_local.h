@@ -19,7 +19,10 @@ namespace dravon {
 struct GivenUpBlock {
   std::string uid;
   SerialBlock block;
-  uint32_t used = 0;
+  uint32_t used = 0;  // numbers taken, in lease order
+  // The numbers no chip row carries and no programmer's report shows used, as runs of the
+  // block's step: those never taken, and those taken for chips that never ended.
+  std::vector<SerialBlock> unused;
 };
 
 class LineLocal {
@@ -59,13 +62,24 @@ class LineLocal {
   // With onlyLook the runs are found but not taken.
   bool TakeRuns(const std::string& product, uint32_t count, int runs,
                 std::vector<SerialBlock>& taken, std::string& error, bool onlyLook = false);
-  // Blocks with numbers left are given up (none of their numbers is used from now on).
+  // The station's blocks are given up (none of their numbers is used from now on).
   bool GiveUp(std::string& error);
   bool GivenUp(std::vector<GivenUpBlock>& blocks, std::string& error);
   bool SetReported(const std::string& uid, std::string& error);
 
  private:
   explicit LineLocal(sqlite3* db) : db_(db) {}
+  struct ReadyBlock {
+    int64_t seq = 0;
+    std::string uid;
+    int64_t first = 0, count = 0, step = 1, used = 0;
+  };
+  // BEGIN IMMEDIATE and the product's ready blocks in lease order; rolled back on failure.
+  bool BeginTaking(const std::string& product, std::vector<ReadyBlock>& blocks, std::string& error);
+  // Rolls the transaction back; error becomes why. Always false.
+  bool Abandon(const std::string& why, std::string& error);
+  bool SetUsed(int64_t seq, int64_t used, std::string& error);
+  bool UnusedOf(GivenUpBlock& block, std::string& error);
   bool ReadRows(const char* sql, int64_t after, int limit, std::vector<PgRow>& rows,
                 int64_t& lastId, std::string& error);
   sqlite3* db_ = nullptr;

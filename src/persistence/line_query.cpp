@@ -155,6 +155,15 @@ bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<Rec
 
 bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<OfflineRow>& rows,
                       std::string& error) {
+  // A server whose reports carry no plan (set up before they did) reads none.
+  std::vector<PgRow> got;
+  if (!server.Exec("SELECT count(*) FROM information_schema.columns WHERE table_schema ="
+                   " current_schema() AND table_name = 'dravon_offline_reports'"
+                   " AND column_name = 'serial_first'",
+                   {}, &got, error) ||
+      got.empty() || got[0].empty())
+    return false;
+  const bool plan = got[0][0] != "0";
   std::vector<PgValue> params;
   std::string release;
   if (!ReleaseColumns(server, "dravon_offline_reports", release, error)) return false;
@@ -163,14 +172,14 @@ bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<
   const std::string sql =
       "SELECT local_id, uid, at_us, time_utc, time_local, station, channel, port, programmer,"
       " firmware, result_code, passed, ok_count, ng_count, message" +
-      release + " FROM dravon_offline_reports" + Where(filter, params, false) +
+      release + (plan ? ", serial_first, serial_step, serial_count" : ", NULL, NULL, NULL") +
+      " FROM dravon_offline_reports" + Where(filter, params, false) +
       " ORDER BY at_us, station, local_id";
-  std::vector<PgRow> got;
   if (!server.Exec(sql.c_str(), params, &got, error)) return false;
   for (const PgRow& g : got) {
     OfflineRow r;
     int64_t channel = 0, code = 0, ok = 0, ng = 0;
-    if (g.size() != 18 || !Int(g[0], r.id) || !Int(g[2], r.atUs) || !Int(g[6], channel) ||
+    if (g.size() != 21 || !Int(g[0], r.id) || !Int(g[2], r.atUs) || !Int(g[6], channel) ||
         !Int(g[10], code) || !Int(g[12], ok) || !Int(g[13], ng)) {
       error = "the line server holds a damaged off-line report";
       return false;
@@ -191,6 +200,12 @@ bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<
     r.releaseName = Text(g[15]);
     r.releaseDigest = Text(g[16]);
     r.operatorName = Text(g[17]);
+    for (auto [column, field] : {std::pair{18, &r.serialFirst}, std::pair{19, &r.serialStep},
+                                 std::pair{20, &r.serialCount}}) {
+      int64_t v = 0;
+      if (g[column] && Int(g[column], v) && v >= 0 && v <= 0xFFFFFFFFll)
+        *field = static_cast<uint32_t>(v);
+    }
     rows.push_back(std::move(r));
   }
   return true;

@@ -34,6 +34,14 @@ namespace {
 // Serialises the creation of the tables when several stations meet an empty server at once.
 constexpr char kSchemaLockKey[] = "7142203651";
 
+// A block's unused numbers as runs of its step, several per block (a killed click leaves a gap).
+constexpr char kCreateUnusedRanges[] =
+    "CREATE TABLE IF NOT EXISTS dravon_unused_ranges ("
+    " block_uid text NOT NULL REFERENCES dravon_serial_blocks,"
+    " first_serial bigint NOT NULL, count integer NOT NULL CHECK (count > 0),"
+    " given_up_at timestamptz NOT NULL DEFAULT now(),"
+    " PRIMARY KEY (block_uid, first_serial))";
+
 constexpr const char* kCreateSchema[] = {
     "CREATE TABLE dravon_schema (version integer NOT NULL,"
     " created_at timestamptz NOT NULL DEFAULT now())",
@@ -78,6 +86,7 @@ constexpr const char* kCreateSchema[] = {
     " block_uid text PRIMARY KEY REFERENCES dravon_serial_blocks,"
     " first_serial bigint NOT NULL, count integer NOT NULL CHECK (count >= 0),"
     " given_up_at timestamptz NOT NULL DEFAULT now())",
+    kCreateUnusedRanges,
 };
 
 constexpr const char* kAddReleaseColumns[] = {
@@ -260,17 +269,20 @@ bool LineServer::Connect(std::string& error, bool tables) {
     return false;
   }
   managed_ = false;
+  managedRanges_ = false;
   if (tables) {
     std::vector<PgRow> rows;
     if (!Exec("SELECT to_regprocedure('dravon_lease_block(text,text,integer,bigint,integer)')"
+              " IS NOT NULL, to_regprocedure('dravon_report_unused_range(text,bigint,integer)')"
               " IS NOT NULL",
               {}, &rows, error) ||
-        rows.empty()) {
+        rows.empty() || rows[0].size() < 2) {
       error = "cannot read the line server's functions: " + error;
       Disconnect();
       return false;
     }
     managed_ = rows[0][0] == "t";
+    managedRanges_ = rows[0][1] == "t";
   }
   return true;
 }
@@ -443,6 +455,13 @@ bool LineServer::EnsureSchema(std::string& error) {
           return fail("cannot read the line server's tables: " + error);
       }
     }
+    // Likewise the table of unused ranges; where this role may not make it, the administrator
+    // does (line_setup.sql run again) and the ranges wait until then.
+    std::string ignored;
+    if (Exec("SAVEPOINT unused_ranges", {}, nullptr, ignored) &&
+        !Exec(kCreateUnusedRanges, {}, nullptr, ignored) &&
+        !Exec("ROLLBACK TO SAVEPOINT unused_ranges", {}, nullptr, error))
+      return fail("cannot read the line server's tables: " + error);
     return Commit(error);
   }
   offlinePlan_ = true;
@@ -581,14 +600,22 @@ bool LineServer::LeaseBlock(const std::string& product, const std::string& stati
 
 bool LineServer::ReportUnused(const std::string& blockUid, uint32_t first, uint32_t count,
                               std::string& error) {
+  if (count == 0) return true;
+  const std::vector<PgValue> params{blockUid, std::to_string(first), std::to_string(count)};
   if (managed_) {
-    return Exec("SELECT dravon_report_unused($1, $2::bigint, $3::integer)",
-                {blockUid, std::to_string(first), std::to_string(count)}, nullptr, error);
+    if (!managedRanges_) {
+      error =
+          "the line server cannot take a block's unused numbers in several ranges yet: the "
+          "administrator runs line_setup.sql again (the rows stay as they are)";
+      return false;
+    }
+    return Exec("SELECT dravon_report_unused_range($1, $2::bigint, $3::integer)", params, nullptr,
+                error);
   }
   return Exec(
-      "INSERT INTO dravon_unused_serials (block_uid, first_serial, count)"
-      " VALUES ($1, $2::bigint, $3::integer) ON CONFLICT (block_uid) DO NOTHING",
-      {blockUid, std::to_string(first), std::to_string(count)}, nullptr, error);
+      "INSERT INTO dravon_unused_ranges (block_uid, first_serial, count)"
+      " VALUES ($1, $2::bigint, $3::integer) ON CONFLICT (block_uid, first_serial) DO NOTHING",
+      params, nullptr, error);
 }
 
 }  // namespace dravon

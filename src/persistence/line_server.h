@@ -80,8 +80,8 @@ class LineServer {
   bool LeaseBlock(const std::string& product, const std::string& station, const std::string& uid,
                   uint32_t count, uint32_t first, uint32_t step, SerialBlock& block,
                   std::string& error);
-  // Records the numbers of a block that were never given to a chip (first, count, the block's
-  // step); a second report of the same block changes nothing.
+  // Records one run of a block's numbers that no chip carries (first, count, the block's step);
+  // a block may have several. The same run reported again changes nothing.
   bool ReportUnused(const std::string& blockUid, uint32_t first, uint32_t count,
                     std::string& error);
 
@@ -98,8 +98,9 @@ class LineServer {
   pg_conn* conn_ = nullptr;
   int statementMs_ = 30000;
   std::string sqlState_;
-  bool managed_ = false;     // the administrator's set-up: leases and reports through functions
-  bool offlinePlan_ = true;  // the off-line reports' table has the plan's columns
+  bool managed_ = false;        // the administrator's set-up: leases and reports through functions
+  bool managedRanges_ = false;  // that set-up takes several unused ranges per block
+  bool offlinePlan_ = true;     // the off-line reports' table has the plan's columns
   // Both tables have the release and operator columns.
   bool releaseColumns_ = true;
 };

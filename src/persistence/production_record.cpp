@@ -132,6 +132,22 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t& value, std::string& error) 
   return rc == SQLITE_ROW;
 }
 
+// Columns a newer program added to an older file: counted (count returns 0 when they are
+// missing), then counted again under the lock and added, since another program may add them at
+// the same moment.
+bool AddColumnsOnce(sqlite3* db, const char* count, const char* add, std::string& error) {
+  int64_t present = 0;
+  if (!QueryInt(db, count, present, error)) return false;
+  if (present != 0) return true;
+  std::string ignored;
+  if (!Exec(db, "BEGIN IMMEDIATE", error) || !QueryInt(db, count, present, error) ||
+      (present == 0 && !Exec(db, add, error)) || !Exec(db, "COMMIT", error)) {
+    Exec(db, "ROLLBACK", ignored);
+    return false;
+  }
+  return true;
+}
+
 // The single text a statement such as a pragma returns.
 bool QueryText(sqlite3* db, const char* sql, std::string& value, std::string& error) {
   sqlite3_stmt* st = nullptr;
@@ -476,38 +492,10 @@ std::unique_ptr<ProductionRecord> ProductionRecord::Open(const std::string& path
       error = "cannot set up " + path + ": its write-ahead log cannot be made beside it";
       return nullptr;
     }
-    // Checked again under the lock: another program may add them at the same moment.
-    int64_t planColumns = 0;
-    if (!QueryInt(db, kOfflinePlanColumns, planColumns, error)) {
+    if (!AddColumnsOnce(db, kOfflinePlanColumns, kAddOfflinePlanColumns, error) ||
+        !AddColumnsOnce(db, kReleaseColumns, kAddReleaseColumns, error)) {
       error = "cannot set up " + path + ": " + error;
       return nullptr;
-    }
-    if (planColumns == 0) {
-      std::string ignored;
-      if (!Exec(db, "BEGIN IMMEDIATE", error) ||
-          !QueryInt(db, kOfflinePlanColumns, planColumns, error) ||
-          (planColumns == 0 && !Exec(db, kAddOfflinePlanColumns, error)) ||
-          !Exec(db, "COMMIT", error)) {
-        Exec(db, "ROLLBACK", ignored);
-        error = "cannot set up " + path + ": " + error;
-        return nullptr;
-      }
-    }
-    int64_t releaseColumns = 0;
-    if (!QueryInt(db, kReleaseColumns, releaseColumns, error)) {
-      error = "cannot set up " + path + ": " + error;
-      return nullptr;
-    }
-    if (releaseColumns == 0) {
-      std::string ignored;
-      if (!Exec(db, "BEGIN IMMEDIATE", error) ||
-          !QueryInt(db, kReleaseColumns, releaseColumns, error) ||
-          (releaseColumns == 0 && !Exec(db, kAddReleaseColumns, error)) ||
-          !Exec(db, "COMMIT", error)) {
-        Exec(db, "ROLLBACK", ignored);
-        error = "cannot set up " + path + ": " + error;
-        return nullptr;
-      }
     }
   }
   int64_t releaseColumns = 0;
@@ -717,9 +705,17 @@ bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>&
 bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
                                     std::string& error) {
   if (!ReleaseFilterReadable(filter)) return true;
-  const std::string sql =
-      NewestOnly(filter, std::string("SELECT ") + kOfflineColumns + ReleaseSelect() +
-                             " FROM offline_report" + WhereClause(filter, false));
+  // A record kept before reports carried their plan, opened for reading, reads none.
+  int64_t planColumns = 0;
+  if (!QueryInt(db_, kOfflinePlanColumns, planColumns, error)) {
+    error = "cannot read " + path_ + ": " + error;
+    return false;
+  }
+  const std::string sql = NewestOnly(
+      filter,
+      std::string("SELECT ") + kOfflineColumns + ReleaseSelect() +
+          (planColumns ? ", serial_first, serial_step, serial_count" : ", NULL, NULL, NULL") +
+          " FROM offline_report" + WhereClause(filter, false));
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot read " + path_);
@@ -738,6 +734,11 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
     r.releaseName = ColumnText(st, 15);
     r.releaseDigest = ColumnText(st, 16);
     r.operatorName = ColumnText(st, 17);
+    for (auto [column, field] : {std::pair{18, &r.serialFirst}, std::pair{19, &r.serialStep},
+                                 std::pair{20, &r.serialCount}}) {
+      if (sqlite3_column_type(st, column) != SQLITE_NULL)
+        *field = static_cast<uint32_t>(sqlite3_column_int64(st, column));
+    }
     rows.push_back(std::move(r));
   }
   if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
@@ -911,17 +912,33 @@ std::string JsonLine(const RecordRow& r) {
 
 std::string OfflineCsvHeader() {
   return "id,uid,time_utc,time_local,station,channel,port,programmer,firmware,result,"
-         "result_code,ok_count,ng_count,message,release_name,release_digest,operator\r\n";
+         "result_code,ok_count,ng_count,message,release_name,release_digest,operator,"
+         "serial_first,serial_step,serial_count\r\n";
 }
 
 std::string OfflineCsvLine(const OfflineRow& r) {
   std::string line;
   bool first = true;
-  for (const std::string& field :
-       {std::to_string(r.id), r.uid, r.timeUtc, r.timeLocal, r.station, std::to_string(r.channel),
-        r.port, r.programmer, r.firmware, std::string(r.passed ? "pass" : "fail"),
-        std::to_string(r.code), std::to_string(r.okCount), std::to_string(r.ngCount), r.message,
-        r.releaseName, r.releaseDigest, r.operatorName}) {
+  for (const std::string& field : {std::to_string(r.id),
+                                   r.uid,
+                                   r.timeUtc,
+                                   r.timeLocal,
+                                   r.station,
+                                   std::to_string(r.channel),
+                                   r.port,
+                                   r.programmer,
+                                   r.firmware,
+                                   std::string(r.passed ? "pass" : "fail"),
+                                   std::to_string(r.code),
+                                   std::to_string(r.okCount),
+                                   std::to_string(r.ngCount),
+                                   r.message,
+                                   r.releaseName,
+                                   r.releaseDigest,
+                                   r.operatorName,
+                                   Hex32(r.serialFirst),
+                                   Number(r.serialStep),
+                                   Number(r.serialCount)}) {
     AppendCsvField(line, first, field);
     first = false;
   }
@@ -947,6 +964,9 @@ std::string OfflineJsonLine(const OfflineRow& r) {
       .Text("release_name", r.releaseName)
       .Text("release_digest", r.releaseDigest)
       .Text("operator", r.operatorName)
+      .OptionalText("serial_first", Hex32(r.serialFirst))
+      .Raw("serial_step", Number(r.serialStep))
+      .Raw("serial_count", Number(r.serialCount))
       .Done();
 }
 

@@ -72,6 +72,11 @@ struct OfflineRow {
   std::string releaseName;
   std::string releaseDigest;
   std::string operatorName;
+  // The programmer's downloaded serial plan, when the station knew it: first number, step and
+  // count (0: no count limit).
+  std::optional<uint32_t> serialFirst;
+  std::optional<uint32_t> serialStep;
+  std::optional<uint32_t> serialCount;
 };
 
 // Which rows a query returns; every field left empty lets all rows through.

@@ -184,36 +184,6 @@ bool PrintableText(std::string_view text, size_t maxChars, bool lineEnds, bool m
   });
 }
 
-// Every field of the settings, in the file's order. A field added to JobSettings must be added
-// here too, or a release would not hold it.
-template <typename S, typename F>
-void VisitSettings(S& s, F&& f) {
-  f("voltage", s.voltage);
-  f("blankCheck", s.blankCheck);
-  f("resetMode", s.resetMode);
-  f("powerTarget", s.powerTarget);
-  f("runAfter", s.runAfter);
-  f("programOption", s.programOption);
-  f("programDataFlash", s.programDataFlash);
-  f("eraseDataFlash", s.eraseDataFlash);
-  f("autoStart", s.autoStart);
-  f("chipInMs", s.chipInMs);
-  f("chipOutMs", s.chipOutMs);
-  f("powerOnMs", s.powerOnMs);
-  f("powerDownMs", s.powerDownMs);
-  f("fastSpeed", s.fastSpeed);
-  f("runShortTime", s.runShortTime);
-  f("runTimeMs", s.runTimeMs);
-  f("limitCount", s.limitCount);
-  f("serialNumbers", s.serialNumbers);
-  f("serialBigEndian", s.serialBigEndian);
-  f("maxCount", s.maxCount);
-  f("serialGain", s.serialGain);
-  f("serialInitial", s.serialInitial);
-  f("serialAddress", s.serialAddress);
-  f("deviceAddress", s.deviceAddress);
-}
-
 template <typename T>
 std::string NumberText(T value) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -823,6 +793,9 @@ Verdict TakeReleasedJob(Station& s, const OpenedRelease& release) {
   if (result != kProjectOk) return {false, Format(s.texts.releaseProjectDiffers, {release.path})};
   s.app.releaseName = job.name;
   s.app.releaseDigest = job.digest;
+  // What a click must still find for its rows to name the release, as the station now holds it.
+  if (const std::optional<JobSettings> now = GatherJobOptions(s))
+    s.app.releaseIdentity = JobIdentity(*FreezeRunJob(s, *now, false));
   const std::string text =
       Format(s.texts.releaseOpened, {job.name, job.digest, job.signerFingerprint});
   AddInfoLine(s, text);

@@ -352,6 +352,7 @@ struct Texts {
   const char* ctlHelpAddress;
   const char* ctlHelpLength;
   const char* ctlHelpStart;
+  const char* ctlHelpCount;
   const char* ctlHelpChinese;
   const char* ctlNoCommand;       // usage errors
   const char* ctlUnknownCommand;  // %s = what was given
@@ -418,10 +419,12 @@ struct Texts {
   const char* lineSerialsShort;  // %d = numbers left, %s = product, %d = chips, %s = why
   // Off-line plans from the line need a count of chips per programmer; %s = product
   const char* lineOfflineNeedsLimit;
+  const char* snOfflineNeedsLimit;
   // %s = product, %u = numbers each, %d = programmers, %s = why
   const char* lineOfflineShort;
   const char* snContinuesAfter;    // %0.8x = highest given, %s = product, %0.8x = next number
   const char* snUsedUp;            // %0.8x = highest number, %s = product
+  const char* snLedgerLost;        // %s = why the station's own record cannot be opened
   const char* snLedgerFailed;      // %s = the reason
   const char* lineRowSetAside;     // %s = table, %d = local id, %s = the server's reason
   const char* lineConfigReadable;  // %s = the file
@@ -444,11 +447,12 @@ struct Texts {
   const char* elfReaderLeftOut;  // a build without an ELF reader
 
   // Production mode: the station file, released jobs, the engineer's keys and password
-  const char* stationFileWritable;    // %s = the station file
-  const char* stationFileUnreadable;  // %s = the station file, %s = the system's reason
-  const char* stationFileBadLine;     // %s = the station file, %d = line
-  const char* stationKeyOutside;      // %s = the station file, %d = line
-  const char* stationNoKeys;          // %s = the station file
+  const char* releaseNoLongerMatches;  // %s = the release name
+  const char* stationFileWritable;     // %s = the station file
+  const char* stationFileUnreadable;   // %s = the station file, %s = the system's reason
+  const char* stationFileBadLine;      // %s = the station file, %d = line
+  const char* stationKeyOutside;       // %s = the station file, %d = line
+  const char* stationNoKeys;           // %s = the station file
   const char* stationNoPassword;
   const char* passwordWrong;
   const char* passwordEmpty;

@@ -456,6 +456,9 @@ const Texts kEnglishTexts{
     .ctlHelpAddress = "read range: start address (rounded down to 16).",
     .ctlHelpLength = "read range: length in bytes, 16 to 1024 (default 64).",
     .ctlHelpStart = "download: start off-line programming once every programmer has the job.",
+    .ctlHelpCount =
+        "download: each programmer programs at most N chips off line (the count limit), and "
+        "numbers at most N with --serial.",
     .ctlHelpChinese = "Messages in Chinese.",
     .ctlNoCommand = "No subcommand given.",
     .ctlUnknownCommand = "Unknown subcommand: %s",
@@ -538,6 +541,10 @@ const Texts kEnglishTexts{
     .lineOfflineNeedsLimit =
         "Off-line serial numbers of product %s come from the line server in blocks: tick the "
         "count limit and give each programmer its number of chips. Nothing was downloaded.",
+    .snOfflineNeedsLimit =
+        "Off-line serial numbers of %s without a count limit could run on into numbers this "
+        "station gives later: tick the count limit and give each programmer its number of chips. "
+        "Nothing was downloaded.",
     .lineOfflineShort =
         "No line serial block of product %s holds %u numbers for each of %d programmers now "
         "(%s). Nothing was downloaded; no number is made up.",
@@ -547,6 +554,10 @@ const Texts kEnglishTexts{
     .snUsedUp =
         "No serial number after 0x%0.8x is left for %s: the run is not started, no number is "
         "given twice.",
+    .snLedgerLost =
+        "Serial numbers from the panel are not given: the station's own production record, "
+        "which keeps the numbers already given, cannot be opened (%s), so a number could be "
+        "given twice. Nothing was started.",
     .snLedgerFailed =
         "The serial numbers given cannot be kept in the production record (%s): the run is not "
         "started.",
@@ -592,6 +603,9 @@ const Texts kEnglishTexts{
     .elfReaderLeftOut =
         "ELF file \"%s\": this build of the program reads no ELF files. Nothing is loaded, the "
         "buffer is as it was before!",
+    .releaseNoLongerMatches =
+        "The job has been changed since the released job \"%s\" was opened: its chips are no "
+        "longer recorded under that release.",
     .stationFileWritable =
         "The production station file %s can be changed by others than its owner, or belongs to "
         "the account that runs the program: this station trusts no released job and stays in "

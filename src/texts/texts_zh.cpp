@@ -427,6 +427,9 @@ const Texts kChineseTexts{
     .ctlHelpAddress = "read range：起始地址（向下取整到16）。",
     .ctlHelpLength = "read range：字节数，16至1024（默认64）。",
     .ctlHelpStart = "download：所有编程器收到任务后开始脱机编程。",
+    .ctlHelpCount =
+        "download：每台编程器脱机最多编程 N 个芯片（数量限制），配合 --serial 时最多分配 N "
+        "个序列号。",
     .ctlHelpChinese = "以中文显示信息。",
     .ctlNoCommand = "未指定子命令。",
     .ctlUnknownCommand = "未知子命令：%s",
@@ -500,11 +503,17 @@ const Texts kChineseTexts{
         "产品%"
         "s的脱机序列号按段取自产线服务器：请勾选数量限制并设定每台编程器的芯片数量。未下载任何数据"
         "。",
+    .snOfflineNeedsLimit =
+        "产品%s的脱机序列号未设数量限制，可能与本工位之后分配的序列号重复：请勾选数量限制并设定每台"
+        "编程器的芯片数量。未下载任何数据。",
     .lineOfflineShort =
         "产品%s现在没有可供%u个序列号×%d台编程器的产线序列号段（%"
         "s）。未下载任何数据，不会自行编造序列号。",
     .snContinuesAfter = "本工位已分配到序列号0x%0.8x（%s）：序列号从0x%0.8x继续。",
     .snUsedUp = "0x%0.8x之后已无%s的可用序列号：本次运行未启动，不会重复分配序列号。",
+    .snLedgerLost =
+        "不分配面板序列号：保存已分配序列号的本工位生产记录无法打开（%s），"
+        "序列号可能重复分配。未启动任何操作。",
     .snLedgerFailed = "无法在生产记录中保存已分配的序列号（%s）：本次运行未启动。",
     .lineRowSetAside = "产线服务器拒收%s第%d行，该行已搁置，其余记录继续转发：%s",
     .lineConfigReadable =
@@ -544,6 +553,7 @@ const Texts kChineseTexts{
     .elfReaderLeftOut =
         "ELF文件 \"%s\"：此版本的程序不能读取ELF文件。"
         "没有加载任何数据，缓冲区保持加载前的内容！",
+    .releaseNoLongerMatches = "自打开发布作业“%s”以来作业已被更改：其芯片不再以该发布记录。",
     .stationFileWritable =
         "生产工位文件 %s 可被其所有者以外的人修改，或属于运行本程序的账户："
         "本工位不信任任何发布的作业，并保持生产模式，直到管理员将该文件及其文件夹"

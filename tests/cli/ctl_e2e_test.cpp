@@ -312,6 +312,34 @@ TEST_F(CtlLine, ThreeRunsInOneFolderGiveTwelveNumbers) {
   EXPECT_EQ(all.back(), 111u);
 }
 
+// Off-line numbers in one folder: without a count limit a programmer could number on into the
+// next download's numbers, so that download is refused; with --count each programmer gets its
+// own run and the next download continues after them.
+TEST_F(CtlLine, OfflineSerialNumbersNeedACount) {
+  StartSim(4);
+  const std::string hex = WriteHex("app.hex", 6000);
+  const QStringList job{"download", "--chip", "ML630Q464",        QString::fromStdString(hex),
+                        "--serial", "100",    "--serial-address", "0x10000100"};
+  const Outcome refused = Ctl(job);
+  EXPECT_NE(refused.status, 0) << refused.out;
+  EXPECT_NE((refused.out + refused.err).find("tick the count limit"), std::string::npos)
+      << refused.out << refused.err;
+  EXPECT_EQ(Count(refused.out, "PASS"), 0) << refused.out;
+  for (int run = 0; run < 2; ++run) {
+    const Outcome r = Ctl(job + QStringList{"--count", "5"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Count(r.out, "PASS"), 4) << r.out;
+  }
+  // Four programmers of five chips each, twice: the chips numbered on line come after all 40.
+  const Outcome online =
+      Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(hex), "--serial", "100",
+           "--serial-address", "0x10000100", "--json", "--expect", "4"});
+  ASSERT_EQ(online.status, 0) << online.err;
+  const auto serials = SummarySerials(online.out, "panel");
+  ASSERT_EQ(serials.size(), 4u) << online.out;
+  EXPECT_GE(*std::min_element(serials.begin(), serials.end()), 140u) << online.out;
+}
+
 // download --start: every programmer gets the job, and only then is off-line programming
 // started on each, as the window's Start Off-line command does.
 TEST_F(CtlLine, DownloadThenStartOffline) {
@@ -899,6 +927,9 @@ TEST_F(CtlLine, AProductionStationRunsOnlyReleasedJobsAndNamesTheOperator) {
       {"a setting changed",
        {"auto", "--project", Q(released), "--operator", "A", "--voltage", "5.0"},
        "cannot be changed (--voltage)"},
+      {"a count limit changed",
+       {"download", "--project", Q(released), "--operator", "A", "--count", "5"},
+       "cannot be changed (--count)"},
       {"a changed release",
        {"program", "--project", Q(dir.File("changed.dqr")), "--operator", "A"},
        "has been changed since it was signed"},

@@ -94,6 +94,12 @@ const Case kCases[] = {
        EXPECT_EQ(o.panel.serialBigEndian, true);
        EXPECT_TRUE(o.json);
      }},
+    {"Count", Args({"download", "--chip", "X", "a.hex", "--serial", "1", "--count", "0x10"}),
+     ParseOutcome::Run, "", [](const CtlOptions& o) { EXPECT_EQ(o.panel.count, 16u); }},
+    {"CountZero", Args({"download", "--chip", "X", "a.hex", "--count", "0"}), ParseOutcome::Error,
+     "--count: not one of the choices: 0"},
+    {"CountNotANumber", Args({"download", "--chip", "X", "a.hex", "--count", "many"}),
+     ParseOutcome::Error, "not a number: many"},
     {"SerialByteOrderUnset", Args({"auto", "--chip", "X", "a.hex", "--serial", "1"}),
      ParseOutcome::Run, "",
      [](const CtlOptions& o) { EXPECT_FALSE(o.panel.serialBigEndian.has_value()); }},

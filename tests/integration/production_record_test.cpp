@@ -14,6 +14,7 @@
 #include "images/checksums.h"
 #include "link/result_codes.h"
 #include "operations/attempts.h"
+#include "operations/chip_serials.h"
 #include "operations/commands.h"
 #include "operations/job_options.h"
 #include "operations/receive.h"
@@ -758,6 +759,43 @@ TEST(SerialsAcrossRuns, EveryRunContinuesAfterTheNumbersGivenBefore) {
   EXPECT_EQ(all.back(), 0x10Bu);
 }
 
+// A station whose own record cannot be opened (a folder stands in its place) falls back to one
+// in the home folder, which does not know the numbers its own has given: the panel gives none,
+// on line or off line, and nothing starts.
+TEST(SerialsAcrossRuns, NoPanelNumbersWithoutTheStationsOwnRecord) {
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "off line" : "on line");
+    RecordedJob j(2);
+    Station& s = j.b.station();
+    s.record.sink.reset();
+    const std::filesystem::path prog = j.b.dir.path() / "prog";
+    std::filesystem::create_directories(prog / kRecordFileName);
+    s.app.programDir = prog.string() + "/";
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", j.b.dir.File("home").c_str(), 1);
+    OpenProductionRecord(s);
+    setenv("HOME", savedHome.c_str(), 1);
+    s.app.programDir = DRAVON_PROGRAM_DIR;
+    ASSERT_TRUE(s.record.sink);  // the fallback record
+    j.OnlineSerials("0x100");
+    if (offline) {
+      s.window["ChkBoxPCSN"].checked = false;
+      s.window["CheckBoxCtrl"].checked = true;
+      s.window["SpinEditNum"].number = 5;
+      SpdBtnDownLoadClick(s);
+    } else {
+      AutoSpdBtnClick(s);
+    }
+    ASSERT_TRUE(j.Run());
+    ASSERT_EQ(j.b.host.boxes.size(), 1u);
+    EXPECT_NE(j.b.host.boxes[0].text.find("so a number could be given twice"), std::string::npos)
+        << j.b.host.boxes[0].text;
+    EXPECT_TRUE(GivenSerials(s).empty());
+    EXPECT_TRUE(j.Rows().empty());
+  }
+}
+
 // A station killed right after its click, before any chip ended and any row was written: the
 // numbers the click took are still never given again.
 TEST(SerialsAcrossRuns, AKilledClickKeepsItsNumbers) {
@@ -811,6 +849,44 @@ TEST(SerialsAcrossRuns, OfflinePlansAreNumbersGiven) {
   AutoSpdBtnClick(online.b.station());
   ASSERT_TRUE(online.Run());
   EXPECT_EQ(GivenSerials(online.b.station()), (std::vector<uint32_t>{0x114, 0x115}));
+}
+
+// A programmer without a count limit numbers on as far as it programs, so a later download's
+// programmers would start on numbers the earlier ones go on to use. Where the record keeps the
+// numbers given, such a download is refused with a box: no programmer gets the job and nothing
+// is noted. With the count limit ticked it goes, and the next continues after it.
+TEST(SerialsAcrossRuns, AnOfflinePlanWithoutACountLimitIsRefused) {
+  SharedFolder shared;
+  const std::string path = shared.File(kRecordFileName);
+  RecordedJob j(2);
+  UseRecordAt(j, path);
+  j.OnlineSerials("0x100");
+  Station& s = j.b.station();
+  s.window["ChkBoxPCSN"].checked = false;
+  for (int download = 0; download < 2; ++download) {
+    SpdBtnDownLoadClick(s);
+    ASSERT_TRUE(j.Run()) << download;
+    ASSERT_EQ(j.b.host.boxes.size(), static_cast<size_t>(download + 1)) << download;
+    EXPECT_NE(j.b.host.boxes.back().text.find("without a count limit could run on into numbers"),
+              std::string::npos)
+        << j.b.host.boxes.back().text;
+    for (int k = 0; k < 2; ++k)
+      EXPECT_FALSE(j.b.unit(k).Job().received) << download;
+  }
+  std::optional<uint32_t> highest;
+  std::string error;
+  ASSERT_TRUE(s.record.serials->Highest(SerialProduct(s), highest, error)) << error;
+  EXPECT_FALSE(highest);
+
+  s.window["CheckBoxCtrl"].checked = true;
+  s.window["SpinEditNum"].number = 3;
+  for (uint32_t first : {0x100u, 0x106u}) {
+    SpdBtnDownLoadClick(s);
+    ASSERT_TRUE(j.Run());
+    EXPECT_EQ(j.b.host.boxes.size(), 2u) << j.b.host.boxes.back().text;
+    for (uint32_t k = 0; k < 2; ++k)
+      EXPECT_EQ(j.b.unit(static_cast<int>(k)).Job().snInitial, first + k) << first;
+  }
 }
 
 // Numbering that would run past 0xFFFFFFFF would start again at numbers given before: the click

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "operations/commands.h"
 #include "operations/job_options.h"
@@ -23,9 +25,11 @@ using test::SimBench;
 
 // The engineer's side: a project released with his key into the bench's folder, and a station
 // file there that trusts the key.
-std::string ReleaseInto(SimBench& b, const std::string& name) {
+std::string ReleaseInto(SimBench& b, const std::string& name,
+                        const std::function<void(Station&)>& panel) {
   test::TestStation engineer;
   test::SetUpMl630Job(*engineer, 8192, 3);
+  if (panel) panel(*engineer);
   EXPECT_TRUE(GatherJobOptions(*engineer));
   const std::string project = b.dir.File("job.pmw");
   EXPECT_TRUE(WriteProjectFile(*engineer, project, engineer->chip.familyCode));
@@ -44,12 +48,13 @@ std::string ReleaseInto(SimBench& b, const std::string& name) {
 }
 
 struct ReleasedBench {
-  explicit ReleasedBench(int units, UnitOptions options = {})
+  explicit ReleasedBench(int units, UnitOptions options = {},
+                         const std::function<void(Station&)>& panel = {})
       : b(std::vector<UnitOptions>(units, options)) {
     b.Search();
     Station& s = b.station();
     s.app.programDir = DRAVON_PROGRAM_DIR;
-    path = ReleaseInto(b, "X-100 rev C");
+    path = ReleaseInto(b, "X-100 rev C", panel);
     const ProductionStation station = LoadProductionStation(b.dir.path().string(), kEnglishTexts);
     Checked<OpenedRelease> opened = OpenReleasedJob(station, path, kEnglishTexts);
     EXPECT_TRUE(opened) << opened.message;
@@ -126,6 +131,64 @@ TEST(ReleasedJobRun, RowsNameTheReleaseAndTheOperatorOfTheClick) {
   EXPECT_EQ(rows[5].releaseName, "");
   EXPECT_EQ(rows[5].releaseDigest, "");
   EXPECT_EQ(rows[5].operatorName, "Zhang Min");
+}
+
+// A setting changed after the release was opened (at a station that is not in production mode,
+// or after the engineer left it) makes a job that was never released: its rows must not name
+// the release.
+TEST(ReleasedJobRun, ASettingChangedAfterOpeningIsNoLongerTheRelease) {
+  const struct {
+    const char* what;
+    void (*change)(Station&);
+  } cases[] = {
+      {"blank check", [](Station& s) { s.window["ChkBoxBlkEr"].checked ^= true; }},
+      {"voltage", [](Station& s) { s.window["RadioGpVolt"].index ^= 1; }},
+      {"a byte of the image", [](Station& s) { s.mainImage.bytes[100] ^= 0x01; }},
+      {"the data flash", [](Station& s) { s.eepImage[3] ^= 0x80; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleasedBench j(1);
+    Station& s = j.b.station();
+    s.app.operatorName = "Li Wei";
+    c.change(s);
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run());
+    std::vector<RecordRow> rows;
+    std::string error;
+    ASSERT_TRUE(j.Record().Query({}, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].releaseName, "");
+    EXPECT_EQ(rows[0].releaseDigest, "");
+  }
+}
+
+// Each click moves the serial number on, and the job stays the release it was.
+TEST(ReleasedJobRun, SerialNumbersMovingOnKeepTheRelease) {
+  ReleasedBench j(2, {}, [](Station& s) {
+    s.window["CheckBoxSN"].checked = true;
+    s.window["ChkBoxPCSN"].checked = true;
+    s.window["SNEdit1"].text = "0x00000100";
+    s.window["GainEdit"].text = "1";
+    s.window["AddrEdit"].text = "0x10001000";
+  });
+  Station& s = j.b.station();
+  for (int click = 0; click < 2; ++click) {
+    AutoSpdBtnClick(s);
+    ASSERT_TRUE(j.Run());
+  }
+  std::vector<RecordRow> rows;
+  std::string error;
+  ASSERT_TRUE(j.Record().Query({}, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 4u);
+  std::set<uint32_t> serials;
+  for (const RecordRow& r : rows) {
+    EXPECT_TRUE(r.passed) << r.message;
+    EXPECT_EQ(r.releaseName, "X-100 rev C");
+    ASSERT_TRUE(r.serial.has_value());
+    serials.insert(*r.serial);
+  }
+  EXPECT_EQ(serials.size(), 4u);
 }
 
 // A released job downloaded into the programmers: their own chips' reports name it too.

@@ -47,8 +47,9 @@ TEST(LineServerTables, CreatedOnceWithTheirLayoutNumber) {
   EXPECT_EQ(Count(c,
                   "SELECT count(*) FROM pg_tables WHERE tablename IN ('dravon_chip_records',"
                   " 'dravon_offline_reports', 'dravon_serial_products', 'dravon_serial_blocks',"
-                  " 'dravon_unused_serials') AND schemaname = current_schema()"),
-            5);
+                  " 'dravon_unused_serials', 'dravon_unused_ranges')"
+                  " AND schemaname = current_schema()"),
+            6);
 }
 
 TEST(LineServerTables, ANewerLayoutIsRefusedAndLeftAsItIs) {
@@ -277,6 +278,10 @@ TEST_F(Forwarding, LineSerialNumbersAreNeverGivenTwiceAcrossACrashOrAClose) {
       uint32_t v = 0;
       ASSERT_TRUE(serials.Next(v));
       EXPECT_TRUE(given.insert(v).second) << v << " given twice";
+      // The chip ends and its row carries the number.
+      ChipAttempt a = LineAttempt(static_cast<int>(given.size()));
+      a.serial = v;
+      ASSERT_TRUE(record_->AddAttempt(a, error)) << error;
     }
   };
   LineForwarderOptions o = FastOptions(conninfo_, path, "st-A");
@@ -297,23 +302,23 @@ TEST_F(Forwarding, LineSerialNumbersAreNeverGivenTwiceAcrossACrashOrAClose) {
     LineForwarder f(o);
     LineSerials serials(LineLocal::Open(path, error), "ECU-7", kEnglishTexts, &f);
     f.Start();
-    ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; }));
+    // The numbers the crashed run leased are at hand before the server is: the give-up below is
+    // on record there at close only if this run reached it.
+    ASSERT_TRUE(WaitFor([&] {
+      const LineStatus s = f.Status();
+      return s.connected && s.numbersLeft >= 10;
+    }));
     take(serials, 9);
     ASSERT_TRUE(serials.GiveUp(error)) << error;
     f.Stop(5000);
   }
   EXPECT_EQ(*given.begin(), 5000u);
   const int64_t leased = Count(conninfo_, "SELECT sum(count) FROM dravon_serial_blocks");
-  const int64_t unused =
-      Count(conninfo_, "SELECT coalesce(sum(count), 0) FROM dravon_unused_serials");
-  EXPECT_EQ(leased - unused, static_cast<int64_t>(given.size()));
+  const std::multiset<uint32_t> unused = UnusedNumbers(conninfo_);
+  EXPECT_EQ(leased - static_cast<int64_t>(unused.size()), static_cast<int64_t>(given.size()));
   // What was recorded unused is none of the numbers given.
-  for (const auto& row :
-       Query(conninfo_, "SELECT first_serial, count FROM dravon_unused_serials")) {
-    const uint32_t first = static_cast<uint32_t>(std::stoul(*row[0]));
-    for (uint32_t i = 0; i < std::stoul(*row[1]); ++i)
-      EXPECT_EQ(given.count(first + i), 0u);
-  }
+  for (uint32_t n : unused)
+    EXPECT_EQ(given.count(n), 0u) << n;
   // A new start leases afresh: the given-up numbers stay unused.
   LineForwarder f(o);
   LineSerials serials(LineLocal::Open(path, error), "ECU-7", kEnglishTexts, &f);
@@ -321,6 +326,80 @@ TEST_F(Forwarding, LineSerialNumbersAreNeverGivenTwiceAcrossACrashOrAClose) {
   ASSERT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; }));
   take(serials, 10);
   f.Stop();
+}
+
+// A station's numbers of one block of 20 from 7000: a click of four whose last two chips never
+// ended (the station was killed), two off-line plans of three of which the first's programmer
+// reported two chips, and after the restart a click of three whose middle chip never ended;
+// then the station closes. Returns the numbers a chip row or a report shows used.
+std::set<uint32_t> KilledClickAndPlans(const std::string& conninfo, const std::string& path,
+                                       const std::string& station, ProductionRecord& record) {
+  LineForwarderOptions o = FastOptions(conninfo, path, station);
+  o.product = "ECU-U";
+  o.block = 20;
+  o.lowWater = 1;  // one block only: its runs are the whole story
+  o.serialFirst = 7000;
+  std::set<uint32_t> carried;
+  std::string error;
+  auto click = [&](LineSerials& serials, int chips, std::set<int> ended) {
+    EXPECT_TRUE(serials.Reserve(chips, error)) << error;
+    for (int i = 0; i < chips; ++i) {
+      uint32_t v = 0;
+      EXPECT_TRUE(serials.Next(v));
+      if (!ended.count(i)) continue;
+      ChipAttempt a = LineAttempt(static_cast<int>(v));
+      a.serial = v;
+      EXPECT_TRUE(record.AddAttempt(a, error)) << error;
+      carried.insert(v);
+    }
+  };
+  {
+    LineForwarder f(o);
+    LineSerials serials(LineLocal::Open(path, error), "ECU-U", kEnglishTexts, &f);
+    f.Start();
+    EXPECT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 20; })) << f.Status().lastError;
+    click(serials, 4, {0, 1});
+    std::vector<OfflinePlan> plans;
+    EXPECT_TRUE(serials.TakeRuns(3, 2, plans, error)) << error;
+    EXPECT_EQ(plans.size(), 2u);
+    for (int chip = 0; chip < 2 && !plans.empty(); ++chip) {
+      OfflineReport r;
+      r.atUs = 1'765'555'200'000'000 + chip;
+      r.port = "/dev/ttyUSB0";
+      r.okCount = chip + 1;
+      r.passed = true;
+      r.hasPlan = true;
+      r.planFirst = plans[0].first;
+      r.planStep = plans[0].step;
+      r.planCount = plans[0].count;
+      EXPECT_TRUE(record.AddOfflineReport(r, error)) << error;
+      carried.insert(plans[0].first + static_cast<uint32_t>(chip) * plans[0].step);
+    }
+    // Killed: nothing is given up.
+  }
+  LineForwarder f(o);
+  LineSerials serials(LineLocal::Open(path, error), "ECU-U", kEnglishTexts, &f);
+  f.Start();
+  EXPECT_TRUE(WaitFor([&] { return f.Status().numbersLeft >= 10; })) << f.Status().lastError;
+  click(serials, 3, {0, 2});
+  EXPECT_TRUE(serials.GiveUp(error)) << error;
+  EXPECT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  f.Stop(5000);
+  return carried;
+}
+
+// Numbers taken but never carried by a chip, a killed click's among them, and an off-line plan's
+// numbers no report shows used reach the server as unused, several runs of one block.
+TEST_F(Forwarding, EveryNumberNoChipCarriesReachesTheServerAsUnused) {
+  const std::set<uint32_t> carried =
+      KilledClickAndPlans(conninfo_, dir_.File(kRecordFileName), "st-A", *record_);
+  EXPECT_EQ(carried, (std::set<uint32_t>{7000, 7001, 7004, 7005, 7010, 7012}));
+  std::multiset<uint32_t> expected;
+  for (uint32_t n = 7000; n < 7020; ++n) {
+    if (!carried.count(n)) expected.insert(n);
+  }
+  EXPECT_EQ(UnusedNumbers(conninfo_), expected);
+  EXPECT_EQ(Count(conninfo_, "SELECT count(*) FROM dravon_unused_ranges"), 4);
 }
 
 // Sets text columns of the local row id to raw bytes, as rows kept before text was mended hold.
@@ -477,10 +556,7 @@ class ManagedLine : public ::testing::Test {
     admin_ = FreshSchemaConninfo(base_, "roles");
     schema_ = admin_.substr(admin_.find("search_path=") + 12);
     schema_.pop_back();  // the closing quote
-    const std::string command = "PGOPTIONS='-csearch_path=" + schema_ + "' psql '" + base_ +
-                                "' -q -v ON_ERROR_STOP=1 -f " DRAVON_LINE_SETUP_SQL
-                                " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    RunSetUp();
     for (const char* name : {"A", "B"}) {
       const std::string role = Role(name);
       Query(admin_, "CREATE ROLE " + role + " LOGIN PASSWORD 'pw' IN ROLE dravon_station");
@@ -488,6 +564,13 @@ class ManagedLine : public ::testing::Test {
             "INSERT INTO dravon_stations VALUES ('st-" + std::string(name) + "', '" + role + "')");
       roles_.push_back(role);
     }
+  }
+  // The administrator's script, in the line's schema.
+  void RunSetUp() {
+    const std::string command = "PGOPTIONS='-csearch_path=" + schema_ + "' psql '" + base_ +
+                                "' -q -v ON_ERROR_STOP=1 -f " DRAVON_LINE_SETUP_SQL
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   void TearDown() override {
     for (const std::string& role : roles_)
@@ -540,7 +623,9 @@ TEST_F(ManagedLine, AStationForwardsItsOwnRowsAndLeasesOnlyThroughTheFunctions) 
   EXPECT_EQ(Count(admin_, "SELECT count(*) FROM dravon_chip_records WHERE station = 'st-A'"), 12);
   EXPECT_EQ(Count(admin_, "SELECT min(first_serial) FROM dravon_serial_blocks"), 900);
   EXPECT_EQ(Count(admin_, "SELECT count(DISTINCT station) FROM dravon_serial_blocks"), 1);
-  EXPECT_GE(Count(admin_, "SELECT count(*) FROM dravon_unused_serials"), 1);
+  // No chip row carries the three taken: every leased number is on record as unused.
+  EXPECT_EQ(static_cast<int64_t>(UnusedNumbers(admin_).size()),
+            Count(admin_, "SELECT sum(count) FROM dravon_serial_blocks"));
 
   // What a station's role may not do, whatever it sends.
   const int64_t next = Count(admin_, "SELECT next_serial FROM dravon_serial_products");
@@ -565,6 +650,48 @@ TEST_F(ManagedLine, AStationForwardsItsOwnRowsAndLeasesOnlyThroughTheFunctions) 
   ASSERT_EQ(block.size(), 1u);
   EXPECT_NE(Try("B", "SELECT * FROM dravon_lease_block('ROLES', '" + *block[0][0] + "', 10, 1, 1)"),
             "");
+}
+
+// The set-up run again on a line in use keeps its rows; a station then tells its unused runs
+// through the function, only of its own blocks and only inside them.
+TEST_F(ManagedLine, UnusedRunsGoThroughTheFunctionAndTheSetUpRunsAgain) {
+  const std::string path = dir_.File(kRecordFileName);
+  auto record = OpenRecord(path, "st-A");
+  std::string error;
+  ASSERT_TRUE(record->AddAttempt(LineAttempt(0), error)) << error;
+  {
+    LineForwarder f(FastOptions(As("A"), path, "st-A"));
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+    f.Stop();
+  }
+  // An older set-up: the runs' table and function are not there yet.
+  Query(admin_, "DROP FUNCTION dravon_report_unused_range(text, bigint, integer)");
+  Query(admin_, "DROP TABLE dravon_unused_ranges");
+  RunSetUp();
+  EXPECT_EQ(Count(admin_, "SELECT count(*) FROM dravon_chip_records"), 1);
+  EXPECT_EQ(Count(admin_, "SELECT count(*) FROM dravon_schema"), 1);
+  EXPECT_EQ(Count(admin_, "SELECT count(*) FROM dravon_stations"), 2);
+
+  const std::set<uint32_t> carried = KilledClickAndPlans(As("A"), path, "st-A", *record);
+  std::multiset<uint32_t> expected;
+  for (uint32_t n = 7000; n < 7020; ++n) {
+    if (!carried.count(n)) expected.insert(n);
+  }
+  EXPECT_EQ(UnusedNumbers(admin_), expected);
+  const auto block = Query(admin_, "SELECT uid FROM dravon_serial_blocks WHERE product = 'ECU-U'");
+  ASSERT_EQ(block.size(), 1u);
+  const std::string uid = *block[0][0];
+  for (const auto& [station, sql] : std::vector<std::pair<std::string, std::string>>{
+           {"B", "SELECT dravon_report_unused_range('" + uid + "', 7000, 1)"},
+           {"A", "SELECT dravon_report_unused_range('" + uid + "', 7019, 2)"},
+           {"A", "SELECT dravon_report_unused_range('" + uid + "', 6999, 1)"},
+           {"A", "INSERT INTO dravon_unused_ranges VALUES ('" + uid + "', 7000, 1)"},
+           {"A", "DELETE FROM dravon_unused_ranges"},
+       }) {
+    EXPECT_NE(Try(station, sql), "") << station << ": " << sql;
+  }
+  EXPECT_EQ(UnusedNumbers(admin_), expected);
 }
 
 // A station configured with a name another role holds is refused with a message and sends
@@ -645,6 +772,79 @@ TEST_F(Forwarding, DravonrecordsShowsTheWholeLineFromTheServer) {
       RunCommand(DRAVONRECORDS " --server 'host=127.0.0.1 port=1 connect_timeout=2' 2>/dev/null");
   EXPECT_EQ(downStatus, 1);
   EXPECT_EQ(none, "");
+}
+
+// Off-line reports come out of dravonrecords with the plan their programmer numbered from, from
+// the local record and from the server alike; a report without a plan, and a record kept before
+// reports carried one, leave those columns empty.
+TEST_F(Forwarding, OfflineExportsShowThePlans) {
+  std::string error;
+  for (int i = 0; i < 2; ++i) {
+    OfflineReport r;
+    r.atUs = 1'765'555'200'000'000 + i;
+    r.channel = i;
+    r.port = "/dev/ttyUSB" + std::to_string(i);
+    r.passed = true;
+    r.okCount = 1;
+    r.hasPlan = i == 0;
+    r.planFirst = 7000;
+    r.planStep = 2;
+    r.planCount = 5;
+    ASSERT_TRUE(record_->AddOfflineReport(r, error)) << error;
+  }
+  {
+    LineForwarder f(FastOptions(conninfo_, dir_.File(kRecordFileName), "st-A"));
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  }
+  std::vector<OfflineRow> local;
+  ASSERT_TRUE(record_->QueryOffline({}, local, error)) << error;
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_EQ(local[0].serialFirst, 7000u);
+  EXPECT_EQ(local[0].serialStep, 2u);
+  EXPECT_EQ(local[0].serialCount, 5u);
+  EXPECT_FALSE(local[1].serialFirst || local[1].serialStep || local[1].serialCount);
+  const std::string csv = OfflineCsvHeader() + OfflineCsvLine(local[0]) + OfflineCsvLine(local[1]);
+  EXPECT_NE(csv.find(",serial_first,serial_step,serial_count\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",0x00001B58,2,5\r\n"), std::string::npos) << csv;
+
+  WriteFile(dir_.File(kLineConfigFileName), "server=" + conninfo_ + "\n");
+  const std::string in = "cd '" + dir_.path().string() + "' && " DRAVONRECORDS;
+  for (const std::string& where :
+       {std::string(" --db ") + kRecordFileName, std::string(" --server")}) {
+    auto [out, status] = RunCommand(in + where + " --offline");
+    EXPECT_EQ(status, 0) << where;
+    EXPECT_EQ(out, csv) << where;
+    auto [json, jsonStatus] = RunCommand(in + where + " --offline --json");
+    EXPECT_EQ(jsonStatus, 0) << where;
+    EXPECT_NE(json.find("\"serial_first\":\"0x00001B58\",\"serial_step\":2,\"serial_count\":5}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"serial_first\":null,\"serial_step\":null,\"serial_count\":null}"),
+              std::string::npos)
+        << json;
+  }
+
+  // A record from before the plan columns, read as it is.
+  record_.reset();
+  const std::string older = dir_.File("older.db");
+  std::filesystem::copy_file(dir_.File(kRecordFileName), older);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "DROP INDEX line_offline_plan", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (const char* column : {"serial_first", "serial_step", "serial_count"}) {
+    const std::string drop = std::string("ALTER TABLE offline_report DROP COLUMN ") + column;
+    EXPECT_EQ(sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+  auto reader = ProductionRecord::Open(older, ProductionRecord::Mode::Read, error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<OfflineRow> old;
+  ASSERT_TRUE(reader->QueryOffline({}, old, error)) << error;
+  ASSERT_EQ(old.size(), 2u);
+  EXPECT_FALSE(old[0].serialFirst || old[0].serialStep || old[0].serialCount);
+  EXPECT_EQ(OfflineCsvLine(old[0]).substr(OfflineCsvLine(old[0]).size() - 5), ",,,\r\n");
 }
 
 // A station of four units with a chip, an image and off-line serial numbers from the line (five

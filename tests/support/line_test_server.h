@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,26 @@ inline std::vector<PgRow> Query(const std::string& conninfo, const std::string& 
   EXPECT_TRUE(s.Connect(error, false)) << error;
   EXPECT_TRUE(s.Exec(sql.c_str(), {}, &rows, error)) << error;
   return rows;
+}
+
+// Every number the server holds as unused, once per report of it: the runs of each block's
+// step in dravon_unused_ranges, and what an earlier version put in dravon_unused_serials.
+inline std::multiset<uint32_t> UnusedNumbers(const std::string& conninfo) {
+  std::multiset<uint32_t> numbers;
+  for (const char* table : {"dravon_unused_serials", "dravon_unused_ranges"}) {
+    const auto exists = Query(conninfo, std::string("SELECT to_regclass('") + table + "') IS NULL");
+    if (exists.empty() || exists[0][0] == "t") continue;
+    for (const auto& row : Query(conninfo, std::string("SELECT u.first_serial, u.count, b.step"
+                                                       " FROM ") +
+                                               table +
+                                               " u JOIN dravon_serial_blocks b"
+                                               " ON b.uid = u.block_uid")) {
+      const uint64_t first = std::stoull(*row[0]);
+      for (uint64_t i = 0; i < std::stoull(*row[1]); ++i)
+        numbers.insert(static_cast<uint32_t>(first + i * std::stoull(*row[2])));
+    }
+  }
+  return numbers;
 }
 
 #define REQUIRE_TEST_SERVER(conninfo)                                \

@@ -136,15 +136,21 @@ TEST(AutoKillEndToEnd, EveryChipShownByTheAutomaticRunHasItsRow) {
     std::array<int, kChannelCount> shown{};
     QElapsedTimer running;
     running.start();
+    QElapsedTimer sincePress;
+    sincePress.start();
     for (;;) {
       if (!whileShowing && running.elapsed() >= killAfter) break;
       if (whileShowing && Sum(shown) > runsBefore * kChannelCount) {
         QThread::msleep(static_cast<unsigned long>(settleMs));
         break;
       }
-      if (Sum(shown) >= presses * kChannelCount) {
+      // A press that came while a channel was still busy is answered by the busy box and
+      // starts nothing, as it would for an operator, who presses again.
+      const bool unanswered = sincePress.elapsed() > 15000;
+      if (Sum(shown) >= presses * kChannelCount || unanswered) {
         XdoTool(env, {"key", "Return"});
-        ++presses;
+        if (!unanswered) ++presses;
+        sincePress.restart();
       }
       p.waitForFinished(whileShowing ? 2 : 20);
       ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();

@@ -39,7 +39,8 @@ struct Installation {
     fs::copy(fs::path(DRAVON_PROGRAM_DIR) / "DravonLAPS.FWR", prog / "DravonLAPS.FWR");
   }
 
-  // ML630Q464, 20 KiB of data, serial numbers from 100 with gain 2.
+  // ML630Q464, 20 KiB of data, serial numbers from 100 with gain 2, at most 1,000 chips per
+  // programmer off line (the program keeps its record: a plan without a count is refused).
   void SaveProject(const fs::path& path) {
     test::TestStation t;
     Station& s = *t;
@@ -48,6 +49,8 @@ struct Installation {
     s.window["SNEdit1"].text = "100";
     // A one-character literal assigned here trips a false -Wrestrict of GCC 12 at -O3.
     s.window["GainEdit"].text = std::string("2");
+    s.window["CheckBoxCtrl"].checked = true;
+    s.window["SpinEditNum"].number = 1000;
     ASSERT_TRUE(GatherJobOptions(s));
     ASSERT_TRUE(WriteProjectFile(s, path.string(), s.chip.familyCode));
     imageAcc = 0;

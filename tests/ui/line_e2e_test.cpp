@@ -154,11 +154,13 @@ TEST(LineStationE2e, TwoAutoRunsReachTheServerWithNumbersFromIt) {
   }
   EXPECT_EQ(serials.size(), 8u);
   EXPECT_GE(*serials.begin(), 0x00B00000u);
-  const auto blocks = test::Query(conninfo,
-                                  "SELECT (SELECT sum(count) FROM dravon_serial_blocks),"
-                                  " (SELECT coalesce(sum(count), 0) FROM dravon_unused_serials)");
-  ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(std::stoll(*blocks[0][0]) - std::stoll(*blocks[0][1]), 8);
+  // Every other number leased is on record as unused, and none of the chips' is.
+  const std::multiset<uint32_t> unused = test::UnusedNumbers(conninfo);
+  const auto leased = test::Query(conninfo, "SELECT sum(count) FROM dravon_serial_blocks");
+  ASSERT_EQ(leased.size(), 1u);
+  EXPECT_EQ(std::stoll(*leased[0][0]) - static_cast<int64_t>(unused.size()), 8);
+  for (uint32_t n : serials)
+    EXPECT_EQ(unused.count(n), 0u) << n;
 }
 
 // One dravonctl station: its own installation folder, DravonLine.conf and dravonsim units.

@@ -542,7 +542,9 @@ TEST(ProductionRecord, RowsNameReleaseAndOperatorAlsoInAnOlderRecord) {
   const std::string json = JsonLine(rows[2]);
   EXPECT_NE(json.find("\"release_name\":\"X-100 rev C\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"operator\":\"Zhang, \\\"Badge 7\\\"\""), std::string::npos) << json;
-  EXPECT_NE(OfflineCsvHeader().find(",message,release_name,release_digest,operator\r\n"),
+  // The off-line plan's columns follow them.
+  EXPECT_NE(OfflineCsvHeader().find(",message,release_name,release_digest,operator,serial_first,"
+                                    "serial_step,serial_count\r\n"),
             std::string::npos);
   EXPECT_NE(OfflineJsonLine(reports[0]).find("\"operator\":\"Li Wei\""), std::string::npos);
 }
