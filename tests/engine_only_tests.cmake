@@ -12,7 +12,7 @@ set(DRAVON_LIBRARY_BOUND_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/unit/production_recor
 list(REMOVE_ITEM UNIT_TEST_SOURCES ${DRAVON_LIBRARY_BOUND_TESTS})
 add_executable(unit_tests ${UNIT_TEST_SOURCES} support/left_out_parts.cpp)
 target_link_libraries(unit_tests PRIVATE dravontestsupport GTest::gtest_main)
-target_compile_definitions(unit_tests PRIVATE DRAVON_WITHOUT_LIBPQ
+target_compile_definitions(unit_tests PRIVATE DRAVON_WITHOUT_LIBPQ DRAVON_WITHOUT_OPENSSL
   DRAVON_PROGRAM_DIR="${PROJECT_BINARY_DIR}/src/ui/"
   DRAVON_DRIVER_SOURCES="${PROJECT_SOURCE_DIR}/tools/drivers/"
   DRAVONPACK="$<TARGET_FILE:dravonpack>")

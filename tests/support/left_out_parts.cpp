@@ -1,5 +1,6 @@
 // The engine-only build (the Windows cross build) has no SQLite, OpenSSL or libpq, so the
-// production record, the image digests and the line server are not in its engine library. The
+// production record, the image digests, released jobs and the line server are not in its engine
+// library. The
 // unit tests that run there never reach them; should one, it fails here with the reason instead
 // of the link failing for every test.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "persistence/line_server.h"
 #include "persistence/production_record.h"
 #include "persistence/serial_ledger.h"
+#include "release/release.h"
 
 namespace dravon {
 namespace {
@@ -92,6 +94,37 @@ LineServer::LineServer(std::string conninfo, const std::atomic<bool>* stop)
 LineServer::~LineServer() = default;
 std::string LineServer::Where() const {
   return {};
+}
+
+ProductionStation LoadProductionStation(const std::string&, const Texts&) {
+  LeftOut("the production station file");
+  return {};
+}
+Verdict CheckEngineerPassword(const ProductionStation&, std::string_view, const Texts&) {
+  std::string error;
+  LeftOut("the engineer's password", &error);
+  return {false, error};
+}
+Checked<std::string> MakePasswordLine(std::string_view, const Texts&) {
+  std::string error;
+  LeftOut("the engineer's password", &error);
+  return {std::nullopt, error};
+}
+Checked<OpenedRelease> OpenReleasedJob(const ProductionStation&, const std::string&, const Texts&) {
+  std::string error;
+  LeftOut("the released job", &error);
+  return {std::nullopt, error};
+}
+Checked<ReleasedJob> VerifyReleasedJob(const std::string&, const std::vector<TrustedKey>*,
+                                       const Texts&) {
+  std::string error;
+  LeftOut("the released job", &error);
+  return {std::nullopt, error};
+}
+Verdict TakeReleasedJob(Station&, const OpenedRelease&) {
+  std::string error;
+  LeftOut("the released job", &error);
+  return {false, error};
 }
 
 }  // namespace dravon
