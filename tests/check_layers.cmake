@@ -7,8 +7,8 @@
 # images, job, chips and link share a floor; chips reads object files (flash drivers), the run
 # job freezes images with their digests and its pure builders make the blocks, and link builds
 # commands from both, so they stand in that order on it. Only ui and the
-# command-line programs (cli) may include Qt. The unit simulator includes nothing of the engine but the packet codec and the result
-# codes, and those include nothing of the engine but each other, the byte helpers and the CRC.
+# command-line programs (cli) may include Qt. The unit simulator includes nothing of the engine but the packet codec, the result
+# codes and the command codes, and those include nothing of the engine but each other, the byte helpers and the CRC.
 #
 # Run as: cmake -DSOURCE_DIR=<repo> -P check_layers.cmake
 
@@ -29,7 +29,7 @@ set(allowed_ui ui app release persistence operations link chips job images core 
 set(allowed_cli cli ui app release persistence operations link chips job images core texts)
 
 # The headers the simulator may share, and what they may include in turn.
-set(shared_with_sim link/packet_codec.h link/result_codes.h)
+set(shared_with_sim link/packet_codec.h link/result_codes.h link/protocol.h)
 set(shared_closure ${shared_with_sim} core/bytes.h core/crc16.h)
 
 set(offenders "")

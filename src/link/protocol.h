@@ -24,6 +24,9 @@ enum class Command : uint8_t {
   FirmwareEnd = 0xBD,
 };
 
+// The identity probe, and the identity reply, carry these marks in packet bytes 0..2.
+inline constexpr uint8_t kIdentityMark[3] = {0xA3, 0xA5, 0x35};
+
 // The parameter of Command::ChipAction.
 enum class ChipAction : uint16_t {
   Erase = 3,
