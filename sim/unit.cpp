@@ -53,6 +53,22 @@ constexpr uint8_t kStartOfflineHeader[kFixedHeaderLength] = {
 constexpr uint8_t kFirmwareEndHeader[kFixedHeaderLength] = {
     CodeOf(Command::FirmwareEnd), 0x00, 'R', 'S', 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
 
+// The chip commands whose packet carries the configuration block after its header.
+bool CarriesConfig(uint8_t code) {
+  switch (code) {
+    case CodeOf(Command::VerifyMainBlock):
+    case CodeOf(Command::ChipAction):
+    case CodeOf(Command::VerifyEepBlock):
+    case CodeOf(Command::ProgramMainBlock):
+    case CodeOf(Command::ProgramEepBlock):
+    case CodeOf(Command::ReadMainBlock):
+    case CodeOf(Command::ReadEepBlock):
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Block commands go block by block: each after the one four KiB before it.
 bool IsBlockCommand(uint8_t code) {
   switch (code) {
@@ -325,7 +341,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
   const size_t eepSize = chipEep_.size();
   // Everything but the downloads and the off-line start carries the configuration block; its
   // sizes tell what the PC takes the chip to be.
-  const bool configured = code >= 0x92 && code <= 0x9D;
+  const bool configured = CarriesConfig(code);
   if (configured && m >= 8 + 80 + 2) lastConfig_.assign(p + 8, p + 8 + 80);
   if (configured && (cfg.mainUsedSize > mainSize || cfg.eepSize > eepSize)) {
     Violate(kResultFlashError, "configuration of " + std::to_string(cfg.mainUsedSize) + "/" +

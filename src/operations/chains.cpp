@@ -650,8 +650,8 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       OnUpgradeReply(s, code, k);
       return;
     case ChannelState::Resync:
-      if (code != kResultCrcError && length >= kPacketHeaderLength && c.packet[1] == 0xA5 &&
-          c.packet[2] == 0x35) {
+      if (code != kResultCrcError && length >= kPacketHeaderLength &&
+          c.packet[1] == kIdentityMark[1] && c.packet[2] == kIdentityMark[2]) {
         EndResync(s, k);
       }
       return;
