@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "chips/families.h"
+#include "core/channel_states.h"
 #include "core/format.h"
 #include "core/hex_views.h"
 #include "core/info_list.h"
@@ -673,18 +674,17 @@ size_t BytesStillComing(const Station& s, int k) {
   const size_t received =
       opening ? static_cast<size_t>(c.rxBuffer.data() + c.rxCount - opening) : 0;
   size_t payload = 0;
-  switch (c.state) {
-    case ChannelState::VerifyMain:
+  switch (RowOf(c.state).block) {
+    case BlockReply::MainCompared:
       payload = VerifyMainCount(s, k);
       break;
-    case ChannelState::ReadMain:
+    case BlockReply::MainWhole:
       payload = 4096;
       break;
-    case ChannelState::VerifyEep:
-    case ChannelState::ReadEep:
+    case BlockReply::DataFlash:
       payload = EepCount(s, k);
       break;
-    default:
+    case BlockReply::None:
       return 0;
   }
   // Two delimiters around the header, the payload and its two check bytes; stuffing only adds.
