@@ -20,9 +20,9 @@
 #include "app/production_record_setup.h"
 #include "bench_line.h"
 #include "core/main_window_model.h"
+#include "line/line_config.h"
+#include "line/line_server.h"
 #include "operations/commands.h"
-#include "persistence/line_config.h"
-#include "persistence/line_server.h"
 #include "persistence/production_record.h"
 
 int main(int argc, char** argv) {

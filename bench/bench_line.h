@@ -7,10 +7,10 @@
 
 #include "bench_job.h"
 #include "core/platform.h"
+#include "qt/qt_ports.h"
+#include "qt/qt_serial_port.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
-#include "ui/qt_ports.h"
-#include "ui/qt_serial_port.h"
 
 namespace dravon::bench {
 
@@ -27,8 +27,8 @@ struct WindowOnPorts {
   HeadlessHost host{true};
   SystemClock clock;
   SystemRandom random;
-  ui::QtPortEnumerator enumerator;
-  std::array<ui::QtSerialPort, kChannelCount> ports;
+  qt::QtPortEnumerator enumerator;
+  std::array<qt::QtSerialPort, kChannelCount> ports;
   Platform platform{host, clock, random, enumerator, {}};
   std::unique_ptr<Station> station;
   std::unique_ptr<ui::MainWindow> window;

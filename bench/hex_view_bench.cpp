@@ -12,9 +12,9 @@
 
 #include "core/hex_views.h"
 #include "core/station.h"
+#include "qt/qt_ports.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
-#include "ui/qt_ports.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   dravon::ui::QtHost host;
   dravon::SystemClock clock;
   dravon::SystemRandom random;
-  dravon::ui::QtPortEnumerator ports;
+  dravon::qt::QtPortEnumerator ports;
   auto station =
       dravon::MakeStation(dravon::Platform{host, clock, random, ports, {}}, dravon::kEnglishTexts);
   dravon::ui::MainWindow window(*station, QApplication::applicationDirPath().toStdString());

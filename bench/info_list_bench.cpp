@@ -21,9 +21,9 @@
 #include "core/station.h"
 #include "persistence/log_files.h"
 #include "persistence/log_journal.h"
+#include "qt/qt_ports.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
-#include "ui/qt_ports.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   dravon::ui::QtHost host;
   dravon::SystemClock clock;
   dravon::SystemRandom random;
-  dravon::ui::QtPortEnumerator ports;
+  dravon::qt::QtPortEnumerator ports;
   {
     // The engine alone: the bounded list with the journal behind it.
     auto station = dravon::MakeStation(dravon::Platform{host, clock, random, ports, {}},

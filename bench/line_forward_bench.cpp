@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "persistence/line_forwarder.h"
-#include "persistence/line_local.h"
-#include "persistence/line_server.h"
+#include "line/line_forwarder.h"
+#include "line/line_local.h"
+#include "line/line_server.h"
 #include "persistence/production_record.h"
 
 namespace {

@@ -1,20 +1,23 @@
 # Fails when a file includes a header of a floor above its own. The engine's floors, bottom to
 # top, each one including only itself and the floors below it:
 #
-#   texts -> core -> images, job, chips, link -> operations -> persistence -> release -> app
-#   -> ui -> cli
+#   texts -> core -> images, job, chips, link -> operations -> persistence -> line -> release
+#   -> app -> qt -> ui, cli
 #
 # images, job, chips and link share a floor; chips reads object files (flash drivers), the run
 # job freezes images with their digests and its pure builders make the blocks, and link builds
-# commands from both, so they stand in that order on it. Only ui and the
-# command-line programs (cli) may include Qt. The unit simulator includes nothing of the engine but the packet codec, the result
-# codes and the command codes, and those include nothing of the engine but each other, the byte helpers and the CRC.
+# commands from both, so they stand in that order on it. qt holds the adapters that need no
+# display (serial ports, the port list, the timers, the signals, QString conversions); the window
+# (ui) and the command-line programs (cli) both stand on it and neither includes the other. Only
+# qt, ui and cli may include Qt. The unit simulator includes nothing of the engine but the packet
+# codec, the command codes and the result codes, and those include nothing of the engine but each
+# other, the byte helpers and the CRC.
 #
 # Run as: cmake -DSOURCE_DIR=<repo> -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.20)
 
-set(floors texts core images job chips link operations persistence release app ui cli)
+set(floors texts core images job chips link operations persistence line release app qt ui cli)
 set(allowed_texts texts)
 set(allowed_core core texts)
 set(allowed_images images core texts)
@@ -23,10 +26,12 @@ set(allowed_chips chips job images core texts)
 set(allowed_link link chips job images core texts)
 set(allowed_operations operations link chips job images core texts)
 set(allowed_persistence persistence operations link chips job images core texts)
-set(allowed_release release persistence operations link chips job images core texts)
-set(allowed_app app release persistence operations link chips job images core texts)
-set(allowed_ui ui app release persistence operations link chips job images core texts)
-set(allowed_cli cli ui app release persistence operations link chips job images core texts)
+set(allowed_line line persistence operations link chips job images core texts)
+set(allowed_release release line persistence operations link chips job images core texts)
+set(allowed_app app release line persistence operations link chips job images core texts)
+set(allowed_qt qt app release line persistence operations link chips job images core texts)
+set(allowed_ui ui qt app release line persistence operations link chips job images core texts)
+set(allowed_cli cli qt app release line persistence operations link chips job images core texts)
 
 # The headers the simulator may share, and what they may include in turn.
 set(shared_with_sim link/packet_codec.h link/result_codes.h link/protocol.h)
@@ -68,10 +73,10 @@ foreach(floor IN LISTS floors)
              "${rel} (floor ${floor}) includes \"${header}\" (floor ${target}): a floor may include only itself and the floors below it")
       endif()
     endforeach()
-    if(NOT floor STREQUAL "ui" AND NOT floor STREQUAL "cli")
+    if(NOT floor MATCHES "^(qt|ui|cli)$")
       foreach(header IN LISTS angled)
         if(header MATCHES "^(Q[A-Za-z]+|Qt[A-Za-z]*/)")
-          list(APPEND offenders "${rel} (floor ${floor}) includes <${header}>: only ui may include Qt")
+          list(APPEND offenders "${rel} (floor ${floor}) includes <${header}>: only qt, ui and cli may include Qt")
         endif()
       endforeach()
     endif()

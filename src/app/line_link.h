@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/station.h"
-#include "persistence/line_config.h"
-#include "persistence/line_forwarder.h"
-#include "persistence/line_serials.h"
+#include "line/line_config.h"
+#include "line/line_forwarder.h"
+#include "line/line_serials.h"
 
 namespace dravon {
 

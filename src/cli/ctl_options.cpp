@@ -10,13 +10,13 @@
 #include "core/format.h"
 #include "core/numbers.h"
 #include "persistence/production_record.h"
-#include "ui/qt_text.h"
+#include "qt/qt_text.h"
 
 namespace dravon::cli {
 namespace {
 
-using ui::FromQt;
-using ui::ToQt;
+using qt::FromQt;
+using qt::ToQt;
 
 constexpr std::array<std::pair<const char*, Command>, 15> kCommands{{
     {"ports", Command::Ports},

@@ -29,7 +29,7 @@
 #include "persistence/log_files.h"
 #include "persistence/production_record.h"
 #include "persistence/project_file.h"
-#include "ui/qt_text.h"
+#include "qt/qt_text.h"
 
 namespace dravon::cli {
 
@@ -89,7 +89,7 @@ Session::Session(const CtlOptions& options, const Texts& texts, std::string prog
     : o_(options),
       t_(texts),
       programDir_(std::move(programDir)),
-      ownDir_(ui::FromQt(QCoreApplication::applicationDirPath())),
+      ownDir_(qt::FromQt(QCoreApplication::applicationDirPath())),
       enumerator_(options.ports) {
   Platform platform{host_, clock_, random_, enumerator_, {}};
   for (int k = 0; k < kChannelCount; ++k)
@@ -99,7 +99,7 @@ Session::Session(const CtlOptions& options, const Texts& texts, std::string prog
   host_.SetSink(Error);
   for (int k = 0; k < kChannelCount; ++k)
     ports_[k].Attach(station_.get(), k, [this] { OnEvent(); });
-  timers_ = std::make_unique<ui::EngineTimers>(*station_);
+  timers_ = std::make_unique<qt::EngineTimers>(*station_);
   timers_->afterTimer1 = [this] { OnEvent(); };
   timers_->afterCommits = [this] { OnEvent(); };
   timers_->afterTimer2 = [this] {
@@ -114,7 +114,7 @@ Session::Session(const CtlOptions& options, const Texts& texts, std::string prog
 
 Session::~Session() {
   // The ports go before the station they deliver to.
-  for (ui::QtSerialPort& port : ports_)
+  for (qt::QtSerialPort& port : ports_)
     port.Attach(nullptr, 0, {});
 }
 

@@ -17,10 +17,10 @@
 #include "cli/ctl_options.h"
 #include "cli/ctl_report.h"
 #include "core/station.h"
+#include "qt/engine_timers.h"
+#include "qt/qt_ports.h"
+#include "qt/qt_serial_port.h"
 #include "release/release.h"
-#include "ui/engine_timers.h"
-#include "ui/qt_ports.h"
-#include "ui/qt_serial_port.h"
 
 namespace dravon::cli {
 
@@ -33,7 +33,7 @@ class ListedPorts final : public PortEnumerator {
 
  private:
   std::vector<std::string> names_;
-  ui::QtPortEnumerator system_;
+  qt::QtPortEnumerator system_;
 };
 
 class Session final : public QObject {
@@ -93,9 +93,9 @@ class Session final : public QObject {
   SystemClock clock_;
   SystemRandom random_;
   ListedPorts enumerator_;
-  std::array<ui::QtSerialPort, kChannelCount> ports_;
+  std::array<qt::QtSerialPort, kChannelCount> ports_;
   std::unique_ptr<Station> station_;
-  std::unique_ptr<ui::EngineTimers> timers_;
+  std::unique_ptr<qt::EngineTimers> timers_;
   std::unique_ptr<Reporter> reporter_;
   // The station's place on the line, as the window's (null when it works alone).
   std::unique_ptr<LineLink> line_;

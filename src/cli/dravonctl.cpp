@@ -10,7 +10,7 @@
 #include "cli/ctl_options.h"
 #include "cli/ctl_session.h"
 #include "core/file_io.h"
-#include "ui/qt_text.h"
+#include "qt/qt_text.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
   std::string programDir =
       options.dir.empty()
-          ? dravon::ui::FromQt(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()))
+          ? dravon::qt::FromQt(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()))
           : options.dir;
 
   if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {

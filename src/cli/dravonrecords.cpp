@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "core/file_io.h"
-#include "persistence/line_config.h"
-#include "persistence/line_query.h"
-#include "persistence/line_server.h"
+#include "line/line_config.h"
+#include "line/line_query.h"
+#include "line/line_server.h"
 #include "persistence/production_record.h"
 
 #ifndef DRAVON_VERSION

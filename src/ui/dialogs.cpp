@@ -32,6 +32,10 @@
 #include "ui/verify_diff_dialog.h"
 
 namespace dravon::ui {
+
+using qt::FromQt;
+using qt::ToQt;
+
 namespace {
 
 // The caption Qt gives a standard button, in the language of the loaded Qt translation.

@@ -4,6 +4,8 @@
 
 namespace dravon::ui {
 
+using qt::ToQt;
+
 HexTableModel::HexTableModel(const Station& station, HexGrid grid, QObject* parent)
     : QAbstractTableModel(parent), station_(station), grid_(grid) {
   shownGeneration_ = View().generation;

@@ -17,12 +17,12 @@
 #include "core/info_list.h"
 #include "core/platform.h"
 #include "core/station.h"
-#include "ui/close_on_signal.h"
+#include "qt/close_on_signal.h"
+#include "qt/qt_ports.h"
+#include "qt/qt_serial_port.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
-#include "ui/qt_ports.h"
-#include "ui/qt_serial_port.h"
 #include "ui/qt_translations.h"
 
 namespace {
@@ -176,9 +176,9 @@ int main(int argc, char** argv) {
   dravon::DeskHost host(reporting);
   dravon::SystemClock clock;
   dravon::SystemRandom random;
-  dravon::ui::QtPortEnumerator portEnumerator;
+  dravon::qt::QtPortEnumerator portEnumerator;
   dravon::Platform platform{host, clock, random, portEnumerator, {}};
-  std::array<dravon::ui::QtSerialPort, dravon::kChannelCount> ports;
+  std::array<dravon::qt::QtSerialPort, dravon::kChannelCount> ports;
   for (int k = 0; k < dravon::kChannelCount; ++k)
     platform.ports[k] = &ports[k];
   auto station = dravon::MakeStation(platform, kEdition);
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   // the project file, then "OFF" for an unattended run.
   station->app.allVendors = allVendors ? 1 : 0;
   for (const QString& argument : positional)
-    station->app.arguments.push_back(dravon::ui::FromQt(argument));
+    station->app.arguments.push_back(dravon::qt::FromQt(argument));
   // Unattended, nothing may wait for a person: what a box would say goes to the information
   // list and to standard error. Decided before start-up, which may already have a box to show.
   const bool unattended = station->app.arguments.size() > 1 &&
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
   }
 
   QString programDir = QDir::toNativeSeparators(QApplication::applicationDirPath());
-  dravon::ui::MainWindow window(*station, dravon::ui::FromQt(programDir));
+  dravon::ui::MainWindow window(*station, dravon::qt::FromQt(programDir));
   screen.SetParent(&window);
   for (int k = 0; k < dravon::kChannelCount; ++k) {
     ports[k].Attach(station.get(), k, [&window] { window.ScheduleRepaint(); });
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
   ScheduleScreenshot(window);
   ScheduleQuit(*station);
   // Asked to end from outside (a session ending, a script), the log is still written.
-  dravon::ui::CloseOnTerminationSignals([s = station.get()] { CloseWithoutAsking(*s); });
+  dravon::qt::CloseOnTerminationSignals([s = station.get()] { CloseWithoutAsking(*s); });
   const int status = QApplication::exec();
   // A script learns from the exit status whether every programmer got its job.
   if (unattended) return station->app.downloadReported && !station->app.logNotWritten ? 0 : 1;

@@ -59,13 +59,17 @@
 #include "operations/receive.h"
 #include "persistence/log_files.h"
 #include "persistence/project_file.h"
-#include "ui/engine_timers.h"
+#include "qt/engine_timers.h"
 #include "ui/gauge_bar.h"
 #include "ui/hex_table_model.h"
 #include "ui/qt_host.h"
 #include "ui/spin_edit.h"
 
 namespace dravon::ui {
+
+using qt::FromQt;
+using qt::ToQt;
+
 namespace {
 
 constexpr int kClientWidth = 917;
@@ -88,7 +92,7 @@ bool SameGauge(const A& a, const B& b) {
 QStringList ToQt(const std::vector<std::string>& items) {
   QStringList list;
   for (const std::string& item : items)
-    list << dravon::ui::ToQt(item);
+    list << dravon::qt::ToQt(item);
   return list;
 }
 
@@ -209,7 +213,7 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
 
   // Timer1: time-outs and time-based progress every 10 ms; Timer2: searching for programmers
   // every 50 ms until all have answered.
-  timers_ = new EngineTimers(station_, this);
+  timers_ = new qt::EngineTimers(station_, this);
   timers_->beforeTimer1 = [this] {
     // Only what the tick changed is worth a repaint: a busy channel waiting for its reply does
     // not move its bar.
@@ -293,7 +297,7 @@ void MainWindow::RepaintRecentFiles() {
       delete old;
     recentActions_.clear();
     for (size_t i = 0; i < desk_.recent.size(); ++i) {
-      QString path = dravon::ui::ToQt(desk_.recent[i].path);
+      QString path = dravon::qt::ToQt(desk_.recent[i].path);
       path.replace(QLatin1Char('&'), QStringLiteral("&&"));
       auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path), fileMenu_);
       action->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
@@ -915,7 +919,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::Repaint() {
   repaintDue_ = false;
   ticksSincePaint_ = 0;
-  setWindowTitle(dravon::ui::ToQt(station_.window.caption));
+  setWindowTitle(dravon::qt::ToQt(station_.window.caption));
   for (Binding& b : bindings_)
     PaintBinding(b);
   RepaintInfoList();
@@ -942,8 +946,8 @@ void MainWindow::PaintBinding(Binding& b) {
   const bool enabled = c.enabled && !locked;
   b.touched = false;
   b.shown = c;
-  const QString caption = dravon::ui::ToQt(c.caption);
-  const QString hint = dravon::ui::ToQt(c.hint);
+  const QString caption = dravon::qt::ToQt(c.caption);
+  const QString hint = dravon::qt::ToQt(c.hint);
   QSignalBlocker block(b.object);
   switch (b.kind) {
     case Kind::Label: {
@@ -1022,7 +1026,7 @@ void MainWindow::PaintBinding(Binding& b) {
       auto* w = static_cast<QLineEdit*>(b.object);
       // The limit is for typing: what the program puts into a field is shown whole, since a
       // cut text would be read back as another value.
-      QString text = dravon::ui::ToQt(c.text);
+      QString text = dravon::qt::ToQt(c.text);
       if (c.maxLength > 0 && !w->isReadOnly())
         w->setMaxLength(std::max(c.maxLength, int(text.size())));
       if (w->text() != text) w->setText(text);
@@ -1040,7 +1044,7 @@ void MainWindow::PaintBinding(Binding& b) {
         w->clear();
         w->addItems(items);
       }
-      w->setPlaceholderText(dravon::ui::ToQt(c.text));
+      w->setPlaceholderText(dravon::qt::ToQt(c.text));
       w->setCurrentIndex(c.index);
       w->setVisible(c.visible);
       w->setEnabled(enabled);
@@ -1095,7 +1099,7 @@ void MainWindow::RepaintInfoList() {
   QString text;
   for (size_t i = lines.size() - fresh; i < lines.size(); ++i) {
     if (i != lines.size() - fresh) text += QLatin1Char('\n');
-    text += dravon::ui::ToQt(lines[i]);
+    text += dravon::qt::ToQt(lines[i]);
   }
   // One append for the batch: the document lays out and trims its oldest blocks once.
   infoMemo_->appendPlainText(text);
@@ -1139,7 +1143,7 @@ void MainWindow::RepaintGauges() {
     const Gauge& g = station_.channels[k].gauge;
     ShownGauge& shown = shownGauges_[k];
     if (g.revision != shown.revision) {
-      bar->SetTexts(dravon::ui::ToQt(g.caption), dravon::ui::ToQt(g.tally));
+      bar->SetTexts(dravon::qt::ToQt(g.caption), dravon::qt::ToQt(g.tally));
       shown.revision = g.revision;
     }
     if (SameGauge(g, shown)) continue;
@@ -1156,7 +1160,7 @@ void MainWindow::RepaintGauges() {
 void MainWindow::RepaintStatusBar() {
   for (int i = 0; i < 3; ++i) {
     QLabel* panel = statusPanels_[i];
-    const QString full = dravon::ui::ToQt(station_.window.statusPanels[i]);
+    const QString full = dravon::qt::ToQt(station_.window.statusPanels[i]);
     QString text = full;
     if (i == 2) {
       text = panel->fontMetrics().elidedText(full, Qt::ElideMiddle, panel->width());

@@ -27,9 +27,12 @@ class QSpinBox;
 class QTabWidget;
 class QTableView;
 
+namespace dravon::qt {
+class EngineTimers;
+}
+
 namespace dravon::ui {
 
-class EngineTimers;
 class GaugeBar;
 class HexTableModel;
 
@@ -126,7 +129,7 @@ class MainWindow final : public QMainWindow {
 
   Station& station_;
   std::string programDir_;
-  EngineTimers* timers_ = nullptr;
+  qt::EngineTimers* timers_ = nullptr;
   // What Timer1's tick may change, as it was before the tick.
   uint64_t linesBeforeTick_ = 0;
   // What a tick may change of a bar; the texts are compared by their revision.

@@ -11,6 +11,9 @@
 
 namespace dravon::ui {
 
+using qt::FromQt;
+using qt::ToQt;
+
 void QtHost::RegisterDialog(const std::string& name, DialogRunner runner) {
   dialogs_[name] = std::move(runner);
 }

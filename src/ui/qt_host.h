@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/platform.h"
-#include "ui/qt_text.h"
+#include "qt/qt_text.h"
 
 class QWidget;
 

@@ -19,6 +19,9 @@
 
 namespace dravon::ui {
 
+using qt::FromQt;
+using qt::ToQt;
+
 HourChart::HourChart(QWidget* parent) : QWidget(parent) {
   setMinimumHeight(120);
 }

@@ -6,6 +6,9 @@
 #include "ui/qt_host.h"
 
 namespace dravon::ui {
+
+using qt::FromQt;
+
 namespace {
 
 // Only digits can still become a value; a sign or anything else is left to the spin box.

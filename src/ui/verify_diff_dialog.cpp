@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/verify_diff.h"
-#include "ui/qt_text.h"
+#include "qt/qt_text.h"
 
 namespace dravon::ui {
+
+using qt::ToQt;
 
 bool RunVerifyDiffDialog(DialogModel& base, QWidget* parent) {
   auto& model = static_cast<VerifyDiffModel&>(base);

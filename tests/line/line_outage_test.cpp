@@ -12,7 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "persistence/line_config.h"
+#include "line/line_config.h"
 #include "support/temp_dir.h"
 
 #include "app/line_link.h"

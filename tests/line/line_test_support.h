@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "persistence/line_forwarder.h"
+#include "line/line_forwarder.h"
 #include "persistence/production_record.h"
 #include "support/line_test_server.h"
 

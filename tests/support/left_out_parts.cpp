@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "images/digests.h"
-#include "persistence/line_server.h"
+#include "line/line_server.h"
 #include "persistence/production_record.h"
 #include "persistence/serial_ledger.h"
 #include "release/release.h"

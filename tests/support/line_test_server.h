@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "persistence/line_server.h"
+#include "line/line_server.h"
 
 namespace dravon::test {
 

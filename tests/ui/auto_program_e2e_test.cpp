@@ -24,13 +24,13 @@
 #include <filesystem>
 
 #include "app/production_record_setup.h"
+#include "qt/qt_serial_port.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
 #include "ui/gauge_bar.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
-#include "ui/qt_serial_port.h"
 #include "ui_support.h"
 #include "window_line.h"
 

@@ -21,14 +21,14 @@
 #include <set>
 
 #include "app/production_record_setup.h"
-#include "persistence/line_config.h"
+#include "line/line_config.h"
+#include "qt/qt_serial_port.h"
 #include "support/line_test_server.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
-#include "ui/qt_serial_port.h"
 #include "ui_support.h"
 
 namespace dravon::ui {
@@ -73,7 +73,7 @@ TEST(LineStationE2e, TwoAutoRunsReachTheServerWithNumbersFromIt) {
   test::FixedClock clock;
   test::CountingRandom random;
   test::FakePortEnumerator enumerator;
-  std::array<QtSerialPort, kChannelCount> ports;
+  std::array<qt::QtSerialPort, kChannelCount> ports;
   Platform platform{host, clock, random, enumerator, {}};
   for (int k = 0; k < kChannelCount; ++k)
     platform.ports[k] = &ports[k];

@@ -25,12 +25,12 @@
 #include "app/production_record_setup.h"
 #include "operations/attempts.h"
 #include "persistence/production_record.h"
+#include "qt/qt_serial_port.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
-#include "ui/qt_serial_port.h"
 #include "ui_support.h"
 #include "window_line.h"
 

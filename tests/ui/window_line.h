@@ -19,12 +19,12 @@
 #include <memory>
 #include <string>
 
+#include "qt/qt_serial_port.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
-#include "ui/qt_serial_port.h"
 #include "ui_support.h"
 
 namespace dravon::test {
@@ -132,7 +132,7 @@ class WindowOnUnits : public Base {
   FixedClock clock;
   CountingRandom random;
   FakePortEnumerator enumerator;
-  std::array<ui::QtSerialPort, kChannelCount> ports;
+  std::array<qt::QtSerialPort, kChannelCount> ports;
   std::unique_ptr<Station> station;
   std::unique_ptr<ui::MainWindow> window;
 };

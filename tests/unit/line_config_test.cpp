@@ -1,6 +1,6 @@
 // DravonLine.conf: what a station makes of the lines an engineer typed, and the connection
 // string as messages show it.
-#include "persistence/line_config.h"
+#include "line/line_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/qt_serial_port.h"
+#include "qt/qt_serial_port.h"
 
 #include <QTimer>
 #include <array>
@@ -6,14 +6,14 @@
 #include "operations/chains.h"
 #include "operations/discovery.h"
 #include "operations/receive.h"
-#include "ui/qt_text.h"
+#include "qt/qt_text.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <unistd.h>
 #endif
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
   connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::OnReadyRead);
@@ -163,4 +163,4 @@ void QtSerialPort::Lost() {
   if (changed_) changed_();
 }
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

@@ -1,4 +1,4 @@
-#include "persistence/line_local.h"
+#include "line/line_local.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "ui/close_on_signal.h"
+#include "qt/close_on_signal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 #if defined(Q_OS_UNIX)
 namespace {
@@ -50,4 +50,4 @@ void CloseOnTerminationSignals(std::function<void()>) {}
 
 #endif
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

@@ -1,11 +1,11 @@
-#include "persistence/line_config.h"
+#include "line/line_config.h"
 
 #include <cctype>
 #include <charconv>
 #include <filesystem>
 
 #include "core/file_io.h"
-#include "persistence/line_server.h"
+#include "line/line_server.h"
 
 #ifdef _WIN32
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "persistence/line_server.h"
+#include "line/line_server.h"
 
 namespace dravon {
 

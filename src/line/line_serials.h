@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/serial_source.h"
-#include "persistence/line_forwarder.h"
-#include "persistence/line_local.h"
+#include "line/line_forwarder.h"
+#include "line/line_local.h"
 #include "texts/texts.h"
 
 namespace dravon {

@@ -3,7 +3,7 @@
 
 #include "core/platform.h"
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 class QtPortEnumerator final : public PortEnumerator {
  public:
@@ -15,4 +15,4 @@ class QtPortEnumerator final : public PortEnumerator {
 // sysfs instead, walking up from /sys/class/tty/<name>/device to the USB device folder.
 bool SysfsVendorId(const std::string& portName, uint16_t& vendorId);
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

@@ -1,10 +1,10 @@
-#include "ui/engine_timers.h"
+#include "qt/engine_timers.h"
 
 #include "app/startup.h"
 #include "operations/attempts.h"
 #include "operations/receive.h"
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 EngineTimers::EngineTimers(Station& station, QObject* parent) : QObject(parent), station_(station) {
   timer1_.setObjectName(QStringLiteral("Timer1"));
@@ -80,4 +80,4 @@ void EngineTimers::OnTimer2() {
   if (afterTimer2) afterTimer2();
 }
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

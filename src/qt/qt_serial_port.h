@@ -13,7 +13,7 @@
 #include "core/platform.h"
 #include "core/station.h"
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 class QtSerialPort final : public QObject, public SerialPort {
   Q_OBJECT
@@ -56,4 +56,4 @@ class QtSerialPort final : public QObject, public SerialPort {
   uint64_t read_ = 0;
 };
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "persistence/line_server.h"
+#include "line/line_server.h"
 
 struct sqlite3;
 

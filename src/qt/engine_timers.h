@@ -10,7 +10,7 @@
 
 #include "core/station.h"
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 class EngineTimers final : public QObject {
   Q_OBJECT
@@ -58,4 +58,4 @@ class EngineTimers final : public QObject {
   bool wakeSet_ = false;
 };
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

@@ -1,6 +1,6 @@
-#include "ui/qt_text.h"
+#include "qt/qt_text.h"
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 QString ToQt(const std::string& text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -10,4 +10,4 @@ std::string FromQt(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

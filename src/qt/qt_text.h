@@ -4,9 +4,9 @@
 #include <QString>
 #include <string>
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 QString ToQt(const std::string& text);
 std::string FromQt(const QString& text);
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

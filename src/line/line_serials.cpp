@@ -1,4 +1,4 @@
-#include "persistence/line_serials.h"
+#include "line/line_serials.h"
 
 #include "core/format.h"
 

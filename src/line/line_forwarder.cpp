@@ -1,9 +1,9 @@
-#include "persistence/line_forwarder.h"
+#include "line/line_forwarder.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "persistence/line_local.h"
+#include "line/line_local.h"
 
 namespace dravon {
 

@@ -1,13 +1,13 @@
-#include "ui/qt_ports.h"
+#include "qt/qt_ports.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
-#include "ui/qt_text.h"
+#include "qt/qt_text.h"
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 std::vector<PortInfo> QtPortEnumerator::SystemPorts() {
   std::vector<PortInfo> ports;
@@ -62,4 +62,4 @@ bool SysfsVendorId(const std::string& portName, uint16_t& vendorId) {
   return false;
 }
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt

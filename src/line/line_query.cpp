@@ -1,4 +1,4 @@
-#include "persistence/line_query.h"
+#include "line/line_query.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "persistence/line_server.h"
+#include "line/line_server.h"
 #include "persistence/production_record.h"
 
 namespace dravon {

@@ -1,4 +1,4 @@
-#include "persistence/line_server.h"
+#include "line/line_server.h"
 
 #include <libpq-fe.h>
 

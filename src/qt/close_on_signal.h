@@ -4,10 +4,10 @@
 
 #include <functional>
 
-namespace dravon::ui {
+namespace dravon::qt {
 
 // Calls close on the event loop's thread when SIGTERM or SIGINT arrives; a second signal while
 // the first is being handled is ignored. Does nothing on platforms without POSIX signals.
 void CloseOnTerminationSignals(std::function<void()> close);
 
-}  // namespace dravon::ui
+}  // namespace dravon::qt
