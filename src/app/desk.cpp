@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/production_mode.h"
+#include "app/project_commands.h"
 #include "core/channel_glance.h"
 #include "core/file_io.h"
 #include "core/format.h"

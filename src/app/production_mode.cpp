@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/project_commands.h"
 #include "core/format.h"
 #include "core/info_list.h"
 

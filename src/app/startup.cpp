@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/project_commands.h"
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"

@@ -12,6 +12,7 @@
 
 #include "app/lifecycle.h"
 #include "app/production_record_setup.h"
+#include "app/project_commands.h"
 #include "app/startup.h"
 #include "chips/catalogue.h"
 #include "core/file_io.h"

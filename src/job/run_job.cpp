@@ -55,6 +55,36 @@ JobOptions JobOptionsOf(const JobSettings& g, const ChipProfile& chip, const Job
   return j;
 }
 
+JobSettings SettingsOf(const JobOptions& j) {
+  auto bit = [](uint32_t value, int n) { return ((value >> n) & 1) != 0; };
+  JobSettings g;
+  g.voltage = j.flags33 & 3;
+  g.blankCheck = bit(j.flags33, 3);
+  g.resetMode = j.flags34 & 3;
+  g.powerTarget = !bit(j.flags34, 7);
+  g.runAfter = bit(j.flags34, 2);
+  g.programOption = bit(j.flags35, 6);
+  g.programDataFlash = bit(j.flags35, 3);
+  g.eraseDataFlash = bit(j.flags36, 1);
+  g.autoStart = j.autoDetect != 0;
+  g.chipInMs = int64_t{j.chipInTime} * 30;
+  g.chipOutMs = int64_t{j.chipOutTime} * 30;
+  g.powerOnMs = int64_t{j.powerOnTime} * 10;
+  g.powerDownMs = int64_t{j.powerDownTime} * 10;
+  g.fastSpeed = bit(j.flags32, 4);
+  g.runShortTime = bit(j.flags32, 5);
+  g.runTimeMs = int64_t{j.runTime} * 10;
+  g.limitCount = bit(j.snFlags, 6);
+  g.serialNumbers = bit(j.snFlags, 0);
+  g.serialBigEndian = bit(j.snFlags, 2);
+  g.maxCount = j.maxCount;
+  g.serialGain = j.snGain;
+  g.serialInitial = j.snInitial;
+  g.serialAddress = j.snAddress;
+  g.deviceAddress = j.deviceAddress;
+  return g;
+}
+
 std::shared_ptr<const RunJob> FreezeRunJob(const Station& s, const JobSettings& settings,
                                            bool withDigest) {
   auto job = std::make_shared<RunJob>();

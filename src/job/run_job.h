@@ -41,6 +41,8 @@ struct JobSettings {
   uint64_t serialInitial = 0;     // SNEdit1
   uint64_t serialAddress = 0;     // AddrEdit
   uint64_t deviceAddress = 0;     // EditDevAdr
+
+  bool operator==(const JobSettings&) const = default;
 };
 
 // Every field of the settings, in a fixed order: what a released job holds and what a job's
@@ -77,6 +79,9 @@ void VisitSettings(S& s, F&& f) {
 // set keep their value in base.
 JobOptions JobOptionsOf(const JobSettings& settings, const ChipProfile& chip,
                         const JobOptions& base);
+// The settings the option bytes carry, as JobOptionsOf packed them (times come back in whole
+// steps of the programmer).
+JobSettings SettingsOf(const JobOptions& options);
 
 struct RunJob {
   JobSettings settings;

@@ -11,13 +11,10 @@
 #include "core/file_io.h"
 #include "core/format.h"
 #include "core/info_list.h"
-#include "core/main_window_model.h"
 #include "core/utf8.h"
 #include "images/checksums.h"
-#include "link/commands.h"
+#include "job/job_blocks.h"
 #include "link/packet_codec.h"
-#include "operations/chip_serials.h"
-#include "operations/job_options.h"
 
 namespace dravon {
 namespace {
@@ -28,11 +25,6 @@ constexpr uint8_t kTextKey = 0x2E;
 constexpr uint8_t kCfgTagKey = 0xC6;
 constexpr uint8_t kMfmTagKey = 0x1D;
 constexpr uint8_t kEepTagKey = 0xF5;
-
-constexpr char kSaveTitle[] = "Save to DravonQ40xx Project File";
-constexpr char kSaveFilter[] = "Dravonxx Project File(*.pmw)|*.pmw|All FIles(*.*)|*.*";
-constexpr char kOpenTitle[] = "Open DravonQ40xx Project File";
-constexpr char kOpenFilter[] = "Dravonxx Project Files(*.pmw)|*.pmw|All FIles(*.*)|*.*";
 
 // The largest file a reader needs: the header and key table, every section at its largest with
 // its chunk keys, the sum and the trailing bytes. Anything after that is never read.
@@ -250,6 +242,37 @@ bool ImageMatchesItsChecksums(const ProjectContents& p) {
   return same(sums, header) && same(sums, block);
 }
 
+// The job's options a stored job block carries; the serial-number gain (kept in the header) and
+// what the block does not hold come from base.
+JobOptions OptionsOfBlock(const uint8_t* b, const JobOptions& base) {
+  JobOptions j = base;
+  j.deviceAddress = b[6];
+  j.autoDetect = b[11];
+  j.flags32 = b[36];
+  j.flags33 = b[37];
+  j.flags34 = b[38];
+  j.flags35 = b[39];
+  j.flags36 = b[40];
+  j.flags37 = b[41];
+  j.flags38 = b[42];
+  j.flags39 = b[43];
+  j.powerOnTime = b[44];
+  j.powerDownTime = b[45];
+  j.chipInTime = b[46];
+  j.chipOutTime = b[47];
+  j.runTime = GetU16(b + 72);
+  j.snFlags = b[84];
+  j.snLength = b[85];
+  j.maxCount = GetU32(b + 86);
+  j.snAddress = GetU32(b + 92);
+  j.snInitial = GetU32(b + 96);
+  // The job block tells the programmer to program the data flash by bit 3 of flags35; the
+  // download of a command-line project must send that data flash too.
+  j.programOption = ((j.flags35 >> 6) & 1) ? 1 : 0;
+  j.programEep = ((j.flags35 >> 3) & 1) ? 1 : 0;
+  return j;
+}
+
 void Report(Station& s, const std::string& text) {
   AddInfoLine(s, text);
   // A project named on the command line loads without a box to click away.
@@ -383,8 +406,20 @@ int ParseProjectFile(const uint8_t* data, size_t size, ProjectContents& p) {
   return ImageMatchesItsChecksums(p) ? kProjectOk : kProjectCorrupted;
 }
 
-std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t flags) {
+uint8_t ProjectFlagsOf(const ProjectSettings& settings, const ChipProfile& chip) {
+  return static_cast<uint8_t>((settings.serialDecimal ? kProjectSnDecimal : 0) |
+                              (settings.onlineSerials ? kProjectOnlineSn : 0) |
+                              (chip.usesDriver ? kProjectUsesDriver : 0));
+}
+
+std::vector<uint8_t> BuildProjectFile(const Station& s, const JobSettings& settings,
+                                      uint8_t familyCode, uint8_t flags) {
   const ChipProfile& c = s.chip;
+  // The job block of these settings and of the chip and images as they are now, never a job a
+  // click froze earlier.
+  RunJob job = *FreezeRunJob(s, settings, false);
+  job.options = JobOptionsOf(settings, c, s.job);
+  const JobOptions& j = job.options;
   const uint32_t used = std::min<uint32_t>(c.mainUsedSize, kMainImageSize);
   const uint32_t eep = std::min<uint32_t>(c.eepSizeSaved, kEepImageSize);
   // The stored checksums describe exactly the image stored beside them, whatever a read-back
@@ -392,7 +427,7 @@ std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t fl
   const ImageSums sums = SumsOf(std::span<const uint8_t>(s.mainImage.bytes).first(used),
                                 std::span<const uint8_t>(s.eepImage).first(eep),
                                 std::min<uint32_t>(c.eepSize, kEepImageSize),
-                                (s.job.flags33 & 0x10) ? 0x00 : 0xFF, s.optionImage, c.chipCode1);
+                                (j.flags33 & 0x10) ? 0x00 : 0xFF, s.optionImage, c.chipCode1);
   Writer w(s.random);
   for (int i = 0; i < 6; ++i)
     w.Byte(static_cast<uint8_t>(kMagic[i]));
@@ -406,10 +441,10 @@ std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t fl
   w.U32(s.sums.fileAcc32);
   w.U32(s.sums.eepFileAcc32);
   w.Zero(20);
-  w.U32(s.job.maxCount);
+  w.U32(j.maxCount);
   w.U32(s.mainImage.fileStart);
   w.U32(s.mainImage.fileEnd);
-  w.U16(s.job.snGain);
+  w.U16(j.snGain);
   w.Zero(86);
   w.Byte(flags);
   w.Byte(c.vendor);
@@ -434,22 +469,17 @@ std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t fl
   w.Tag("CFG", kCfgTagKey);
   const uint8_t key = w.RandomByte();
   w.Byte(key);
-  // The job block is built in channel 0's packet area; what a running command left there stays.
-  auto& packet = s.channels[0].packet;
-  std::array<uint8_t, 8 + kJobBlockSize> kept{};
-  std::copy_n(packet.begin(), kept.size(), kept.begin());
-  const Checksums keptSums = s.sums;
-  s.sums.mainCrc = sums.mainCrc;
-  s.sums.mainSum = sums.mainSum;
-  s.sums.eepCrc = sums.eepCrc;
-  s.sums.eepSum = sums.eepSum;
-  s.sums.optionCrc = sums.optionCrc;
-  s.sums.optionSum = sums.optionSum;
-  BuildJobBlock(s, 0);
-  s.sums = keptSums;
+  job.sums.mainCrc = sums.mainCrc;
+  job.sums.mainSum = sums.mainSum;
+  job.sums.eepCrc = sums.eepCrc;
+  job.sums.eepSum = sums.eepSum;
+  job.sums.optionCrc = sums.optionCrc;
+  job.sums.optionSum = sums.optionSum;
+  // Drawn in this order, as for a job block sent to a programmer.
+  const auto blockKey = static_cast<uint16_t>(s.random.Below(65535));
+  const uint8_t randomByte = s.random.Byte();
   std::array<uint8_t, kProjectCfgSize> block{};
-  std::copy_n(packet.begin() + 8, kJobBlockSize, block.begin());
-  std::copy(kept.begin(), kept.end(), packet.begin());
+  WriteJobBlock(job, 0, blockKey, randomByte, block.data());
   for (size_t i = 0; i < kProjectCfgSize; ++i)
     w.Byte(block[i] ^ w.keys()[i] ^ key);
 
@@ -462,12 +492,10 @@ std::vector<uint8_t> BuildProjectFile(Station& s, uint8_t familyCode, uint8_t fl
   return w.Finish();
 }
 
-bool WriteProjectFile(Station& s, const std::string& path, uint8_t familyCode) {
-  const uint8_t flags =
-      static_cast<uint8_t>((s.window["ChkBoxSNDP"].checked ? kProjectSnDecimal : 0) |
-                           (s.window["ChkBoxPCSN"].checked ? kProjectOnlineSn : 0) |
-                           (s.chip.usesDriver ? kProjectUsesDriver : 0));
-  const std::vector<uint8_t> bytes = BuildProjectFile(s, familyCode, flags);
+bool WriteProjectFile(Station& s, const std::string& path, const ProjectSettings& settings,
+                      uint8_t familyCode) {
+  const std::vector<uint8_t> bytes =
+      BuildProjectFile(s, settings.job, familyCode, ProjectFlagsOf(settings, s.chip));
   SafeFileWriter out(path);
   out.Write(bytes.data(), bytes.size());
   if (!out.Commit()) {
@@ -515,28 +543,14 @@ int ReadProjectBytes(Station& s, const std::vector<uint8_t>& bytes, uint8_t* fla
 void ApplyProjectBlock(Station& s) {
   const uint8_t* b = s.projectBlock.data();
   ChipProfile& c = s.chip;
-  JobOptions& j = s.job;
   Checksums& sums = s.sums;
   c.configByte1 = b[5];
-  j.deviceAddress = b[6];
   c.familyCode = b[7];
   c.chipCode1 = b[8];
   c.chipCode2 = b[9];
-  j.autoDetect = b[11];
   c.configByte8 = b[12];
   c.configByte9 = b[13];
-  j.flags32 = b[36];
-  j.flags33 = b[37];
-  j.flags34 = b[38];
-  j.flags35 = b[39];
-  j.flags36 = b[40];
-  j.flags37 = b[41];
-  j.flags38 = b[42];
-  j.flags39 = b[43];
-  j.powerOnTime = b[44];
-  j.powerDownTime = b[45];
-  j.chipInTime = b[46];
-  j.chipOutTime = b[47];
+  s.job = OptionsOfBlock(b, s.job);
   c.sectorSize = GetU16(b + 48);
   c.configWord46 = GetU16(b + 50);
   sums.mainCrc = GetU16(b + 52);
@@ -548,12 +562,6 @@ void ApplyProjectBlock(Station& s) {
   c.configByte64 = b[68];
   c.configByte65 = b[69];
   c.configWord66 = GetU16(b + 70);
-  j.runTime = GetU16(b + 72);
-  j.snFlags = b[84];
-  j.snLength = b[85];
-  j.maxCount = GetU32(b + 86);
-  j.snAddress = GetU32(b + 92);
-  j.snInitial = GetU32(b + 96);
   c.eepEnd = c.eepBase + c.eepSize - 1;
   c.mainEnd = c.mainBase + c.mainSize - 1;
   std::fill(s.optionImage.begin(), s.optionImage.end(), 0xFF);
@@ -561,46 +569,14 @@ void ApplyProjectBlock(Station& s) {
   if (c.chipCode1 == 0xC0) std::copy_n(b + 304, 128, s.optionImage.begin() + 128);
 }
 
-void ShowSettings(Station& s) {
-  ChipProfile& c = s.chip;
-  JobOptions& j = s.job;
-  WindowModel& w = s.window;
-  auto bit = [](uint32_t value, int n) { return ((value >> n) & 1) != 0; };
-  c.imageOffset = c.mainBase & 0xFFFFF;
-  c.blankIsZero = bit(j.flags33, 4) ? 1 : 0;
-  w["RadioGpVolt"].index = j.flags33 & 3;
-  w["ChkBoxBlkEr"].checked = bit(j.flags33, 3);
-  w["RadioGrpRST"].index = j.flags34 & 3;
-  w["ChkBoxVDD"].checked = !bit(j.flags34, 7);
-  w["CheckBoxRun"].checked = bit(j.flags34, 2);
-  w["RadioGrpSpdF"].index = bit(j.flags32, 4) ? 1 : 0;
-  w["ChkBoxRunSHT"].checked = bit(j.flags32, 5);
-  w["SpinEditRTM"].number = int64_t{j.runTime} * 10;
-  j.programOption = bit(j.flags35, 6) ? 1 : 0;
-  w["CheckBoxOpt"].checked = j.programOption != 0;
-  // The job block tells the programmer to program the data flash by this bit; the download of
-  // a command-line project must send that data flash too.
-  j.programEep = bit(j.flags35, 3) ? 1 : 0;
-  w["ChkBoxPrgEEP"].checked = j.programEep != 0;
-  w["ChkBoxErsEEP"].checked = bit(j.flags36, 1);
-  w["ChkBoxAuto"].checked = j.autoDetect != 0;
-  w["SpinEditIn"].number = int64_t{j.chipInTime} * 30;
-  w["SpinEditOut"].number = int64_t{j.chipOutTime} * 30;
-  w["SpinEditVddTim"].number = int64_t{j.powerOnTime} * 10;
-  w["SpinEditPWDTim"].number = int64_t{j.powerDownTime} * 10;
-  w["SpinEditNum"].number = j.maxCount;
-  w["CheckBoxCtrl"].checked = bit(j.snFlags, 6);
-  w["CheckBoxSN"].checked = bit(j.snFlags, 0);
-  w["SNOrderChk"].checked = bit(j.snFlags, 2);
-  w["GainEdit"].text = Format("%d", {j.snGain});
-  w["SNEdit1"].text =
-      w["ChkBoxSNDP"].checked ? Format("%u", {j.snInitial}) : Format("0x%0.8x", {j.snInitial});
-  w["AddrEdit"].text = Format("0x%0.8x", {j.snAddress});
-  w["EditDevAdr"].text = Format("0x%0.2x", {j.deviceAddress});
-  // The panel's enabling follows the restored boxes, as if they had been clicked.
-  CheckBoxCtrlClick(s);
-  ChkBoxAutoClick(s);
-  CheckBoxSNClick(s);
+ProjectSettings SettingsOfProject(const ProjectContents& p) {
+  JobOptions options;
+  options.snGain = p.snGain;
+  ProjectSettings settings;
+  settings.job = SettingsOf(OptionsOfBlock(p.block.data(), options));
+  settings.serialDecimal = (p.flags & kProjectSnDecimal) != 0;
+  settings.onlineSerials = (p.flags & kProjectOnlineSn) != 0;
+  return settings;
 }
 
 namespace {
@@ -631,11 +607,8 @@ void TakeCatalogueProfile(Station& s) {
 
 }  // namespace
 
-int LoadProject(Station& s, const std::string& path) {
-  return LoadProject(s, path, nullptr);
-}
-
-int LoadProject(Station& s, const std::string& path, const std::vector<uint8_t>* bytes) {
+int OpenProject(Station& s, const std::string& path, const std::vector<uint8_t>* bytes,
+                ProjectSettings& settings) {
   AddInfoLine(s, Format(s.texts.projectLoading, {path}) + s.clock.ShortDate());
   uint8_t flags = 0;
   const int result = bytes ? ReadProjectBytes(s, *bytes, &flags) : ReadProjectFile(s, path, &flags);
@@ -646,50 +619,15 @@ int LoadProject(Station& s, const std::string& path, const std::vector<uint8_t>*
   s.app.fileLoaded = 1;
   s.app.chipSelected = 1;
   s.chip.usesDriver = (flags & kProjectUsesDriver) ? 1 : 0;
-  s.window["ChkBoxPCSN"].checked = (flags & kProjectOnlineSn) != 0;
-  s.window["ChkBoxSNDP"].checked = (flags & kProjectSnDecimal) != 0;
   ApplyProjectBlock(s);
   TakeCatalogueProfile(s);
-  // The checksums and grids below read the image from this offset.
+  // The checksums and grids read the image from this offset.
   s.chip.imageOffset = s.chip.mainBase & 0xFFFFF;
-  SetMcuNameText(s, s.chip.chipName);
-  ShowImageChecksums(s);
-  ShowSettings(s);
-  const size_t slash = s.mainImage.fileName.find_last_of("/\\");
-  s.window.statusPanels[2] =
-      slash == std::string::npos ? s.mainImage.fileName : s.mainImage.fileName.substr(slash + 1);
-  s.window.statusPanels[0] = FileChecksumPanel(s);
-  s.window.statusPanels[1] = Format(s.texts.chipChecksumValue, {s.sums.total});
-  ContinueSerialsAfterGiven(s);
+  s.chip.blankIsZero = (s.job.flags33 & 0x10) ? 1 : 0;
+  settings.job = SettingsOf(s.job);
+  settings.serialDecimal = (flags & kProjectSnDecimal) != 0;
+  settings.onlineSerials = (flags & kProjectOnlineSn) != 0;
   return kProjectOk;
-}
-
-void SavetoProjectFile1Click(Station& s) {
-  FileDialogRequest request;
-  request.title = kSaveTitle;
-  request.filter = kSaveFilter;
-  request.defaultExtension = "pmw";
-  if (!s.app.chipSelected) {
-    s.host.ShowMessage(BoxKind::Information, s.texts.selectChipFirst);
-    return;
-  }
-  if (!s.app.fileLoaded) {
-    s.host.ShowMessage(BoxKind::Information, s.texts.loadFileFirst);
-    return;
-  }
-  const auto choice = s.host.SaveFileDialog(request);
-  if (!choice) return;
-  if (!GatherJobOptions(s)) return;
-  WriteProjectFile(s, choice->path, s.chip.familyCode);
-}
-
-bool SpdBtnLdPrjClick(Station& s) {
-  FileDialogRequest request;
-  request.title = kOpenTitle;
-  request.filter = kOpenFilter;
-  request.defaultExtension = "pmw";
-  const auto choice = s.host.OpenFileDialog(request);
-  return choice && LoadProject(s, choice->path) == kProjectOk;
 }
 
 }  // namespace dravon

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/station.h"
+#include "job/run_job.h"
 
 namespace dravon {
 
@@ -74,12 +75,27 @@ struct ProjectContents {
 // Parses the bytes of a project file; the result code and, on success, the contents.
 int ParseProjectFile(const uint8_t* data, size_t size, ProjectContents& contents);
 
-// The file's bytes for the current job; the model name follows familyCode. Builds the job block
-// with channel 0's packet area, which is left as it was.
-std::vector<uint8_t> BuildProjectFile(Station& station, uint8_t familyCode, uint8_t flags);
+// The settings a project holds besides its chip and images: the panel's job settings and how
+// serial numbers are given (written in decimal; given by this PC).
+struct ProjectSettings {
+  JobSettings job;
+  bool serialDecimal = false;
+  bool onlineSerials = false;
+};
+
+// The ProjectFlags of a project of these settings for this chip.
+uint8_t ProjectFlagsOf(const ProjectSettings& settings, const ChipProfile& chip);
+// The settings a project's contents hold.
+ProjectSettings SettingsOfProject(const ProjectContents& contents);
+
+// The file's bytes for the station's chip and images with these settings; the model name
+// follows familyCode. Draws its keys from the station's random source and changes nothing else.
+std::vector<uint8_t> BuildProjectFile(const Station& station, const JobSettings& settings,
+                                      uint8_t familyCode, uint8_t flags);
 // Writes the file beside the target and renames it over it, then reports it; false (with the
 // system's reason shown) when the file could not be written, and the old file is untouched.
-bool WriteProjectFile(Station& station, const std::string& path, uint8_t familyCode);
+bool WriteProjectFile(Station& station, const std::string& path, const ProjectSettings& settings,
+                      uint8_t familyCode);
 // Reads the file, reports the verdict and, only when the file is good, takes it into the
 // station (header fields, ProjectBlock, the images). Returns the result code.
 // flags, when given, receives the file's ProjectFlags.
@@ -90,16 +106,10 @@ int ReadProjectBytes(Station& station, const std::vector<uint8_t>& bytes, uint8_
 size_t MaxProjectFileSize();
 // ChipProfile, JobOptions, Checksums and OptionImage from ProjectBlock.
 void ApplyProjectBlock(Station& station);
-// The settings panel from ChipProfile and JobOptions.
-void ShowSettings(Station& station);
-// ReadProjectFile and, when it succeeded, the window brought in line with the project.
-int LoadProject(Station& station, const std::string& path);
-// The same for a project file's bytes already read (a released job's), named path.
-int LoadProject(Station& station, const std::string& path, const std::vector<uint8_t>* bytes);
-
-// "Save to Project File" and "Load From Project File" / the Open Project button.
-void SavetoProjectFile1Click(Station& station);
-// True when a project was loaded.
-bool SpdBtnLdPrjClick(Station& station);
+// Opens the project at path (or its bytes already read, named path) as the job: chip, images,
+// checksums and options, the chip's facts the file does not hold from the catalogue. On success
+// settings receives what the panel is to show. Returns the result code.
+int OpenProject(Station& station, const std::string& path, const std::vector<uint8_t>* bytes,
+                ProjectSettings& settings);
 
 }  // namespace dravon

@@ -19,7 +19,6 @@
 #include "core/info_list.h"
 #include "core/utf8.h"
 #include "images/digests.h"
-#include "operations/job_options.h"
 #include "persistence/production_record.h"
 #include "persistence/project_file.h"
 
@@ -522,26 +521,13 @@ std::optional<TrustedKey> KeyFileInside(const std::filesystem::path& folder, std
       file.filename().string());
 }
 
-// A scratch station on station's host and clock, through the start-up resets.
-std::unique_ptr<Station> ScratchStation(Station& s) {
-  auto scratch = MakeStation(Platform{s.host, s.clock, s.random, s.portEnumerator, {}}, s.texts);
-  ResetChipDefaults(*scratch);
-  ResetChannelTable(*scratch);
-  // A project opened aside shows no box.
-  scratch->app.autoProject = 1;
-  scratch->app.programDir = s.app.programDir;  // where its flash driver is found
-  return scratch;
-}
-
-// The chip and settings a project gives when opened on a fresh station.
-bool SettingsOfProject(Station& s, const std::string& name, const std::vector<uint8_t>& bytes,
-                       std::string& chip, JobSettings& settings) {
-  auto scratch = ScratchStation(s);
-  if (LoadProject(*scratch, name, &bytes) != kProjectOk) return false;
-  const std::optional<JobSettings> gathered = GatherJobOptions(*scratch);
-  if (!gathered) return false;
-  chip = scratch->chip.chipName;
-  settings = *gathered;
+// The chip and settings a project gives when opened.
+bool ChipAndSettingsOf(const std::vector<uint8_t>& bytes, std::string& chip,
+                       JobSettings& settings) {
+  ProjectContents contents;
+  if (ParseProjectFile(bytes.data(), bytes.size(), contents) != kProjectOk) return false;
+  chip = contents.chipName;
+  settings = SettingsOfProject(contents).job;
   return true;
 }
 
@@ -726,7 +712,7 @@ Checked<std::string> ReleaseJob(Station& s, const std::string& projectPath, std:
   ProjectContents contents;
   if (ParseProjectFile(job.projectBytes.data(), job.projectBytes.size(), contents) != kProjectOk)
     return {std::nullopt, t.projectCorrupted};
-  if (!SettingsOfProject(s, projectPath, job.projectBytes, job.chip, job.settings))
+  if (!ChipAndSettingsOf(job.projectBytes, job.chip, job.settings))
     return {std::nullopt, t.projectCorrupted};
   job.projectName = FileName(projectPath);
   job.timeUtc = UtcTimeText(nowUs);
@@ -779,27 +765,11 @@ Checked<OpenedRelease> OpenReleasedJob(const ProductionStation& station, const s
   return {OpenedRelease{path, std::move(*job.value)}, {}};
 }
 
-Verdict TakeReleasedJob(Station& s, const OpenedRelease& release) {
-  const ReleasedJob& job = release.job;
+bool ReleasedProjectMatches(const OpenedRelease& release) {
   std::string chip;
   JobSettings settings;
-  if (!SettingsOfProject(s, release.path, job.projectBytes, chip, settings) || chip != job.chip ||
-      SettingsText(settings) != SettingsText(job.settings))
-    return {false, Format(s.texts.releaseProjectDiffers, {release.path})};
-  const uint8_t autoProject = s.app.autoProject;
-  s.app.autoProject = 1;
-  const int result = LoadProject(s, release.path, &job.projectBytes);
-  s.app.autoProject = autoProject;
-  if (result != kProjectOk) return {false, Format(s.texts.releaseProjectDiffers, {release.path})};
-  s.app.releaseName = job.name;
-  s.app.releaseDigest = job.digest;
-  // What a click must still find for its rows to name the release, as the station now holds it.
-  if (const std::optional<JobSettings> now = GatherJobOptions(s))
-    s.app.releaseIdentity = JobIdentity(*FreezeRunJob(s, *now, false));
-  const std::string text =
-      Format(s.texts.releaseOpened, {job.name, job.digest, job.signerFingerprint});
-  AddInfoLine(s, text);
-  return {true, text};
+  return ChipAndSettingsOf(release.job.projectBytes, chip, settings) && chip == release.job.chip &&
+         SettingsText(settings) == SettingsText(release.job.settings);
 }
 
 bool ValidOperatorName(std::string_view name) {

@@ -111,10 +111,9 @@ struct OpenedRelease {
 Checked<OpenedRelease> OpenReleasedJob(const ProductionStation& station, const std::string& path,
                                        const Texts& texts);
 
-// Takes an opened release into the station as opening its project would, after checking aside
-// (on a scratch station) that the project gives the chip and the settings released. The next
-// click's run job then carries the release name and digest. Nothing changes when refused.
-Verdict TakeReleasedJob(Station& station, const OpenedRelease& release);
+// True when the release's project gives the chip and the settings released (as opening it
+// would, read aside: nothing of any station changes).
+bool ReleasedProjectMatches(const OpenedRelease& release);
 
 // An operator's name or badge number: 1 to 64 characters of printable UTF-8 on one line.
 bool ValidOperatorName(std::string_view name);

@@ -43,6 +43,7 @@
 #include "app/lifecycle.h"
 #include "app/main_window.h"
 #include "app/production_mode.h"
+#include "app/project_commands.h"
 #include "app/record_view.h"
 #include "app/serial_numbers.h"
 #include "app/startup.h"

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/project_commands.h"
 #include "operations/job_options.h"
 #include "persistence/production_record.h"
 #include "persistence/project_file.h"
@@ -807,7 +808,7 @@ std::string WriteProject(const std::string& path) {
   dravon::test::TestStation engineer;
   dravon::test::SetUpMl630Job(*engineer, 4096, 1);
   EXPECT_TRUE(dravon::GatherJobOptions(*engineer));
-  EXPECT_TRUE(dravon::WriteProjectFile(*engineer, path, engineer->chip.familyCode));
+  EXPECT_TRUE(dravon::SaveProject(*engineer, path));
   return path;
 }
 

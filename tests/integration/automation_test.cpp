@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/project_commands.h"
 #include "app/startup.h"
 #include "core/main_window_model.h"
 #include "operations/commands.h"
@@ -47,7 +48,7 @@ struct Automation {
     s.window["SNEdit1"].text = "100";
     s.window["GainEdit"].text = "2";
     ASSERT_TRUE(GatherJobOptions(s));
-    ASSERT_TRUE(WriteProjectFile(s, project, s.chip.familyCode));
+    ASSERT_TRUE(dravon::SaveProject(s, project));
     image.assign(s.mainImage.bytes.begin(), s.mainImage.bytes.begin() + 20 * 1024);
   }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/project_commands.h"
 #include "chips/catalogue.h"
 #include "chips/families.h"
 #include "core/format.h"
@@ -140,7 +141,7 @@ TEST(ChipChoice, OpeningAProjectSetsWhatChoosingItsChipSets) {
         // A blank image, with its checksums as a load shows them.
         chosen->app.fileLoaded = 1;
         ShowImageChecksums(*chosen);
-        ASSERT_TRUE(WriteProjectFile(*chosen, project, chosen->chip.familyCode));
+        ASSERT_TRUE(SaveProject(*chosen, project));
 
         test::TestStation opened;
         opened->app.programDir = DRAVON_PROGRAM_DIR;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/project_commands.h"
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "core/format.h"
@@ -74,7 +75,7 @@ std::string ProjectOf(size_t bytes, int step) {
   m.app.fileLoaded = 1;
   EXPECT_TRUE(GatherJobOptions(m));
   const std::string path = maker.b.dir.File("made.pmw");
-  EXPECT_TRUE(WriteProjectFile(m, path, m.chip.familyCode));
+  EXPECT_TRUE(SaveProject(m, path));
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -7,6 +7,7 @@
 
 #include "app/lifecycle.h"
 #include "app/production_record_setup.h"
+#include "app/project_commands.h"
 #include "app/startup.h"
 #include "chips/families.h"
 #include "core/file_io.h"
@@ -927,7 +928,7 @@ TEST(SerialsAcrossRuns, OpeningAProjectContinuesAfterTheNumbersGiven) {
     UseRecordAt(j, path);
     j.OnlineSerials("0x300");
     ASSERT_TRUE(GatherJobOptions(j.b.station()));
-    ASSERT_TRUE(WriteProjectFile(j.b.station(), project, j.b->chip.familyCode));
+    ASSERT_TRUE(SaveProject(j.b.station(), project));
     AutoSpdBtnClick(j.b.station());
     ASSERT_TRUE(j.Run());
   }
@@ -956,7 +957,7 @@ TEST(SerialsAcrossRuns, ACopyOfTheProjectContinuesAfterTheNumbersGiven) {
     UseRecordAt(j, path);
     j.OnlineSerials("0x300");
     ASSERT_TRUE(GatherJobOptions(j.b.station()));
-    ASSERT_TRUE(WriteProjectFile(j.b.station(), project, j.b->chip.familyCode));
+    ASSERT_TRUE(SaveProject(j.b.station(), project));
     AutoSpdBtnClick(j.b.station());
     ASSERT_TRUE(j.Run());
     ASSERT_EQ(GivenSerials(j.b.station()), (std::vector<uint32_t>{0x300, 0x301}));

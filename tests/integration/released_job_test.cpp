@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "app/project_commands.h"
 #include "operations/commands.h"
 #include "operations/job_options.h"
 #include "persistence/production_record.h"
@@ -32,7 +33,7 @@ std::string ReleaseInto(SimBench& b, const std::string& name,
   if (panel) panel(*engineer);
   EXPECT_TRUE(GatherJobOptions(*engineer));
   const std::string project = b.dir.File("job.pmw");
-  EXPECT_TRUE(WriteProjectFile(*engineer, project, engineer->chip.familyCode));
+  EXPECT_TRUE(SaveProject(*engineer, project));
   Checked<KeyPairPem> key = GenerateKeyPair(kEnglishTexts);
   EXPECT_TRUE(key) << key.message;
   Checked<std::string> text =
@@ -121,7 +122,7 @@ TEST(ReleasedJobRun, RowsNameTheReleaseAndTheOperatorOfTheClick) {
   test::SetUpMl630Job(*engineer, 1024, 9);
   ASSERT_TRUE(GatherJobOptions(*engineer));
   const std::string plain = j.b.dir.File("plain.pmw");
-  ASSERT_TRUE(WriteProjectFile(*engineer, plain, engineer->chip.familyCode));
+  ASSERT_TRUE(SaveProject(*engineer, plain));
   ASSERT_EQ(LoadProject(s, plain), kProjectOk);
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.Run());

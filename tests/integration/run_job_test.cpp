@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/production_record_setup.h"
+#include "app/project_commands.h"
 #include "chips/catalogue.h"
 #include "chips/families.h"
 #include "core/channel_glance.h"

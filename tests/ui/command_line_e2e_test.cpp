@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "app/project_commands.h"
 #include "core/main_window_model.h"
 #include "operations/job_options.h"
 #include "persistence/project_file.h"
@@ -52,7 +53,7 @@ struct Installation {
     s.window["CheckBoxCtrl"].checked = true;
     s.window["SpinEditNum"].number = 1000;
     ASSERT_TRUE(GatherJobOptions(s));
-    ASSERT_TRUE(WriteProjectFile(s, path.string(), s.chip.familyCode));
+    ASSERT_TRUE(dravon::SaveProject(s, path.string()));
     imageAcc = 0;
     for (size_t i = 0; i < 20 * 1024; ++i)
       imageAcc += s.mainImage.bytes[i];

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/project_commands.h"
 #include "operations/job_options.h"
 #include "persistence/log_journal.h"
 #include "persistence/project_file.h"
@@ -48,7 +49,7 @@ struct OfflineLine {
       TestStation t;
       SetUpMl630Job(*t, 4 * 1024, 3);
       ASSERT_TRUE(GatherJobOptions(*t));
-      ASSERT_TRUE(WriteProjectFile(*t, job.string(), t->chip.familyCode));
+      ASSERT_TRUE(SaveProject(*t, job.string()));
     }
     QStringList arguments = {"--units", "10", "--pace", "--dir",
                              QString::fromStdString(prog.string())};

@@ -25,6 +25,7 @@
 #include "app/desk.h"
 #include "app/production_mode.h"
 #include "app/production_record_setup.h"
+#include "app/project_commands.h"
 #include "core/format.h"
 #include "operations/job_options.h"
 #include "persistence/production_record.h"
@@ -114,7 +115,7 @@ class ProductionWindow : public test::WindowOnUnits<> {
     test::TestStation engineer;
     test::SetUpMl630Job(*engineer, 4 * 1024, 3);
     ASSERT_TRUE(GatherJobOptions(*engineer));
-    ASSERT_TRUE(WriteProjectFile(*engineer, dir.File("job.pmw"), engineer->chip.familyCode));
+    ASSERT_TRUE(SaveProject(*engineer, dir.File("job.pmw")));
     const Checked<std::string> released = ReleaseJob(
         *engineer, dir.File("job.pmw"), kRelease, "qualified", keys->privatePem, 1765618800000000);
     ASSERT_TRUE(released) << released.message;

@@ -1,6 +1,7 @@
 // ELF object files through the load command: segments placed at their load addresses in all four
 // layouts, damaged files refused with the images as they were.
 #include "images/elf_reader.h"
+#include "app/project_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -317,7 +318,7 @@ TEST_F(ElfLoad, ProjectKeepsWhatAnElfFileLoaded) {
   ChooseMl630(*a);
   ASSERT_TRUE(LoadObjectFile(*a, Write("firmware.elf", MakeElf(kElfLayouts[2], kTwoSegments)),
                              LoadKind::Replace));
-  ASSERT_TRUE(WriteProjectFile(*a, dir.File("job.pmw"), a->chip.familyCode));
+  ASSERT_TRUE(SaveProject(*a, dir.File("job.pmw")));
   TestStation b;
   b->app.programDir = DRAVON_PROGRAM_DIR;
   ASSERT_EQ(LoadProject(*b, dir.File("job.pmw")), kProjectOk);

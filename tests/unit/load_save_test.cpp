@@ -1,4 +1,5 @@
 #include "images/load_save.h"
+#include "app/project_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // not good leaving the running job exactly as it was.
 #include "persistence/project_file.h"
 
+#include "app/project_commands.h"
+
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -14,12 +16,14 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
 
 #include "chips/catalogue.h"
 #include "core/main_window_model.h"
+#include "images/checksums.h"
 #include "images/object_readers.h"
 #include "images/object_writers.h"
 #include "link/packet_codec.h"
@@ -86,6 +90,203 @@ void SetUpJob(Station& s, uint8_t pattern) {
   w["EditDevAdr"].text = "0x5A";
 }
 
+// Projects of three panels, written once and kept in the repository: the file this program writes
+// for the same job stays the same byte for byte, and a kept file opens to the same settings.
+struct StoredProject {
+  const char* name;
+  void (*panel)(WindowModel&);
+  uint8_t flags;         // decimal and online serial numbers
+  JobSettings expected;  // what the panel holds after opening the file
+};
+
+void DefaultPanel(WindowModel&) {}
+
+void EveryOptionPanel(WindowModel& w) {
+  w["RadioGpVolt"].index = 1;
+  w["ChkBoxBlkEr"].checked = true;
+  w["RadioGrpRST"].index = 2;
+  w["ChkBoxVDD"].checked = false;
+  w["CheckBoxRun"].checked = true;
+  w["RadioGrpSpdF"].index = 1;
+  w["ChkBoxRunSHT"].checked = true;
+  w["SpinEditRTM"].number = 1234;
+  w["CheckBoxOpt"].checked = true;
+  w["ChkBoxPrgEEP"].checked = true;
+  w["ChkBoxErsEEP"].checked = true;
+  w["ChkBoxAuto"].checked = true;
+  w["SpinEditIn"].number = 725;
+  w["SpinEditOut"].number = 1001;
+  w["SpinEditVddTim"].number = 255;
+  w["SpinEditPWDTim"].number = 1999;
+  w["SpinEditNum"].number = 123457;
+  w["CheckBoxCtrl"].checked = true;
+  w["CheckBoxSN"].checked = true;
+  w["SNOrderChk"].checked = false;
+  w["GainEdit"].text = "3";
+  w["SNEdit1"].text = "100";
+  w["AddrEdit"].text = "0x00007F00";
+  w["EditDevAdr"].text = "0x5A";
+}
+
+void HexSerialsPanel(WindowModel& w) {
+  w["RadioGpVolt"].index = 2;
+  w["RadioGrpRST"].index = 1;
+  w["ChkBoxVDD"].checked = true;
+  w["SpinEditRTM"].number = 2000;
+  w["SpinEditIn"].number = 1500;
+  w["SpinEditOut"].number = 300;
+  w["SpinEditVddTim"].number = 10;
+  w["SpinEditPWDTim"].number = 2000;
+  w["SpinEditNum"].number = 999999999;
+  w["CheckBoxSN"].checked = true;
+  w["SNOrderChk"].checked = true;
+  w["GainEdit"].text = "65535";
+  w["SNEdit1"].text = "0xFFFFFFF0";
+  w["AddrEdit"].text = "0x00007FFC";
+  w["EditDevAdr"].text = "0xFF";
+}
+
+JobSettings Expected(std::function<void(JobSettings&)> change) {
+  JobSettings g;
+  change(g);
+  return g;
+}
+
+const StoredProject kStoredProjects[] = {
+    {"defaults", DefaultPanel, 0, Expected([](JobSettings& g) {
+       g.chipInMs = 510;
+       g.chipOutMs = 510;
+       g.powerOnMs = 100;
+       g.powerDownMs = 100;
+       g.runTimeMs = 500;
+       g.serialGain = 1;
+       // What choosing ML630Q464 sets on the panel.
+       g.powerTarget = true;
+       g.programDataFlash = true;
+       g.serialBigEndian = true;
+       g.serialAddress = 0xFFF0;
+     })},
+    {"every_option", EveryOptionPanel, kProjectSnDecimal | kProjectOnlineSn,
+     Expected([](JobSettings& g) {
+       g.voltage = 1;
+       g.blankCheck = true;
+       g.resetMode = 2;
+       g.runAfter = true;
+       g.fastSpeed = true;
+       g.runShortTime = true;
+       g.runTimeMs = 1230;
+       g.programOption = true;
+       g.programDataFlash = true;
+       g.eraseDataFlash = true;
+       g.autoStart = true;
+       g.chipInMs = 720;
+       g.chipOutMs = 990;
+       g.powerOnMs = 250;
+       g.powerDownMs = 1990;
+       g.maxCount = 123457;
+       g.limitCount = true;
+       g.serialNumbers = true;
+       g.serialGain = 3;
+       g.serialInitial = 100;
+       g.serialAddress = 0x7F00;
+       g.deviceAddress = 0x5A;
+     })},
+    {"hex_serials", HexSerialsPanel, 0, Expected([](JobSettings& g) {
+       g.voltage = 2;
+       g.resetMode = 1;
+       g.powerTarget = true;
+       g.programDataFlash = true;
+       g.runTimeMs = 2000;
+       g.chipInMs = 1500;
+       g.chipOutMs = 300;
+       g.powerOnMs = 10;
+       g.powerDownMs = 2000;
+       g.maxCount = 999999999;
+       g.serialNumbers = true;
+       g.serialBigEndian = true;
+       g.serialGain = 65535;
+       g.serialInitial = 0xFFFFFFF0;
+       g.serialAddress = 0x7FFC;
+       g.deviceAddress = 0xFF;
+     })},
+};
+
+std::string SettingsLines(const JobSettings& g) {
+  std::string text;
+  VisitSettings(g, [&text](const char* field, const auto& value) {
+    text += std::string(field) + '=' + std::to_string(value) + '\n';
+  });
+  return text;
+}
+
+std::string StoredProjectPath(const char* name) {
+  return std::string(DRAVON_GOLDEN_DIR) + "projects/" + name + ".pmw";
+}
+
+TEST(ProjectFile, KeptProjectsAreWrittenAndOpenedAsBefore) {
+  const bool update = std::getenv("DRAVON_GOLDEN_UPDATE") != nullptr;
+  for (const StoredProject& c : kStoredProjects) {
+    SCOPED_TRACE(c.name);
+    TestStation a;
+    a->app.programDir = DRAVON_PROGRAM_DIR;
+    test::SetUpMl630Job(*a, 0x400, 3);
+    SetMcuNameText(*a, a->chip.chipName);
+    a->mainImage.fileName = std::string("/lines/") + c.name + ".hex";
+    c.panel(a->window);
+    a->window["ChkBoxSNDP"].checked = (c.flags & kProjectSnDecimal) != 0;
+    a->window["ChkBoxPCSN"].checked = (c.flags & kProjectOnlineSn) != 0;
+    const std::optional<JobSettings> gathered = GatherJobOptions(*a);
+    ASSERT_TRUE(gathered);
+    a.random.next = 11;
+    const uint8_t flags =
+        static_cast<uint8_t>(c.flags | (a->chip.usesDriver ? kProjectUsesDriver : 0));
+    const Bytes written = BuildProjectFile(*a, *gathered, a->chip.familyCode, flags);
+    const std::string path = StoredProjectPath(c.name);
+    if (update) WriteAll(path, written);
+    const Bytes kept = ReadAll(path);
+    ASSERT_FALSE(kept.empty()) << path;
+    EXPECT_TRUE(written == kept) << "the project written differs from " << path;
+
+    TestStation b;
+    b->app.programDir = DRAVON_PROGRAM_DIR;
+    ASSERT_EQ(LoadProject(*b, path), kProjectOk);
+    const std::optional<JobSettings> opened = GatherJobOptions(*b);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(SettingsLines(*opened), SettingsLines(c.expected));
+    EXPECT_EQ(b->window["ChkBoxSNDP"].checked, (c.flags & kProjectSnDecimal) != 0);
+    EXPECT_EQ(b->window["ChkBoxPCSN"].checked, (c.flags & kProjectOnlineSn) != 0);
+    EXPECT_EQ(b->chip.usesDriver, a->chip.usesDriver);
+  }
+}
+
+// A click leaves its run job on the channels it started; a project saved afterwards holds the
+// panel and image as they are now, not as that click froze them.
+TEST(ProjectFile, SavedAfterARunHoldsThePanelOfNow) {
+  TempDir dir;
+  const std::string path = dir.File("job.pmw");
+  TestStation a;
+  SetUpJob(*a, 5);
+  const std::optional<JobSettings> then = GatherJobOptions(*a);
+  ASSERT_TRUE(then);
+  a->channels[0].runJob = FreezeRunJob(*a, *then, false);
+  a->window["SpinEditIn"].number = 1500;
+  a->window["ChkBoxErsEEP"].checked = false;
+  a->mainImage.bytes[0] ^= 0xFF;
+  ShowImageChecksums(*a);
+  const std::optional<JobSettings> now = GatherJobOptions(*a);
+  ASSERT_TRUE(now);
+  ASSERT_TRUE(SaveProject(*a, path));
+
+  TestStation b;
+  b->app.programDir = DRAVON_PROGRAM_DIR;
+  ASSERT_EQ(LoadProject(*b, path), kProjectOk);
+  const std::optional<JobSettings> opened = GatherJobOptions(*b);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->chipInMs, 1500);
+  EXPECT_FALSE(opened->eraseDataFlash);
+  EXPECT_EQ(b->mainImage.bytes[0], a->mainImage.bytes[0]);
+}
+
 TEST(ProjectFile, RoundTripRestoresTheWholeJob) {
   TempDir dir;
   const std::string path = dir.File("job.pmw");
@@ -93,7 +294,7 @@ TEST(ProjectFile, RoundTripRestoresTheWholeJob) {
   SetUpJob(*a, 5);
   a.host.boxes.clear();
   ASSERT_TRUE(GatherJobOptions(*a));
-  ASSERT_TRUE(WriteProjectFile(*a, path, a->chip.familyCode));
+  ASSERT_TRUE(SaveProject(*a, path));
   ASSERT_EQ(a.host.boxes.size(), 1u);
   EXPECT_EQ(a.host.boxes[0].text, "Created Project File : " + path);
 
@@ -210,7 +411,7 @@ TEST(ProjectFile, ALongNameIsCutWhereACharacterEnds) {
   SetUpJob(*a, 5);
   a->mainImage.fileName = name;
   ASSERT_TRUE(GatherJobOptions(*a));
-  ASSERT_TRUE(WriteProjectFile(*a, path, a->chip.familyCode));
+  ASSERT_TRUE(SaveProject(*a, path));
   TestStation b;
   b->app.programDir = DRAVON_PROGRAM_DIR;
   ASSERT_EQ(LoadProject(*b, path), kProjectOk);
@@ -225,9 +426,11 @@ TEST(ProjectFile, LayoutAtItsOffsets) {
   s.chip.eepSizeSaved = 0;
   s.chip.chipName = "ML630Q464-ABCDEFGHIJKLMNOP";  // 26 characters: 20 are kept
   s.sums.total = 0x11223344;
-  s.job.snGain = 0x0203;
+  JobSettings settings = SettingsOf(s.job);
+  settings.serialGain = 0x0203;
+  settings.serialInitial = 0x01020304;
   t.random.next = 7;
-  const Bytes f = BuildProjectFile(s, 35, 0x05);
+  const Bytes f = BuildProjectFile(s, settings, 35, 0x05);
 
   EXPECT_EQ(std::string(f.begin(), f.begin() + 6), "Velmor");
   EXPECT_EQ(f[6], 2);
@@ -258,7 +461,7 @@ TEST(ProjectFile, LayoutAtItsOffsets) {
   for (size_t i = 0; i < 1024; ++i)
     block[i] = f[2407 + i] ^ key(i) ^ cfgKey;
   EXPECT_EQ(std::string(block.begin(), block.begin() + 4), "ZWLP");
-  EXPECT_EQ(GetU32(&block[96]), s.job.snInitial);
+  EXPECT_EQ(GetU32(&block[96]), 0x01020304u);
   EXPECT_TRUE(std::all_of(block.begin() + 512, block.end(), [](uint8_t b) { return b == 0; }));
   // MFM of 2,048 bytes: key, 1,024 bytes, key, 1,024 bytes, key.
   EXPECT_EQ(f[3431] ^ 0x1D, 'M');
@@ -307,8 +510,9 @@ TEST(ProjectFile, BadFilesLeaveTheRunningJobAlone) {
   TempDir dir;
   TestStation maker;
   SetUpJob(*maker, 9);
-  ASSERT_TRUE(GatherJobOptions(*maker));
-  const Bytes good = BuildProjectFile(*maker, maker->chip.familyCode, 0);
+  const std::optional<JobSettings> settings = GatherJobOptions(*maker);
+  ASSERT_TRUE(settings);
+  const Bytes good = BuildProjectFile(*maker, *settings, maker->chip.familyCode, 0);
   const size_t cfgTag = 2403;
   const size_t mfmTag = cfgTag + 3 + 1 + 1024;
   const size_t mainUsed = GetU32(&good[266]);
@@ -467,7 +671,7 @@ TEST(ProjectFile, NothingOfAnEarlierFileOutlivesTheProject) {
     a->chip.blankIsZero = c.blankIsZero;
     ASSERT_TRUE(GatherJobOptions(*a));
     ASSERT_EQ(a->chip.mainUsedSize, 5u * 1024);
-    ASSERT_TRUE(WriteProjectFile(*a, project, a->chip.familyCode));
+    ASSERT_TRUE(SaveProject(*a, project));
 
     TestStation b;
     b->app.programDir = DRAVON_PROGRAM_DIR;
@@ -543,7 +747,7 @@ TEST(ProjectFile, KilledSaveLeavesTheOldOrTheNewProject) {
   for (size_t i = 0; i < s->chip.mainUsedSize; ++i)
     s->mainImage.bytes[i] = static_cast<uint8_t>(i >> 10);
   s->mainImage.bytes[0] = 0x7F;
-  ASSERT_TRUE(WriteProjectFile(*s, path, 35));
+  ASSERT_TRUE(SaveProject(*s, path));
   const rlim_t size = static_cast<rlim_t>(std::filesystem::file_size(path));
   struct Cut {
     const char* name;
@@ -570,7 +774,7 @@ TEST(ProjectFile, KilledSaveLeavesTheOldOrTheNewProject) {
       const rlimit limit{c.at, c.at};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
       s->mainImage.bytes[0] = generation;
-      _exit(WriteProjectFile(*s, path, 35) ? 0 : 1);
+      _exit(SaveProject(*s, path) ? 0 : 1);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

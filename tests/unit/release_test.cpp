@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/project_commands.h"
 #include "core/format.h"
 #include "operations/job_options.h"
 #include "persistence/project_file.h"
@@ -47,7 +48,7 @@ struct Released {
     s.window["ChkBoxPrgEEP"].checked = true;
     EXPECT_TRUE(GatherJobOptions(s));
     project = dir.File("job.pmw");
-    EXPECT_TRUE(WriteProjectFile(s, project, s.chip.familyCode));
+    EXPECT_TRUE(SaveProject(s, project));
     key = NewKey();
     Checked<std::string> text = ReleaseJob(s, project, "X-100 rev C", "first run\nline 3",
                                            key.privatePem, 1'765'555'200'000'000);
