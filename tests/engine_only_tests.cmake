@@ -15,7 +15,7 @@ target_link_libraries(unit_tests PRIVATE dravontestsupport GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE DRAVON_WITHOUT_LIBPQ DRAVON_WITHOUT_OPENSSL
   DRAVON_PROGRAM_DIR="${PROJECT_BINARY_DIR}/src/ui/"
   DRAVON_DRIVER_SOURCES="${PROJECT_SOURCE_DIR}/tools/drivers/"
-  DRAVONPACK="$<TARGET_FILE:dravonpack>")
+  DRAVON_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden/" DRAVONPACK="$<TARGET_FILE:dravonpack>")
 add_dependencies(unit_tests shipped_files)
 # One test for the whole binary: listing the tests through Wine at build time costs more than
 # it shows.

@@ -121,10 +121,8 @@ Checked<ReleasedJob> VerifyReleasedJob(const std::string&, const std::vector<Tru
   LeftOut("the released job", &error);
   return {std::nullopt, error};
 }
-Verdict TakeReleasedJob(Station&, const OpenedRelease&) {
-  std::string error;
-  LeftOut("the released job", &error);
-  return {false, error};
+bool ReleasedProjectMatches(const OpenedRelease&) {
+  return LeftOut("the released job");
 }
 
 }  // namespace dravon
