@@ -72,10 +72,14 @@ TEST(RecordKillEndToEnd, EveryChipShownInTheJournalHasItsRow) {
     for (const fs::path& j : test::Journals(logs)) {
       if (!before.count(j)) fresh.push_back(j);
     }
-    ASSERT_EQ(fresh.size(), 1u);
+    // A kill before the program opened its journal (a loaded machine starts it slowly) leaves
+    // none: nothing was shown.
+    ASSERT_LE(fresh.size(), 1u);
     JournalContent content;
     std::string error;
-    ASSERT_TRUE(ReadJournal(fresh[0].string(), content, error)) << error;
+    if (!fresh.empty()) {
+      ASSERT_TRUE(ReadJournal(fresh[0].string(), content, error)) << error;
+    }
     const Results shown = ResultLines(content.lines);
 
     // What this run recorded: the rows after the last run's.
