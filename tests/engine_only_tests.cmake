@@ -5,6 +5,7 @@ file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*
 set(DRAVON_LIBRARY_BOUND_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/unit/production_record_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/unit/record_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/unit/record_view_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/unit/record_layout_test.cpp
   # Released jobs are signed and checked with OpenSSL.
   ${CMAKE_CURRENT_SOURCE_DIR}/unit/release_test.cpp
   # The ELF reader reads nothing without libelf.
