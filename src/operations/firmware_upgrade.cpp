@@ -40,10 +40,11 @@ void StartUpgrade(Station& s, int k) {
   ShowGaugeStep(s, k, GaugeStep::Upgrade);
   ChannelLine(s, Format(s.texts.startUpgrade, {k + 1}), k);
   // A block that cannot be written ends the upgrade at once.
-  Sent(s, k, SendFirmwareBlock(s, 0, k));
+  Sent(s, k, SendFirmwareBlock(s, ChannelId{k}, 0));
 }
 
-void OnUpgradeReply(Station& s, uint8_t result, int k) {
+void OnUpgradeReply(Station& s, ChannelId id, uint8_t result) {
+  const int k = Index(id);
   Channel& c = s.channels[k];
   // Only the boot loader's acknowledgement moves the upgrade on; anything else, a "done" or
   // data included, means blocks would go unwritten.
@@ -52,14 +53,14 @@ void OnUpgradeReply(Station& s, uint8_t result, int k) {
       ChannelLine(s, s.texts.upgradeNotAcknowledged, k);
       FinishChannel(s, k, true);
     } else {
-      ReportResult(s, result, k);
+      ReportResult(s, ChannelId{k}, result);
     }
     return;
   }
   c.gauge.value = std::min(c.gauge.value + 1, c.gauge.maximum);
   ++c.blockIndex;
   if (c.blockIndex < c.totalBlocks) {
-    Sent(s, k, SendFirmwareBlock(s, c.blockIndex, k));
+    Sent(s, k, SendFirmwareBlock(s, ChannelId{k}, c.blockIndex));
     return;
   }
   c.upgrading = 0;
@@ -71,10 +72,11 @@ void OnUpgradeReply(Station& s, uint8_t result, int k) {
   FinishChannel(s, k, false);
 }
 
-bool SendFirmwareBlock(Station& s, uint16_t b, int k) {
+bool SendFirmwareBlock(Station& s, ChannelId id, uint16_t b) {
+  const int k = Index(id);
   uint8_t* p = s.channels[k].packet.data();
   const uint16_t key = static_cast<uint16_t>(s.random.Below(65525));
-  p[0] = kCmdFirmwareBlock;
+  p[0] = CodeOf(Command::FirmwareBlock);
   p[1] = static_cast<uint8_t>(4 * b);
   PutU16(p + 2, key);
   p[4] = s.random.Byte();
@@ -105,7 +107,8 @@ bool SendFirmwareBlock(Station& s, uint16_t b, int k) {
 
 bool SendFirmwareEnd(Station& s, int k) {
   uint8_t* p = s.channels[k].packet.data();
-  const uint8_t packet[10] = {kCmdFirmwareEnd, 0x00, 'R', 'S', 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
+  const uint8_t packet[10] = {
+      CodeOf(Command::FirmwareEnd), 0x00, 'R', 'S', 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
   std::memcpy(p, packet, sizeof packet);
   PutU16(p + 10, PacketCrc16N(p, 10));
   return SendPacket(s, k, 12);
