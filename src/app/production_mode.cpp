@@ -2,34 +2,39 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "app/project_commands.h"
 #include "core/format.h"
 #include "core/info_list.h"
+#include "operations/job_options.h"
 
 namespace dravon {
 namespace {
 
-constexpr std::string_view kLocked[] = {
+// Besides every control of the settings panel's binding.
+constexpr std::string_view kLockedCommands[] = {
     // Loading images, data flash and plain projects; saving them.
     "SpdBtnOpen", "Execute1", "SpdBtnLoadMore", "LoadEepDataFile1", "LoadFileOTP", "SpdBtnLdPrj",
     "LoadFromProjectFile1", "SaveFile1", "SaveEepDatatoFile1", "SavetoProjectFile1",
     // The chip dialog, the option-byte dialogs and the log settings.
     "DevButton", "BtnOptionCfg", "ShowChipOptionData1", "ConfigLogFile1",
-    // The settings panel: chip group.
-    "RadioGpVolt", "RadioGrpSpdF", "ChkBoxErsEEP", "ChkBoxPrgEEP", "CheckBoxOpt",
-    // Counting and timing.
-    "SpinEditNum", "CheckBoxCtrl", "ChkBoxBlkEr", "ChkBoxRunSHT", "SpinEditRTM", "ChkBoxAuto",
-    "SpinEditIn", "SpinEditOut",
-    // Serial numbers.
-    "SNEdit1", "GainEdit", "AddrEdit", "SNOrderChk", "CheckBoxSN", "ChkBoxPCSN", "ChkBoxSNDP",
-    "ButtonCfgSN", "EditDevAdr",
-    // Power and reset.
-    "ChkBoxVDD", "CheckBoxRun", "SpinEditVddTim", "SpinEditPWDTim", "RadioGrpRST",
+    // How serial numbers are written and given, and their dialog.
+    "ChkBoxPCSN", "ChkBoxSNDP", "ButtonCfgSN",
     // Reads that write what they read into the images.
     "ReadChipMemory1", "ReadEEPMemory1", "ReadOptionByte1", "ReadSpcAddress",
     // New firmware changes what every chip is programmed with.
     "DoFirmwareUpgrade1"};
+
+const std::vector<std::string_view>& Locked() {
+  static const std::vector<std::string_view> locked = [] {
+    std::vector<std::string_view> all(std::begin(kLockedCommands), std::end(kLockedCommands));
+    for (const PanelField& f : PanelBinding())
+      all.push_back(f.control);
+    return all;
+  }();
+  return locked;
+}
 
 constexpr std::string_view kRunCommands[] = {
     "AutoSpdBtn",     "AutoProgram1",     "SpdBtnDownLoad",      "Download1",
@@ -52,11 +57,12 @@ void Wipe(std::string& secret) {
 }  // namespace
 
 std::span<const std::string_view> LockedInProduction() {
-  return kLocked;
+  return Locked();
 }
 
 bool IsLockedInProduction(std::string_view command) {
-  return std::find(std::begin(kLocked), std::end(kLocked), command) != std::end(kLocked);
+  const std::vector<std::string_view>& locked = Locked();
+  return std::find(locked.begin(), locked.end(), command) != locked.end();
 }
 
 bool IsRunCommand(std::string_view command) {

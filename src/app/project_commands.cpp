@@ -19,35 +19,9 @@ constexpr char kOpenFilter[] = "Dravonxx Project Files(*.pmw)|*.pmw|All FIles(*.
 }  // namespace
 
 void ShowProjectSettings(Station& s, const ProjectSettings& p) {
-  const JobSettings& g = p.job;
-  WindowModel& w = s.window;
-  w["ChkBoxPCSN"].checked = p.onlineSerials;
-  w["ChkBoxSNDP"].checked = p.serialDecimal;
-  w["RadioGpVolt"].index = g.voltage;
-  w["ChkBoxBlkEr"].checked = g.blankCheck;
-  w["RadioGrpRST"].index = g.resetMode;
-  w["ChkBoxVDD"].checked = g.powerTarget;
-  w["CheckBoxRun"].checked = g.runAfter;
-  w["RadioGrpSpdF"].index = g.fastSpeed ? 1 : 0;
-  w["ChkBoxRunSHT"].checked = g.runShortTime;
-  w["SpinEditRTM"].number = g.runTimeMs;
-  w["CheckBoxOpt"].checked = g.programOption;
-  w["ChkBoxPrgEEP"].checked = g.programDataFlash;
-  w["ChkBoxErsEEP"].checked = g.eraseDataFlash;
-  w["ChkBoxAuto"].checked = g.autoStart;
-  w["SpinEditIn"].number = g.chipInMs;
-  w["SpinEditOut"].number = g.chipOutMs;
-  w["SpinEditVddTim"].number = g.powerOnMs;
-  w["SpinEditPWDTim"].number = g.powerDownMs;
-  w["SpinEditNum"].number = g.maxCount;
-  w["CheckBoxCtrl"].checked = g.limitCount;
-  w["CheckBoxSN"].checked = g.serialNumbers;
-  w["SNOrderChk"].checked = g.serialBigEndian;
-  w["GainEdit"].text = Format("%d", {g.serialGain});
-  w["SNEdit1"].text =
-      p.serialDecimal ? Format("%u", {g.serialInitial}) : Format("0x%0.8x", {g.serialInitial});
-  w["AddrEdit"].text = Format("0x%0.8x", {g.serialAddress});
-  w["EditDevAdr"].text = Format("0x%0.2x", {g.deviceAddress});
+  s.window["ChkBoxPCSN"].checked = p.onlineSerials;
+  s.window["ChkBoxSNDP"].checked = p.serialDecimal;
+  ShowJobSettings(s, p.job, p.serialDecimal);
   // The panel's enabling follows the restored boxes, as if they had been clicked.
   CheckBoxCtrlClick(s);
   ChkBoxAutoClick(s);

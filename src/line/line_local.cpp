@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/utf8.h"
+#include "persistence/record_columns.h"
 
 namespace dravon {
 namespace {
@@ -28,17 +29,14 @@ constexpr char kCreateLineTables[] =
     "CREATE INDEX IF NOT EXISTS line_chip_serial ON chip_attempt (serial);"
     "CREATE INDEX IF NOT EXISTS line_offline_plan ON offline_report (serial_first);";
 
-// The server's column order (local id as local_id).
-constexpr char kReadAttempts[] =
-    "SELECT id, uid, station, id, at_us, time_utc, time_local, channel, port, programmer,"
-    " firmware, operation, chip, image, image_acc32, image_crc32, image_sha256, serial,"
-    " result_code, passed, message, duration_ms, project, release_name, release_digest, operator"
-    " FROM chip_attempt WHERE id > ?1 ORDER BY id LIMIT ?2";
-constexpr char kReadOffline[] =
-    "SELECT id, uid, station, id, at_us, time_utc, time_local, channel, port, programmer,"
-    " firmware, result_code, passed, ok_count, ng_count, message, serial_first, serial_step,"
-    " serial_count, release_name, release_digest, operator FROM offline_report WHERE id > ?1 ORDER "
-    "BY id LIMIT ?2";
+// Rows after a local id in the server's column order (the local id as local_id), led by the id.
+std::string ReadSql(bool offline) {
+  std::string sql = "SELECT id";
+  for (const std::string& name : ServerColumnNames(offline))
+    sql += ", " + (name == "local_id" ? std::string("id") : name);
+  return sql + " FROM " + (offline ? kOfflineTable : kChipTable) +
+         " WHERE id > ?1 ORDER BY id LIMIT ?2";
+}
 
 class Statement {
  public:
@@ -228,12 +226,12 @@ bool LineLocal::ReadRows(const char* sql, int64_t after, int limit, std::vector<
 
 bool LineLocal::ReadAttempts(int64_t after, int limit, std::vector<PgRow>& rows, int64_t& lastId,
                              std::string& error) {
-  return ReadRows(kReadAttempts, after, limit, rows, lastId, error);
+  return ReadRows(ReadSql(false).c_str(), after, limit, rows, lastId, error);
 }
 
 bool LineLocal::ReadOffline(int64_t after, int limit, std::vector<PgRow>& rows, int64_t& lastId,
                             std::string& error) {
-  return ReadRows(kReadOffline, after, limit, rows, lastId, error);
+  return ReadRows(ReadSql(true).c_str(), after, limit, rows, lastId, error);
 }
 
 bool LineLocal::NumbersLeft(const std::string& product, int64_t& left, std::string& error) {

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
+
+#include "persistence/record_columns.h"
 
 namespace dravon {
 namespace {
@@ -29,22 +32,6 @@ std::string Where(const LineFilter& f, std::vector<PgValue>& params, bool withSe
   return sql;
 }
 
-// Tables set up before rows named their release and operator read as empty there; a filter on
-// them then lets nothing through.
-bool ReleaseColumns(LineServer& server, const char* table, std::string& columns,
-                    std::string& error) {
-  std::vector<PgRow> got;
-  if (!server.Exec("SELECT count(*) FROM information_schema.columns WHERE table_schema ="
-                   " current_schema() AND table_name = $1 AND column_name = 'operator'",
-                   {std::string(table)}, &got, error) ||
-      got.empty())
-    return false;
-  const bool has = got[0][0] && *got[0][0] != "0";
-  columns = has ? ", release_name, release_digest, operator"
-                : ", '' AS release_name, '' AS release_digest, '' AS operator";
-  return true;
-}
-
 bool FilterNeedsRelease(const LineFilter& f) {
   return !f.record.operatorName.empty() || !f.record.release.empty();
 }
@@ -55,15 +42,6 @@ bool Int(const PgValue& v, int64_t& out) {
   char* end = nullptr;
   out = std::strtoll(v->c_str(), &end, 10);
   return end != v->c_str() && *end == '\0';
-}
-
-bool OptionalU32(const PgValue& v, std::optional<uint32_t>& out) {
-  out.reset();
-  if (!v) return true;
-  int64_t n = 0;
-  if (!Int(v, n) || n < 0 || n > 0xFFFFFFFFll) return false;
-  out = static_cast<uint32_t>(n);
-  return true;
 }
 
 std::string Text(const PgValue& v) {
@@ -99,116 +77,56 @@ std::string JsonText(const std::string& text) {
 
 }  // namespace
 
-bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<RecordRow>& rows,
-                   std::string& error) {
-  std::vector<PgValue> params;
-  std::string release;
-  if (!ReleaseColumns(server, "dravon_chip_records", release, error)) return false;
+namespace {
+
+// The rows of one of the line's tables, in time order; columns a table set up before them lacks
+// read empty, and a filter on release or operator then lets nothing through.
+template <class Row>
+bool QueryLine(LineServer& server, const LineFilter& filter, const char* table,
+               const std::vector<Column<Row>>& columns, bool withSerial, std::vector<Row>& rows,
+               std::string& error) {
+  std::set<std::string> present;
+  if (!server.TableColumns(table, present, error)) return false;
   rows.clear();
-  if (release[2] == '\'' && FilterNeedsRelease(filter)) return true;
-  const std::string sql =
-      "SELECT local_id, uid, at_us, time_utc, time_local, station, channel, port, programmer,"
-      " firmware, operation, chip, image, image_acc32, image_crc32, image_sha256, serial,"
-      " result_code, passed, message, duration_ms, project" +
-      release + " FROM dravon_chip_records" + Where(filter, params, true) +
-      " ORDER BY at_us, station, local_id";
+  if (FilterNeedsRelease(filter) && !present.count("operator")) return true;
+  std::string list;
+  for (const Column<Row>& c : columns) {
+    const std::string name = ServerName(c.name);
+    list += list.empty() ? "" : ", ";
+    list += present.count(name) ? name : std::string(MissingValue(c.type)) + " AS " + name;
+  }
+  std::vector<PgValue> params;
+  const std::string sql = "SELECT " + list + " FROM " + table + Where(filter, params, withSerial) +
+                          " ORDER BY at_us, station, local_id";
   std::vector<PgRow> got;
   if (!server.Exec(sql.c_str(), params, &got, error)) return false;
   rows.reserve(got.size());
   for (const PgRow& g : got) {
-    RecordRow r;
-    int64_t channel = 0, code = 0;
-    bool ok = g.size() == 25 && Int(g[0], r.id) && Int(g[2], r.atUs) && Int(g[6], channel) &&
-              OptionalU32(g[13], r.acc32) && OptionalU32(g[14], r.crc32) &&
-              OptionalU32(g[16], r.serial) && Int(g[20], r.durationMs);
-    if (ok && g[17]) {
-      ok = Int(g[17], code);
-      r.code = static_cast<int>(code);
-    }
+    Row r;
+    bool ok = g.size() == columns.size();
+    for (size_t i = 0; ok && i < columns.size(); ++i)
+      ok = columns[i].set(r, g[i]);
     if (!ok) {
-      error = "the line server holds a damaged chip row (" + Text(g.size() > 1 ? g[1] : PgValue{}) +
-              ")";
+      error = withSerial ? "the line server holds a damaged chip row (" +
+                               Text(g.size() > 1 ? g[1] : PgValue{}) + ")"
+                         : std::string("the line server holds a damaged off-line report");
       return false;
     }
-    r.uid = Text(g[1]);
-    r.timeUtc = Text(g[3]);
-    r.timeLocal = Text(g[4]);
-    r.station = Text(g[5]);
-    r.channel = static_cast<int>(channel);
-    r.port = Text(g[7]);
-    r.programmer = Text(g[8]);
-    r.firmware = Text(g[9]);
-    r.operation = Text(g[10]);
-    r.chip = Text(g[11]);
-    r.image = Text(g[12]);
-    r.sha256 = Text(g[15]);
-    r.passed = g[18] == "t";
-    r.message = Text(g[19]);
-    r.project = Text(g[21]);
-    r.releaseName = Text(g[22]);
-    r.releaseDigest = Text(g[23]);
-    r.operatorName = Text(g[24]);
     rows.push_back(std::move(r));
   }
   return true;
 }
 
+}  // namespace
+
+bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<RecordRow>& rows,
+                   std::string& error) {
+  return QueryLine(server, filter, kServerChipTable, ChipColumns(), true, rows, error);
+}
+
 bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<OfflineRow>& rows,
                       std::string& error) {
-  // A server whose reports carry no plan (set up before they did) reads none.
-  std::vector<PgRow> got;
-  if (!server.Exec("SELECT count(*) FROM information_schema.columns WHERE table_schema ="
-                   " current_schema() AND table_name = 'dravon_offline_reports'"
-                   " AND column_name = 'serial_first'",
-                   {}, &got, error) ||
-      got.empty() || got[0].empty())
-    return false;
-  const bool plan = got[0][0] != "0";
-  std::vector<PgValue> params;
-  std::string release;
-  if (!ReleaseColumns(server, "dravon_offline_reports", release, error)) return false;
-  rows.clear();
-  if (release[2] == '\'' && FilterNeedsRelease(filter)) return true;
-  const std::string sql =
-      "SELECT local_id, uid, at_us, time_utc, time_local, station, channel, port, programmer,"
-      " firmware, result_code, passed, ok_count, ng_count, message" +
-      release + (plan ? ", serial_first, serial_step, serial_count" : ", NULL, NULL, NULL") +
-      " FROM dravon_offline_reports" + Where(filter, params, false) +
-      " ORDER BY at_us, station, local_id";
-  if (!server.Exec(sql.c_str(), params, &got, error)) return false;
-  for (const PgRow& g : got) {
-    OfflineRow r;
-    int64_t channel = 0, code = 0, ok = 0, ng = 0;
-    if (g.size() != 21 || !Int(g[0], r.id) || !Int(g[2], r.atUs) || !Int(g[6], channel) ||
-        !Int(g[10], code) || !Int(g[12], ok) || !Int(g[13], ng)) {
-      error = "the line server holds a damaged off-line report";
-      return false;
-    }
-    r.uid = Text(g[1]);
-    r.timeUtc = Text(g[3]);
-    r.timeLocal = Text(g[4]);
-    r.station = Text(g[5]);
-    r.channel = static_cast<int>(channel);
-    r.port = Text(g[7]);
-    r.programmer = Text(g[8]);
-    r.firmware = Text(g[9]);
-    r.code = static_cast<int>(code);
-    r.passed = g[11] == "t";
-    r.okCount = static_cast<int32_t>(ok);
-    r.ngCount = static_cast<int32_t>(ng);
-    r.message = Text(g[14]);
-    r.releaseName = Text(g[15]);
-    r.releaseDigest = Text(g[16]);
-    r.operatorName = Text(g[17]);
-    for (auto [column, field] : {std::pair{18, &r.serialFirst}, std::pair{19, &r.serialStep},
-                                 std::pair{20, &r.serialCount}}) {
-      int64_t v = 0;
-      if (g[column] && Int(g[column], v) && v >= 0 && v <= 0xFFFFFFFFll)
-        *field = static_cast<uint32_t>(v);
-    }
-    rows.push_back(std::move(r));
-  }
-  return true;
+  return QueryLine(server, filter, kServerOfflineTable, OfflineColumns(), false, rows, error);
 }
 
 bool QueryLineYield(LineServer& server, const LineFilter& filter, std::vector<YieldRow>& rows,
@@ -216,9 +134,9 @@ bool QueryLineYield(LineServer& server, const LineFilter& filter, std::vector<Yi
   std::vector<PgValue> params;
   rows.clear();
   if (FilterNeedsRelease(filter)) {
-    std::string release;
-    if (!ReleaseColumns(server, "dravon_chip_records", release, error)) return false;
-    if (release[2] == '\'') return true;
+    std::set<std::string> present;
+    if (!server.TableColumns(kServerChipTable, present, error)) return false;
+    if (!present.count("operator")) return true;
   }
   const std::string sql =
       "SELECT station, channel, count(*) FILTER (WHERE passed), count(*) FILTER (WHERE NOT passed)"

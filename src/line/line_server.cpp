@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "persistence/record_columns.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #else
@@ -14,20 +16,6 @@
 #endif
 
 namespace dravon {
-
-const char* const kServerChipColumns[] = {
-    "uid",          "station", "local_id",     "at_us",          "time_utc",
-    "time_local",   "channel", "port",         "programmer",     "firmware",
-    "operation",    "chip",    "image",        "image_acc32",    "image_crc32",
-    "image_sha256", "serial",  "result_code",  "passed",         "message",
-    "duration_ms",  "project", "release_name", "release_digest", "operator"};
-const int kServerChipColumnCount = static_cast<int>(std::size(kServerChipColumns));
-const char* const kServerOfflineColumns[] = {
-    "uid",          "station",        "local_id",   "at_us",        "time_utc",    "time_local",
-    "channel",      "port",           "programmer", "firmware",     "result_code", "passed",
-    "ok_count",     "ng_count",       "message",    "serial_first", "serial_step", "serial_count",
-    "release_name", "release_digest", "operator"};
-const int kServerOfflineColumnCount = static_cast<int>(std::size(kServerOfflineColumns));
 
 namespace {
 
@@ -88,14 +76,6 @@ constexpr const char* kCreateSchema[] = {
     " given_up_at timestamptz NOT NULL DEFAULT now())",
     kCreateUnusedRanges,
 };
-
-constexpr const char* kAddReleaseColumns[] = {
-    "ALTER TABLE dravon_chip_records ADD COLUMN IF NOT EXISTS release_name text NOT NULL"
-    " DEFAULT '', ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',"
-    " ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT ''",
-    "ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS release_name text NOT NULL"
-    " DEFAULT '', ADD COLUMN IF NOT EXISTS release_digest text NOT NULL DEFAULT '',"
-    " ADD COLUMN IF NOT EXISTS operator text NOT NULL DEFAULT ''"};
 
 // The values of the columns named by index, in that order.
 std::vector<PgRow> Project(const std::vector<PgRow>& rows, const std::vector<int>& keep) {
@@ -417,44 +397,10 @@ bool LineServer::EnsureSchema(std::string& error) {
                   ", newer than this program's " + std::to_string(kLineSchemaVersion) +
                   "; nothing is forwarded and the tables are left as they are");
     }
-    // Tables made before off-line reports carried their plan get its columns when this role
-    // may add them; else the reports go without them.
-    if (!Exec("SELECT count(*) FROM information_schema.columns WHERE table_schema ="
-              " current_schema() AND table_name = 'dravon_offline_reports'"
-              " AND column_name = 'serial_first'",
-              {}, &rows, error) ||
-        rows.empty())
+    // Tables made before some of the record's columns get them when this role may add them;
+    // else the rows go without them.
+    if (!AddMissingColumns(false, error) || !AddMissingColumns(true, error))
       return fail("cannot read the line server's tables: " + error);
-    offlinePlan_ = rows[0][0] != "0";
-    if (!offlinePlan_) {
-      std::string ignored;
-      if (Exec("SAVEPOINT plan_columns", {}, nullptr, ignored)) {
-        offlinePlan_ = Exec(
-            "ALTER TABLE dravon_offline_reports ADD COLUMN IF NOT EXISTS serial_first bigint,"
-            " ADD COLUMN IF NOT EXISTS serial_step integer,"
-            " ADD COLUMN IF NOT EXISTS serial_count bigint",
-            {}, nullptr, ignored);
-        if (!offlinePlan_ && !Exec("ROLLBACK TO SAVEPOINT plan_columns", {}, nullptr, error))
-          return fail("cannot read the line server's tables: " + error);
-      }
-    }
-    // The same for tables made before rows named their release and operator.
-    if (!Exec("SELECT count(*) FROM information_schema.columns WHERE table_schema ="
-              " current_schema() AND table_name IN ('dravon_chip_records',"
-              " 'dravon_offline_reports') AND column_name = 'operator'",
-              {}, &rows, error) ||
-        rows.empty())
-      return fail("cannot read the line server's tables: " + error);
-    releaseColumns_ = rows[0][0] == "2";
-    if (!releaseColumns_) {
-      std::string ignored;
-      if (Exec("SAVEPOINT release_columns", {}, nullptr, ignored)) {
-        releaseColumns_ = Exec(kAddReleaseColumns[0], {}, nullptr, ignored) &&
-                          Exec(kAddReleaseColumns[1], {}, nullptr, ignored);
-        if (!releaseColumns_ && !Exec("ROLLBACK TO SAVEPOINT release_columns", {}, nullptr, error))
-          return fail("cannot read the line server's tables: " + error);
-      }
-    }
     // Likewise the table of unused ranges; where this role may not make it, the administrator
     // does (line_setup.sql run again) and the ranges wait until then.
     std::string ignored;
@@ -462,22 +408,68 @@ bool LineServer::EnsureSchema(std::string& error) {
         !Exec(kCreateUnusedRanges, {}, nullptr, ignored) &&
         !Exec("ROLLBACK TO SAVEPOINT unused_ranges", {}, nullptr, error))
       return fail("cannot read the line server's tables: " + error);
+    if (!TableColumns(kServerChipTable, chipColumns_, error) ||
+        !TableColumns(kServerOfflineTable, offlineColumns_, error))
+      return fail("cannot read the line server's tables: " + error);
     return Commit(error);
   }
-  offlinePlan_ = true;
-  releaseColumns_ = true;
   for (const char* sql : kCreateSchema) {
     if (!Exec(sql, {}, nullptr, error))
       return fail("cannot create the line server's tables: " + error);
   }
   if (!Exec("INSERT INTO dravon_schema (version) VALUES ($1::integer)",
-            {std::to_string(kLineSchemaVersion)}, nullptr, error))
+            {std::to_string(kLineSchemaVersion)}, nullptr, error) ||
+      !AddMissingColumns(false, error) || !AddMissingColumns(true, error) ||
+      !TableColumns(kServerChipTable, chipColumns_, error) ||
+      !TableColumns(kServerOfflineTable, offlineColumns_, error))
     return fail("cannot create the line server's tables: " + error);
   return Commit(error);
 }
 
-bool LineServer::InsertRows(const char* table, const char* const* columns, int columnCount,
+bool LineServer::TableColumns(const std::string& table, std::set<std::string>& names,
+                              std::string& error) {
+  std::vector<PgRow> rows;
+  if (!Exec("SELECT column_name FROM information_schema.columns WHERE table_schema ="
+            " current_schema() AND table_name = $1",
+            {table}, &rows, error))
+    return false;
+  names.clear();
+  for (const PgRow& row : rows) {
+    if (!row.empty() && row[0]) names.insert(*row[0]);
+  }
+  return true;
+}
+
+bool LineServer::AddMissingColumns(bool offline, std::string& error) {
+  const char* table = offline ? kServerOfflineTable : kServerChipTable;
+  std::set<std::string> present;
+  if (!TableColumns(table, present, error)) return false;
+  std::string alter;
+  auto add = [&](const auto& columns) {
+    for (const auto& c : columns) {
+      const std::string name = ServerName(c.name);
+      if (present.count(name)) continue;
+      alter += alter.empty() ? std::string("ALTER TABLE ") + table + " " : std::string(", ");
+      alter += "ADD COLUMN IF NOT EXISTS " + name + " " + c.serverDeclaration;
+    }
+  };
+  if (offline) {
+    add(OfflineColumns());
+  } else {
+    add(ChipColumns());
+  }
+  if (alter.empty()) return true;
+  std::string ignored;
+  if (Exec("SAVEPOINT new_columns", {}, nullptr, ignored) &&
+      !Exec(alter.c_str(), {}, nullptr, ignored) &&
+      !Exec("ROLLBACK TO SAVEPOINT new_columns", {}, nullptr, error))
+    return false;
+  return true;
+}
+
+bool LineServer::InsertRows(const char* table, const std::vector<std::string>& columns,
                             const std::vector<PgRow>& rows, std::string& error) {
+  const int columnCount = static_cast<int>(columns.size());
   // Many rows per statement: one round trip for a batch, well inside libpq's 65535 parameters.
   const size_t perStatement = 100;
   std::string head = std::string("INSERT INTO ") + table + " (";
@@ -510,36 +502,34 @@ bool LineServer::InsertRows(const char* table, const char* const* columns, int c
 
 // Tables an administrator set up before some columns existed, and this role may not add them:
 // the rows go without those columns (the station's own record keeps them).
+bool LineServer::InsertPresent(bool offline, const std::vector<PgRow>& rows, std::string& error) {
+  const std::set<std::string>& present = offline ? offlineColumns_ : chipColumns_;
+  const std::vector<std::string> all = ServerColumnNames(offline);
+  std::vector<int> keep;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < all.size(); ++i) {
+    // A session that never read the tables sends every column.
+    if (!present.empty() && !present.count(all[i])) continue;
+    keep.push_back(static_cast<int>(i));
+    names.push_back(all[i]);
+  }
+  const char* table = offline ? kServerOfflineTable : kServerChipTable;
+  for (const PgRow& row : rows) {
+    if (row.size() != all.size()) {
+      error = "a row for " + std::string(table) + " has the wrong number of values";
+      return false;
+    }
+  }
+  if (names.size() == all.size()) return InsertRows(table, names, rows, error);
+  return InsertRows(table, names, Project(rows, keep), error);
+}
+
 bool LineServer::InsertChipRecords(const std::vector<PgRow>& rows, std::string& error) {
-  if (releaseColumns_)
-    return InsertRows("dravon_chip_records", kServerChipColumns, kServerChipColumnCount, rows,
-                      error);
-  const int columns = kServerChipColumnCount - 3;
-  std::vector<int> keep(static_cast<size_t>(columns));
-  for (int i = 0; i < columns; ++i)
-    keep[static_cast<size_t>(i)] = i;
-  return InsertRows("dravon_chip_records", kServerChipColumns, columns, Project(rows, keep), error);
+  return InsertPresent(false, rows, error);
 }
 
 bool LineServer::InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error) {
-  if (offlinePlan_ && releaseColumns_) {
-    return InsertRows("dravon_offline_reports", kServerOfflineColumns, kServerOfflineColumnCount,
-                      rows, error);
-  }
-  // The first fifteen columns, then the plan's three and the release's three as the table has
-  // them.
-  std::vector<int> keep;
-  for (int i = 0; i < kServerOfflineColumnCount; ++i) {
-    const bool plan = i >= 15 && i < 18;
-    const bool release = i >= 18;
-    if ((plan && !offlinePlan_) || (release && !releaseColumns_)) continue;
-    keep.push_back(i);
-  }
-  std::vector<const char*> names;
-  for (const int i : keep)
-    names.push_back(kServerOfflineColumns[i]);
-  return InsertRows("dravon_offline_reports", names.data(), static_cast<int>(names.size()),
-                    Project(rows, keep), error);
+  return InsertPresent(true, rows, error);
 }
 
 bool LineServer::LeaseBlock(const std::string& product, const std::string& station,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,6 @@ struct SerialBlock {
   uint32_t count = 0;
   uint32_t step = 1;
 };
-
-// The columns of the server's chip and off-line report tables, in the order InsertChipRecords
-// and InsertOfflineReports take their values (the local row's columns, with id as local_id).
-extern const char* const kServerChipColumns[];
-extern const int kServerChipColumnCount;
-extern const char* const kServerOfflineColumns[];
-extern const int kServerOfflineColumnCount;
 
 class LineServer {
  public:
@@ -64,14 +58,18 @@ class LineServer {
   // never reached it).
   const std::string& LastSqlState() const { return sqlState_; }
 
-  // Rows in the columns' order; a row whose uid is already there is left as it is, so a batch
-  // sent again after a lost acknowledgement changes nothing. Call inside a transaction.
+  // Rows in the order of ServerColumnNames (the record's columns); a row whose uid is already there
+  // is left as it is, so a batch sent again after a lost acknowledgement changes nothing. Call
+  // inside a transaction.
   bool InsertChipRecords(const std::vector<PgRow>& rows, std::string& error);
   bool InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error);
 
   // On a line an administrator set up (sql/line_setup.sql: a role per station, leases through
   // functions), this role must be the station named; elsewhere any name goes. False, with the
   // reason, when the name is another role's or the role is no station.
+  // The names of the columns a table of the server has.
+  bool TableColumns(const std::string& table, std::set<std::string>& names, std::string& error);
+
   bool CheckStation(const std::string& station, std::string& error);
 
   // Leases count numbers of product in one transaction; the product's row starts at first
@@ -89,8 +87,11 @@ class LineServer {
   bool EnsureSchema(std::string& error);
   // Waits until the socket is ready (read, or write when writing) or the deadline passes.
   bool WaitSocket(bool writing, int64_t deadlineMs, std::string& error);
-  bool InsertRows(const char* table, const char* const* columns, int columnCount,
+  bool InsertRows(const char* table, const std::vector<std::string>& columns,
                   const std::vector<PgRow>& rows, std::string& error);
+  // The record's columns a table made before them lacks, added where this role may.
+  bool AddMissingColumns(bool offline, std::string& error);
+  bool InsertPresent(bool offline, const std::vector<PgRow>& rows, std::string& error);
   std::string Failure(const std::string& what);
 
   std::string conninfo_;
@@ -100,9 +101,9 @@ class LineServer {
   std::string sqlState_;
   bool managed_ = false;        // the administrator's set-up: leases and reports through functions
   bool managedRanges_ = false;  // that set-up takes several unused ranges per block
-  bool offlinePlan_ = true;     // the off-line reports' table has the plan's columns
-  // Both tables have the release and operator columns.
-  bool releaseColumns_ = true;
+  // The columns the chip and off-line tables have: rows go without any other.
+  std::set<std::string> chipColumns_;
+  std::set<std::string> offlineColumns_;
 };
 
 // A refusal for what a row holds (a data exception or a broken constraint): sending the row

@@ -14,30 +14,6 @@
 namespace dravon {
 namespace {
 
-// The text of the channel's most recent line: "> <time> C<n> : <text>"; a line still waiting
-// for the record is the most recent one.
-std::string LastChannelText(const Station& s, int channel) {
-  const std::string tag = " C" + std::to_string(channel + 1) + " : ";
-  auto text = [&tag](const std::string& line, std::string& out) {
-    if (line.compare(0, 2, "> ") != 0) return false;
-    const size_t at = line.find(tag);
-    if (at == std::string::npos) return false;
-    out = line.substr(at + tag.size());
-    return true;
-  };
-  std::string found;
-  const auto& held = s.info.Held();
-  for (auto it = held.rbegin(); it != held.rend(); ++it) {
-    if (it->clear) return "";
-    if (text(it->line, found)) return found;
-  }
-  const auto& lines = s.info.Lines();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (text(*it, found)) return found;
-  }
-  return "";
-}
-
 // A failed write is said once; the next good one says the record is written again.
 void Written(Station& s, bool ok, const std::string& error) {
   RecordState& r = s.record;
@@ -108,7 +84,8 @@ void EndAttempt(Station& s, int k, bool failed, std::optional<uint8_t> code,
   a.passed = !failed;
   a.hasCode = code.has_value();
   a.code = code.value_or(0);
-  a.message = message.empty() ? LastChannelText(s, k) : std::string(message);
+  // Without a text of its own, the row says the last line its channel showed for this chip.
+  if (!message.empty()) a.message = std::string(message);
   s.record.queued = s.record.sink->QueueAttempt(a);
   a.operation = ChipOperation::None;
   // A sink that kept the row at once has its outcome now: nothing waits.

@@ -22,7 +22,8 @@ void BeginAttempt(Station& station, int channel);
 // The channel's chain ended: its attempt is queued for the record; the lines and bar texts that
 // follow wait until it is kept (PickUpRecordOutcomes). code
 // is the programmer's result code when one ended it; message the text that tells the result,
-// or empty for the channel's last line. A channel with no open attempt writes nothing.
+// or empty for the last line the channel showed during this attempt (none: empty). A channel
+// with no open attempt writes nothing.
 void EndAttempt(Station& station, int channel, bool failed, std::optional<uint8_t> code,
                 std::string_view message);
 // A programmer reported an off-line chip done.

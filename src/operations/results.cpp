@@ -29,7 +29,10 @@ void ChannelLine(Station& station, std::string_view text, int channel) {
   line += " : ";
   line += text;
   AddInfoLine(station, line);
-  station.channels[channel].lastLine.assign(text);
+  Channel& c = station.channels[channel];
+  c.lastLine.assign(text);
+  // The chip being programmed keeps its channel's latest word for its row in the record.
+  if (c.attempt.operation != ChipOperation::None) c.attempt.message.assign(text);
 }
 
 void ArmChannel(Station& station, int channel, uint16_t timeoutTicks, uint32_t size,

@@ -9,10 +9,12 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "core/file_io.h"
 #include "core/station.h"
 #include "core/utf8.h"
+#include "persistence/record_columns.h"
 #include "persistence/record_writer.h"
 
 #ifndef _WIN32
@@ -22,88 +24,22 @@
 namespace dravon {
 namespace {
 
-constexpr char kCreateSql[] =
-    "CREATE TABLE chip_attempt ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " uid TEXT NOT NULL UNIQUE,"
-    " at_us INTEGER NOT NULL,"
-    " time_utc TEXT NOT NULL,"
-    " time_local TEXT NOT NULL,"
-    " station TEXT NOT NULL,"
-    " channel INTEGER NOT NULL,"
-    " port TEXT NOT NULL,"
-    " programmer TEXT NOT NULL,"
-    " firmware TEXT NOT NULL,"
-    " operation TEXT NOT NULL,"
-    " chip TEXT NOT NULL,"
-    " image TEXT NOT NULL,"
-    " image_acc32 INTEGER,"
-    " image_crc32 INTEGER,"
-    " image_sha256 TEXT NOT NULL,"
-    " serial INTEGER,"
-    " result_code INTEGER,"
-    " passed INTEGER NOT NULL,"
-    " message TEXT NOT NULL,"
-    " duration_ms INTEGER NOT NULL,"
-    " project TEXT NOT NULL,"
-    " release_name TEXT NOT NULL DEFAULT '',"
-    " release_digest TEXT NOT NULL DEFAULT '',"
-    " operator TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX chip_attempt_at ON chip_attempt(at_us);"
-    "CREATE INDEX chip_attempt_serial ON chip_attempt(serial);"
-    "CREATE TABLE offline_report ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " uid TEXT NOT NULL UNIQUE,"
-    " at_us INTEGER NOT NULL,"
-    " time_utc TEXT NOT NULL,"
-    " time_local TEXT NOT NULL,"
-    " station TEXT NOT NULL,"
-    " channel INTEGER NOT NULL,"
-    " port TEXT NOT NULL,"
-    " programmer TEXT NOT NULL,"
-    " firmware TEXT NOT NULL,"
-    " result_code INTEGER NOT NULL,"
-    " passed INTEGER NOT NULL,"
-    " ok_count INTEGER NOT NULL,"
-    " ng_count INTEGER NOT NULL,"
-    " message TEXT NOT NULL,"
-    " serial_first INTEGER, serial_step INTEGER, serial_count INTEGER,"
-    " release_name TEXT NOT NULL DEFAULT '',"
-    " release_digest TEXT NOT NULL DEFAULT '',"
-    " operator TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX offline_report_at ON offline_report(at_us);";
+// The tables of a new record, from the column tables, and their indexes.
+template <class Row>
+std::string CreateTable(const char* table, const std::vector<Column<Row>>& columns) {
+  std::string sql = std::string("CREATE TABLE ") + table + " (";
+  for (size_t i = 0; i < columns.size(); ++i)
+    sql += std::string(i ? "," : "") + " " + columns[i].name + " " + columns[i].declaration;
+  return sql + ");";
+}
 
-// A record made before off-line reports carried their plan gets its columns; the rows it had
-// read NULL there.
-constexpr char kOfflinePlanColumns[] =
-    "SELECT count(*) FROM pragma_table_info('offline_report') WHERE name = 'serial_first'";
-constexpr char kAddOfflinePlanColumns[] =
-    "ALTER TABLE offline_report ADD COLUMN serial_first INTEGER;"
-    "ALTER TABLE offline_report ADD COLUMN serial_step INTEGER;"
-    "ALTER TABLE offline_report ADD COLUMN serial_count INTEGER;";
-
-// A record made before rows named their release and operator gets those columns; the rows it
-// had read empty there.
-constexpr char kReleaseColumns[] =
-    "SELECT count(*) FROM pragma_table_info('chip_attempt') WHERE name = 'operator'";
-constexpr char kAddReleaseColumns[] =
-    "ALTER TABLE chip_attempt ADD COLUMN release_name TEXT NOT NULL DEFAULT '';"
-    "ALTER TABLE chip_attempt ADD COLUMN release_digest TEXT NOT NULL DEFAULT '';"
-    "ALTER TABLE chip_attempt ADD COLUMN operator TEXT NOT NULL DEFAULT '';"
-    "ALTER TABLE offline_report ADD COLUMN release_name TEXT NOT NULL DEFAULT '';"
-    "ALTER TABLE offline_report ADD COLUMN release_digest TEXT NOT NULL DEFAULT '';"
-    "ALTER TABLE offline_report ADD COLUMN operator TEXT NOT NULL DEFAULT '';";
-// Read from a record that has them, or as empty texts from an older one opened for reading.
-constexpr char kReleaseSelect[] = ", release_name, release_digest, operator";
-constexpr char kReleaseSelectOld[] = ", '' AS release_name, '' AS release_digest, '' AS operator";
-
-constexpr char kAttemptColumns[] =
-    "id, uid, at_us, time_utc, time_local, station, channel, port, programmer, firmware, "
-    "operation, chip, image, image_acc32, image_crc32, image_sha256, serial, result_code, "
-    "passed, message, duration_ms, project";
-constexpr char kOfflineColumns[] =
-    "id, uid, at_us, time_utc, time_local, station, channel, port, programmer, firmware, "
-    "result_code, passed, ok_count, ng_count, message";
+std::string CreateSql() {
+  return CreateTable(kChipTable, ChipColumns()) +
+         "CREATE INDEX chip_attempt_at ON chip_attempt(at_us);"
+         "CREATE INDEX chip_attempt_serial ON chip_attempt(serial);" +
+         CreateTable(kOfflineTable, OfflineColumns()) +
+         "CREATE INDEX offline_report_at ON offline_report(at_us);";
+}
 
 std::string DbError(sqlite3* db, const std::string& what) {
   return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
@@ -132,16 +68,49 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t& value, std::string& error) 
   return rc == SQLITE_ROW;
 }
 
-// Columns a newer program added to an older file: counted (count returns 0 when they are
-// missing), then counted again under the lock and added, since another program may add them at
-// the same moment.
-bool AddColumnsOnce(sqlite3* db, const char* count, const char* add, std::string& error) {
-  int64_t present = 0;
-  if (!QueryInt(db, count, present, error)) return false;
-  if (present != 0) return true;
+// The names of the columns a table of the file has.
+bool PresentColumns(sqlite3* db, const char* table, std::set<std::string>& names,
+                    std::string& error) {
+  names.clear();
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = std::string("SELECT name FROM pragma_table_info('") + table + "')";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    return false;
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* name = sqlite3_column_text(st, 0);
+    if (name) names.insert(reinterpret_cast<const char*>(name));
+  }
+  if (rc != SQLITE_DONE) error = sqlite3_errmsg(db);
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE;
+}
+
+// The columns of the table a file made by an older program lacks, each added at the end of its
+// table (the rows it had read empty there). They are looked for again under the lock, since
+// another program may add them at the same moment.
+template <class Row>
+bool AddMissingColumns(sqlite3* db, const char* table, const std::vector<Column<Row>>& columns,
+                       std::string& error) {
+  auto missing = [&](std::string& add) {
+    std::set<std::string> present;
+    if (!PresentColumns(db, table, present, error)) return false;
+    add.clear();
+    for (const Column<Row>& c : columns) {
+      if (!present.count(c.name))
+        add += std::string("ALTER TABLE ") + table + " ADD COLUMN " + c.name + " " + c.declaration +
+               ";";
+    }
+    return true;
+  };
+  std::string add;
+  if (!missing(add)) return false;
+  if (add.empty()) return true;
   std::string ignored;
-  if (!Exec(db, "BEGIN IMMEDIATE", error) || !QueryInt(db, count, present, error) ||
-      (present == 0 && !Exec(db, add, error)) || !Exec(db, "COMMIT", error)) {
+  if (!Exec(db, "BEGIN IMMEDIATE", error) || !missing(add) ||
+      (!add.empty() && !Exec(db, add.c_str(), error)) || !Exec(db, "COMMIT", error)) {
     Exec(db, "ROLLBACK", ignored);
     return false;
   }
@@ -235,10 +204,67 @@ std::string ColumnText(sqlite3_stmt* st, int index) {
               : std::string();
 }
 
-template <typename T>
-std::optional<T> ColumnOptional(sqlite3_stmt* st, int index) {
+// Binds one value as its column keeps it.
+void BindCell(sqlite3_stmt* st, int index, ColumnType type, const Cell& c) {
+  if (!c) {
+    sqlite3_bind_null(st, index);
+  } else if (type == ColumnType::Text) {
+    BindText(st, index, *c);
+  } else if (type == ColumnType::Flag) {
+    sqlite3_bind_int(st, index, *c == "t" ? 1 : 0);
+  } else {
+    sqlite3_bind_int64(st, index, std::strtoll(c->c_str(), nullptr, 10));
+  }
+}
+
+Cell ReadCell(sqlite3_stmt* st, int index, ColumnType type) {
   if (sqlite3_column_type(st, index) == SQLITE_NULL) return std::nullopt;
-  return static_cast<T>(sqlite3_column_int64(st, index));
+  if (type == ColumnType::Text) return ColumnText(st, index);
+  const int64_t n = sqlite3_column_int64(st, index);
+  if (type == ColumnType::Flag) return std::string(n != 0 ? "t" : "f");
+  return std::to_string(n);
+}
+
+// Every column but the id, which the file gives.
+template <class Row>
+std::string InsertSql(const char* table, const std::vector<Column<Row>>& columns) {
+  std::string names, values;
+  for (const Column<Row>& c : columns) {
+    if (std::string_view(c.name) == "id") continue;
+    names += std::string(names.empty() ? "" : ", ") + c.name;
+    values += values.empty() ? "?" : ",?";
+  }
+  return std::string("INSERT INTO ") + table + " (" + names + ") VALUES (" + values + ")";
+}
+
+template <class Row>
+void BindRow(sqlite3_stmt* st, const std::vector<Column<Row>>& columns, const Row& row) {
+  int index = 1;
+  for (const Column<Row>& c : columns) {
+    if (std::string_view(c.name) != "id") BindCell(st, index++, c.type, c.get(row));
+  }
+}
+
+// The columns in their order; those the file lacks (an older one opened for reading) read
+// empty.
+template <class Row>
+std::string SelectList(const std::vector<Column<Row>>& columns,
+                       const std::set<std::string>& present) {
+  std::string list;
+  for (const Column<Row>& c : columns) {
+    list += list.empty() ? "" : ", ";
+    list += present.count(c.name) ? std::string(c.name)
+                                  : std::string(MissingValue(c.type)) + " AS " + c.name;
+  }
+  return list;
+}
+
+template <class Row>
+bool ReadRow(sqlite3_stmt* st, const std::vector<Column<Row>>& columns, Row& row) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i].set(row, ReadCell(st, static_cast<int>(i), columns[i].type))) return false;
+  }
+  return true;
 }
 
 // Runs one insert statement already bound: committed when it returns true, unless a transaction
@@ -330,7 +356,7 @@ bool CheckSchema(sqlite3* db, bool mayCreate, const std::string& path, std::stri
           "PRAGMA application_id = " + std::to_string(kRecordApplicationId) +
           "; PRAGMA user_version = " + std::to_string(kRecordSchemaVersion);
       std::string ignored;
-      if (!Exec(db, kCreateSql, error) || !Exec(db, pragmas.c_str(), error) ||
+      if (!Exec(db, CreateSql().c_str(), error) || !Exec(db, pragmas.c_str(), error) ||
           !Exec(db, "COMMIT", error)) {
         Exec(db, "ROLLBACK", ignored);
         error = "the production record could not be created in " + path + ": " + error;
@@ -357,100 +383,6 @@ bool CheckSchema(sqlite3* db, bool mayCreate, const std::string& path, std::stri
   }
   return true;
 }
-
-// One field after the others of its line, quoted only when it holds a comma, a quote or a
-// line break.
-void AppendCsvField(std::string& line, bool first, const std::string& field) {
-  if (!first) line += ',';
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    line += field;
-    return;
-  }
-  line += '"';
-  for (char ch : field) {
-    if (ch == '"') line += '"';
-    line += ch;
-  }
-  line += '"';
-}
-
-std::string Hex32(std::optional<uint32_t> value) {
-  if (!value) return "";
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", *value);
-  return text;
-}
-
-std::string Number(std::optional<int64_t> value) {
-  return value ? std::to_string(*value) : std::string();
-}
-
-void AppendJsonString(std::string& out, const std::string& text) {
-  out += '"';
-  for (unsigned char ch : text) {
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (ch < 0x20 || ch == 0x7F) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", ch);
-          out += esc;
-        } else {
-          out += static_cast<char>(ch);
-        }
-    }
-  }
-  out += '"';
-}
-
-// Builds one JSON object member by member.
-class JsonObject {
- public:
-  JsonObject() { text_ = "{"; }
-  JsonObject& Text(const char* key, const std::string& value) {
-    Key(key);
-    AppendJsonString(text_, value);
-    return *this;
-  }
-  JsonObject& Raw(const char* key, const std::string& value) {
-    Key(key);
-    text_ += value.empty() ? "null" : value;
-    return *this;
-  }
-  JsonObject& OptionalText(const char* key, const std::string& value) {
-    if (value.empty()) return Raw(key, "");
-    return Text(key, value);
-  }
-  std::string Done() { return text_ + "}\n"; }
-
- private:
-  void Key(const char* key) {
-    if (text_.size() > 1) text_ += ',';
-    AppendJsonString(text_, key);
-    text_ += ':';
-  }
-  std::string text_;
-};
 
 }  // namespace
 
@@ -492,18 +424,12 @@ std::unique_ptr<ProductionRecord> ProductionRecord::Open(const std::string& path
       error = "cannot set up " + path + ": its write-ahead log cannot be made beside it";
       return nullptr;
     }
-    if (!AddColumnsOnce(db, kOfflinePlanColumns, kAddOfflinePlanColumns, error) ||
-        !AddColumnsOnce(db, kReleaseColumns, kAddReleaseColumns, error)) {
+    if (!AddMissingColumns(db, kChipTable, ChipColumns(), error) ||
+        !AddMissingColumns(db, kOfflineTable, OfflineColumns(), error)) {
       error = "cannot set up " + path + ": " + error;
       return nullptr;
     }
   }
-  int64_t releaseColumns = 0;
-  if (!QueryInt(db, kReleaseColumns, releaseColumns, error)) {
-    error = "cannot read " + path + ": " + error;
-    return nullptr;
-  }
-  record->hasReleaseColumns_ = releaseColumns != 0;
   if (!record->Prepare(error)) return nullptr;
   return record;
 }
@@ -519,22 +445,14 @@ ProductionRecord::~ProductionRecord() {
 
 bool ProductionRecord::Prepare(std::string& error) {
   if (sqlite3_db_readonly(db_, "main") == 1) return true;
-  const std::string attempt = std::string("INSERT INTO chip_attempt (") + (kAttemptColumns + 4) +
-                              kReleaseSelect +
-                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  const std::string offline = std::string("INSERT INTO offline_report (") + (kOfflineColumns + 4) +
-                              ", serial_first, serial_step, serial_count" + kReleaseSelect +
-                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  const std::string attempt = InsertSql(kChipTable, ChipColumns());
+  const std::string offline = InsertSql(kOfflineTable, OfflineColumns());
   if (sqlite3_prepare_v2(db_, attempt.c_str(), -1, &insertAttempt_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, offline.c_str(), -1, &insertOffline_, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot use " + path_);
     return false;
   }
   return true;
-}
-
-const char* ProductionRecord::ReleaseSelect() const {
-  return hasReleaseColumns_ ? kReleaseSelect : kReleaseSelectOld;
 }
 
 int64_t ProductionRecord::NowUs() {
@@ -575,40 +493,71 @@ bool ProductionRecord::AddBatch(const std::vector<QueuedRow>& rows, std::string&
   return false;
 }
 
+RecordRow ProductionRecord::StoredRow(const ChipAttempt& a) {
+  RecordRow r;
+  r.uid = NewUid();
+  r.atUs = a.endedUs;
+  r.timeUtc = UtcTimeText(a.endedUs);
+  r.timeLocal = LocalTimeText(a.endedUs);
+  r.station = station_;
+  r.channel = a.channel + 1;
+  r.port = a.port;
+  r.programmer = a.programmer;
+  r.firmware = a.firmware;
+  r.operation = OperationName(a.operation);
+  r.chip = a.chip;
+  if (a.hasImage) {
+    r.image = a.image;
+    r.acc32 = a.acc32;
+    r.crc32 = a.crc32;
+    r.sha256 = a.sha256;
+  }
+  if (a.hasSerial) r.serial = a.serial;
+  if (a.hasCode) r.code = a.code;
+  r.passed = a.passed;
+  r.message = a.message;
+  r.durationMs = a.endedUs > a.startedUs ? (a.endedUs - a.startedUs) / 1000 : 0;
+  r.project = a.project;
+  r.releaseName = a.releaseName;
+  r.releaseDigest = a.releaseDigest;
+  r.operatorName = a.operatorName;
+  return r;
+}
+
+OfflineRow ProductionRecord::StoredRow(const OfflineReport& o) {
+  OfflineRow r;
+  r.uid = NewUid();
+  r.atUs = o.atUs;
+  r.timeUtc = UtcTimeText(o.atUs);
+  r.timeLocal = LocalTimeText(o.atUs);
+  r.station = station_;
+  r.channel = o.channel + 1;
+  r.port = o.port;
+  r.programmer = o.programmer;
+  r.firmware = o.firmware;
+  r.code = o.code;
+  r.passed = o.passed;
+  r.okCount = o.okCount;
+  r.ngCount = o.ngCount;
+  r.message = o.message;
+  r.releaseName = o.releaseName;
+  r.releaseDigest = o.releaseDigest;
+  r.operatorName = o.operatorName;
+  if (o.hasPlan) {
+    r.serialFirst = o.planFirst;
+    r.serialStep = o.planStep;
+    r.serialCount = o.planCount;
+  }
+  return r;
+}
+
 bool ProductionRecord::InsertAttempt(const ChipAttempt& a, std::string& error) {
   if (!insertAttempt_) {
     error = path_ + " is open for reading only";
     return false;
   }
-  sqlite3_stmt* st = insertAttempt_;
-  const int64_t at = a.endedUs;
-  BindText(st, 1, NewUid());
-  sqlite3_bind_int64(st, 2, at);
-  BindText(st, 3, UtcTimeText(at));
-  BindText(st, 4, LocalTimeText(at));
-  BindText(st, 5, station_);
-  sqlite3_bind_int(st, 6, a.channel + 1);
-  BindText(st, 7, a.port);
-  BindText(st, 8, a.programmer);
-  BindText(st, 9, a.firmware);
-  BindText(st, 10, std::string(OperationName(a.operation)));
-  BindText(st, 11, a.chip);
-  BindText(st, 12, a.hasImage ? a.image : std::string());
-  if (a.hasImage) {
-    sqlite3_bind_int64(st, 13, a.acc32);
-    sqlite3_bind_int64(st, 14, a.crc32);
-  }
-  BindText(st, 15, a.hasImage ? a.sha256 : std::string());
-  if (a.hasSerial) sqlite3_bind_int64(st, 16, a.serial);
-  if (a.hasCode) sqlite3_bind_int(st, 17, a.code);
-  sqlite3_bind_int(st, 18, a.passed ? 1 : 0);
-  BindText(st, 19, a.message);
-  sqlite3_bind_int64(st, 20, a.endedUs > a.startedUs ? (a.endedUs - a.startedUs) / 1000 : 0);
-  BindText(st, 21, a.project);
-  BindText(st, 22, a.releaseName);
-  BindText(st, 23, a.releaseDigest);
-  BindText(st, 24, a.operatorName);
-  return StepInsert(db_, st, error);
+  BindRow(insertAttempt_, ChipColumns(), StoredRow(a));
+  return StepInsert(db_, insertAttempt_, error);
 }
 
 bool ProductionRecord::InsertOffline(const OfflineReport& r, std::string& error) {
@@ -616,128 +565,39 @@ bool ProductionRecord::InsertOffline(const OfflineReport& r, std::string& error)
     error = path_ + " is open for reading only";
     return false;
   }
-  sqlite3_stmt* st = insertOffline_;
-  BindText(st, 1, NewUid());
-  sqlite3_bind_int64(st, 2, r.atUs);
-  BindText(st, 3, UtcTimeText(r.atUs));
-  BindText(st, 4, LocalTimeText(r.atUs));
-  BindText(st, 5, station_);
-  sqlite3_bind_int(st, 6, r.channel + 1);
-  BindText(st, 7, r.port);
-  BindText(st, 8, r.programmer);
-  BindText(st, 9, r.firmware);
-  sqlite3_bind_int(st, 10, r.code);
-  sqlite3_bind_int(st, 11, r.passed ? 1 : 0);
-  sqlite3_bind_int(st, 12, r.okCount);
-  sqlite3_bind_int(st, 13, r.ngCount);
-  BindText(st, 14, r.message);
-  for (int i = 15; i <= 17; ++i)
-    sqlite3_bind_null(st, i);
-  if (r.hasPlan) {
-    sqlite3_bind_int64(st, 15, r.planFirst);
-    sqlite3_bind_int64(st, 16, r.planStep);
-    sqlite3_bind_int64(st, 17, r.planCount);
-  }
-  BindText(st, 18, r.releaseName);
-  BindText(st, 19, r.releaseDigest);
-  BindText(st, 20, r.operatorName);
-  return StepInsert(db_, st, error);
+  BindRow(insertOffline_, OfflineColumns(), StoredRow(r));
+  return StepInsert(db_, insertOffline_, error);
 }
 
-namespace {
-
-// The columns both tables begin with, in the same order: identity, time, station, channel and
-// programmer.
 template <class Row>
-void ReadLeadingColumns(sqlite3_stmt* st, Row& r) {
-  r.id = sqlite3_column_int64(st, 0);
-  r.uid = ColumnText(st, 1);
-  r.atUs = sqlite3_column_int64(st, 2);
-  r.timeUtc = ColumnText(st, 3);
-  r.timeLocal = ColumnText(st, 4);
-  r.station = ColumnText(st, 5);
-  r.channel = sqlite3_column_int(st, 6);
-  r.port = ColumnText(st, 7);
-  r.programmer = ColumnText(st, 8);
-  r.firmware = ColumnText(st, 9);
-}
-
-}  // namespace
-
-bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>& rows,
-                             std::string& error) {
-  if (!ReleaseFilterReadable(filter)) return true;
-  const std::string sql =
-      NewestOnly(filter, std::string("SELECT ") + kAttemptColumns + ReleaseSelect() +
-                             " FROM chip_attempt" + WhereClause(filter, true));
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    error = DbError(db_, "cannot read " + path_);
-    return false;
-  }
-  BindFilter(st, filter, true);
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    RecordRow r;
-    ReadLeadingColumns(st, r);
-    r.operation = ColumnText(st, 10);
-    r.chip = ColumnText(st, 11);
-    r.image = ColumnText(st, 12);
-    r.acc32 = ColumnOptional<uint32_t>(st, 13);
-    r.crc32 = ColumnOptional<uint32_t>(st, 14);
-    r.sha256 = ColumnText(st, 15);
-    r.serial = ColumnOptional<uint32_t>(st, 16);
-    r.code = ColumnOptional<int>(st, 17);
-    r.passed = sqlite3_column_int(st, 18) != 0;
-    r.message = ColumnText(st, 19);
-    r.durationMs = sqlite3_column_int64(st, 20);
-    r.project = ColumnText(st, 21);
-    r.releaseName = ColumnText(st, 22);
-    r.releaseDigest = ColumnText(st, 23);
-    r.operatorName = ColumnText(st, 24);
-    rows.push_back(std::move(r));
-  }
-  if (rc != SQLITE_DONE) error = DbError(db_, "cannot read " + path_);
-  sqlite3_finalize(st);
-  return rc == SQLITE_DONE;
-}
-
-bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
-                                    std::string& error) {
-  if (!ReleaseFilterReadable(filter)) return true;
-  // A record kept before reports carried their plan, opened for reading, reads none.
-  int64_t planColumns = 0;
-  if (!QueryInt(db_, kOfflinePlanColumns, planColumns, error)) {
+bool ProductionRecord::QueryRows(const char* table, const std::vector<Column<Row>>& columns,
+                                 const RecordFilter& filter, bool withSerial,
+                                 std::vector<Row>& rows, std::string& error) {
+  // Read afresh: another program may have brought the file up to date since it was opened.
+  std::set<std::string> present;
+  if (!PresentColumns(db_, table, present, error)) {
     error = "cannot read " + path_ + ": " + error;
     return false;
   }
-  const std::string sql = NewestOnly(
-      filter,
-      std::string("SELECT ") + kOfflineColumns + ReleaseSelect() +
-          (planColumns ? ", serial_first, serial_step, serial_count" : ", NULL, NULL, NULL") +
-          " FROM offline_report" + WhereClause(filter, false));
+  // A filter on release or operator lets no row of an older record through.
+  if ((!filter.operatorName.empty() && !present.count("operator")) ||
+      (!filter.release.empty() && !present.count("release_name")))
+    return true;
+  const std::string sql = NewestOnly(filter, "SELECT " + SelectList(columns, present) + " FROM " +
+                                                 table + WhereClause(filter, withSerial));
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     error = DbError(db_, "cannot read " + path_);
     return false;
   }
-  BindFilter(st, filter, false);
+  BindFilter(st, filter, withSerial);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    OfflineRow r;
-    ReadLeadingColumns(st, r);
-    r.code = sqlite3_column_int(st, 10);
-    r.passed = sqlite3_column_int(st, 11) != 0;
-    r.okCount = sqlite3_column_int(st, 12);
-    r.ngCount = sqlite3_column_int(st, 13);
-    r.message = ColumnText(st, 14);
-    r.releaseName = ColumnText(st, 15);
-    r.releaseDigest = ColumnText(st, 16);
-    r.operatorName = ColumnText(st, 17);
-    for (auto [column, field] : {std::pair{18, &r.serialFirst}, std::pair{19, &r.serialStep},
-                                 std::pair{20, &r.serialCount}}) {
-      if (sqlite3_column_type(st, column) != SQLITE_NULL)
-        *field = static_cast<uint32_t>(sqlite3_column_int64(st, column));
+    Row r;
+    if (!ReadRow(st, columns, r)) {
+      error = "cannot read " + path_ + ": a row of " + table + " holds a value out of range";
+      sqlite3_finalize(st);
+      return false;
     }
     rows.push_back(std::move(r));
   }
@@ -746,8 +606,24 @@ bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<Offl
   return rc == SQLITE_DONE;
 }
 
+bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>& rows,
+                             std::string& error) {
+  return QueryRows(kChipTable, ChipColumns(), filter, true, rows, error);
+}
+
+bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
+                                    std::string& error) {
+  return QueryRows(kOfflineTable, OfflineColumns(), filter, false, rows, error);
+}
+
 bool ProductionRecord::Count(const RecordFilter& filter, int64_t& count, std::string& error) {
-  if (!ReleaseFilterReadable(filter)) {
+  std::set<std::string> present;
+  if (!PresentColumns(db_, kChipTable, present, error)) {
+    error = "cannot read " + path_ + ": " + error;
+    return false;
+  }
+  if ((!filter.operatorName.empty() && !present.count("operator")) ||
+      (!filter.release.empty() && !present.count("release_name"))) {
     count = 0;
     return true;
   }
@@ -840,134 +716,6 @@ bool ParseLocalTime(const std::string& text, bool endOfDay, int64_t& us) {
   if (!timeGiven && endOfDay) us += 86400LL * 1000000 - 1;
   if (timeGiven && endOfDay) us += (text.size() > 16 ? 1000000LL : 60000000LL) - 1;
   return true;
-}
-
-std::string CsvHeader() {
-  return "id,uid,time_utc,time_local,station,channel,port,programmer,firmware,operation,chip,"
-         "image,image_acc32,image_crc32,image_sha256,serial,result,result_code,message,"
-         "duration_ms,project,release_name,release_digest,operator\r\n";
-}
-
-std::string CsvLine(const RecordRow& r) {
-  std::string line;
-  bool first = true;
-  for (const std::string& field : {std::to_string(r.id),
-                                   r.uid,
-                                   r.timeUtc,
-                                   r.timeLocal,
-                                   r.station,
-                                   std::to_string(r.channel),
-                                   r.port,
-                                   r.programmer,
-                                   r.firmware,
-                                   r.operation,
-                                   r.chip,
-                                   r.image,
-                                   Hex32(r.acc32),
-                                   Hex32(r.crc32),
-                                   r.sha256,
-                                   Hex32(r.serial),
-                                   std::string(r.passed ? "pass" : "fail"),
-                                   Number(r.code ? std::optional<int64_t>(*r.code) : std::nullopt),
-                                   r.message,
-                                   std::to_string(r.durationMs),
-                                   r.project,
-                                   r.releaseName,
-                                   r.releaseDigest,
-                                   r.operatorName}) {
-    AppendCsvField(line, first, field);
-    first = false;
-  }
-  return line + "\r\n";
-}
-
-std::string JsonLine(const RecordRow& r) {
-  return JsonObject()
-      .Raw("id", std::to_string(r.id))
-      .Text("uid", r.uid)
-      .Text("time_utc", r.timeUtc)
-      .Text("time_local", r.timeLocal)
-      .Text("station", r.station)
-      .Raw("channel", std::to_string(r.channel))
-      .Text("port", r.port)
-      .Text("programmer", r.programmer)
-      .Text("firmware", r.firmware)
-      .Text("operation", r.operation)
-      .Text("chip", r.chip)
-      .Text("image", r.image)
-      .OptionalText("image_acc32", Hex32(r.acc32))
-      .OptionalText("image_crc32", Hex32(r.crc32))
-      .Text("image_sha256", r.sha256)
-      .OptionalText("serial", Hex32(r.serial))
-      .Text("result", r.passed ? "pass" : "fail")
-      .Raw("result_code", Number(r.code ? std::optional<int64_t>(*r.code) : std::nullopt))
-      .Text("message", r.message)
-      .Raw("duration_ms", std::to_string(r.durationMs))
-      .Text("project", r.project)
-      .Text("release_name", r.releaseName)
-      .Text("release_digest", r.releaseDigest)
-      .Text("operator", r.operatorName)
-      .Done();
-}
-
-std::string OfflineCsvHeader() {
-  return "id,uid,time_utc,time_local,station,channel,port,programmer,firmware,result,"
-         "result_code,ok_count,ng_count,message,release_name,release_digest,operator,"
-         "serial_first,serial_step,serial_count\r\n";
-}
-
-std::string OfflineCsvLine(const OfflineRow& r) {
-  std::string line;
-  bool first = true;
-  for (const std::string& field : {std::to_string(r.id),
-                                   r.uid,
-                                   r.timeUtc,
-                                   r.timeLocal,
-                                   r.station,
-                                   std::to_string(r.channel),
-                                   r.port,
-                                   r.programmer,
-                                   r.firmware,
-                                   std::string(r.passed ? "pass" : "fail"),
-                                   std::to_string(r.code),
-                                   std::to_string(r.okCount),
-                                   std::to_string(r.ngCount),
-                                   r.message,
-                                   r.releaseName,
-                                   r.releaseDigest,
-                                   r.operatorName,
-                                   Hex32(r.serialFirst),
-                                   Number(r.serialStep),
-                                   Number(r.serialCount)}) {
-    AppendCsvField(line, first, field);
-    first = false;
-  }
-  return line + "\r\n";
-}
-
-std::string OfflineJsonLine(const OfflineRow& r) {
-  return JsonObject()
-      .Raw("id", std::to_string(r.id))
-      .Text("uid", r.uid)
-      .Text("time_utc", r.timeUtc)
-      .Text("time_local", r.timeLocal)
-      .Text("station", r.station)
-      .Raw("channel", std::to_string(r.channel))
-      .Text("port", r.port)
-      .Text("programmer", r.programmer)
-      .Text("firmware", r.firmware)
-      .Text("result", r.passed ? "pass" : "fail")
-      .Raw("result_code", std::to_string(r.code))
-      .Raw("ok_count", std::to_string(r.okCount))
-      .Raw("ng_count", std::to_string(r.ngCount))
-      .Text("message", r.message)
-      .Text("release_name", r.releaseName)
-      .Text("release_digest", r.releaseDigest)
-      .Text("operator", r.operatorName)
-      .OptionalText("serial_first", Hex32(r.serialFirst))
-      .Raw("serial_step", Number(r.serialStep))
-      .Raw("serial_count", Number(r.serialCount))
-      .Done();
 }
 
 namespace {

@@ -17,6 +17,9 @@ struct sqlite3_stmt;
 
 namespace dravon {
 
+template <class Row>
+struct Column;
+
 inline constexpr char kRecordFileName[] = "DravonRecord.db";
 // The layout this program writes; a file with another one is never touched.
 inline constexpr int kRecordSchemaVersion = 1;
@@ -139,6 +142,13 @@ class ProductionRecord final : public ImmediateSink {
   bool Prepare(std::string& error);
   bool InsertAttempt(const ChipAttempt& attempt, std::string& error);
   bool InsertOffline(const OfflineReport& report, std::string& error);
+  // The row as stored, with its uid, times and station.
+  RecordRow StoredRow(const ChipAttempt& attempt);
+  OfflineRow StoredRow(const OfflineReport& report);
+  template <class Row>
+  bool QueryRows(const char* table, const std::vector<Column<Row>>& columns,
+                 const RecordFilter& filter, bool withSerial, std::vector<Row>& rows,
+                 std::string& error);
 
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -146,13 +156,6 @@ class ProductionRecord final : public ImmediateSink {
   int64_t (*now_)() = nullptr;
   sqlite3_stmt* insertAttempt_ = nullptr;
   sqlite3_stmt* insertOffline_ = nullptr;
-  // An older record opened for reading lacks the release and operator columns.
-  bool hasReleaseColumns_ = true;
-  const char* ReleaseSelect() const;
-  // A filter on release or operator lets no row of an older record through.
-  bool ReleaseFilterReadable(const RecordFilter& filter) const {
-    return hasReleaseColumns_ || (filter.operatorName.empty() && filter.release.empty());
-  }
 };
 
 struct Station;

@@ -12,6 +12,7 @@
 #include "chips/families.h"
 #include "core/file_io.h"
 #include "core/format.h"
+#include "core/info_list.h"
 #include "images/checksums.h"
 #include "link/result_codes.h"
 #include "operations/attempts.h"
@@ -467,6 +468,32 @@ TEST(ProductionRecordRun, AnAttemptTakesItsLastLineWhileItWaits) {
   EndAttempt(s, 1, true, std::nullopt, {});
   ASSERT_EQ(held.attempts.size(), 2u);
   EXPECT_EQ(held.attempts[1].message, "the second chip's last word");
+}
+
+// A row's message is what its own chip's channel said during that chip: a chip that said
+// nothing gets no earlier chip's line, and the operator clearing the list takes nothing away.
+TEST(ProductionRecordRun, AnAttemptsMessageIsItsOwnChipsWord) {
+  RecordedJob j(2);
+  Station& s = j.b.station();
+  auto sink = std::make_unique<test::HeldBackSink>();
+  test::HeldBackSink& held = *sink;
+  s.record.sink = std::move(sink);
+  BeginJob(s, ChipOperation::Erase);
+  BeginAttempt(s, 0);
+  ChannelLine(s, "Chip programming Successed!", 0);
+  EndAttempt(s, 0, false, std::nullopt, {});
+  BeginAttempt(s, 0);  // the next chip on that channel fails before it says a word
+  EndAttempt(s, 0, true, std::nullopt, {});
+  BeginAttempt(s, 1);
+  ChannelLine(s, "Chip erased", 1);
+  j.b.host.answers = {true};
+  ClearInformation1Click(s);  // waits behind the rows, as the line does
+  EndAttempt(s, 1, false, std::nullopt, {});
+  ASSERT_EQ(held.attempts.size(), 3u);
+  EXPECT_EQ(held.attempts[0].message, "Chip programming Successed!");
+  EXPECT_EQ(held.attempts[1].message, "");
+  EXPECT_FALSE(held.attempts[1].passed);
+  EXPECT_EQ(held.attempts[2].message, "Chip erased");
 }
 
 // A commit that fails still lets its results out (the list keeps everything) and says once

@@ -774,6 +774,72 @@ TEST_F(Forwarding, DravonrecordsShowsTheWholeLineFromTheServer) {
   EXPECT_EQ(none, "");
 }
 
+// The line's rows read back from the server export byte for byte as the station's own record
+// exports them: every column, empty ones, and text a careless decoding would mangle.
+TEST_F(Forwarding, TheServersRowsExportAsTheStationsOwn) {
+  const std::string awkward = "a,b \"q\"\r\nnext\tline \\ \x01 \xe6\xb5\x8b\xc3\x9c";
+  ChipAttempt full = LineAttempt(3);
+  full.port += awkward;
+  full.programmer = awkward;
+  full.chip = "AC7801x,\n";
+  full.project = "/home/\xe7\xba\xbf/job.vpj";
+  full.releaseName = "X-100 \"rev\" C";
+  full.releaseDigest = std::string(64, 'd');
+  full.operatorName = "Zhang, Wei\n";
+  full.acc32 = 0;
+  full.serial = 0xFFFFFFFF;
+  full.code = 0xFF;
+  full.message = awkward;
+  ChipAttempt bare;
+  bare.operation = ChipOperation::Erase;
+  bare.startedUs = bare.endedUs = full.endedUs + 1;
+  bare.passed = true;
+  OfflineReport report;
+  report.atUs = full.endedUs + 2;
+  report.port = "COM3, " + awkward;
+  report.firmware = "V2.07\r\n";
+  report.code = 0x31;
+  report.passed = true;
+  report.okCount = 2147483647;
+  report.message = awkward;
+  report.operatorName = "\xe6\x9d\x8e \"Li\"";
+  report.hasPlan = true;
+  report.planFirst = 0xFFFFFFF0;
+  report.planStep = 3;
+  OfflineReport noPlan;
+  noPlan.atUs = full.endedUs + 3;
+  noPlan.channel = 9;
+  noPlan.code = 0xFE;
+  std::string error;
+  ASSERT_TRUE(record_->AddAttempt(full, error)) << error;
+  ASSERT_TRUE(record_->AddAttempt(bare, error)) << error;
+  ASSERT_TRUE(record_->AddOfflineReport(report, error)) << error;
+  ASSERT_TRUE(record_->AddOfflineReport(noPlan, error)) << error;
+  {
+    LineForwarder f(FastOptions(conninfo_, dir_.File(kRecordFileName), "st-A"));
+    f.Start();
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
+  }
+  std::vector<RecordRow> localRows, serverRows;
+  std::vector<OfflineRow> localReports, serverReports;
+  ASSERT_TRUE(record_->Query({}, localRows, error)) << error;
+  ASSERT_TRUE(record_->QueryOffline({}, localReports, error)) << error;
+  LineServer server(conninfo_);
+  ASSERT_TRUE(server.Connect(error)) << error;
+  ASSERT_TRUE(QueryLineRows(server, {}, serverRows, error)) << error;
+  ASSERT_TRUE(QueryLineOffline(server, {}, serverReports, error)) << error;
+  ASSERT_EQ(serverRows.size(), 2u);
+  ASSERT_EQ(serverReports.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(CsvLine(serverRows[i]), CsvLine(localRows[i])) << i;
+    EXPECT_EQ(JsonLine(serverRows[i]), JsonLine(localRows[i])) << i;
+    EXPECT_EQ(serverRows[i].atUs, localRows[i].atUs) << i;
+    EXPECT_EQ(OfflineCsvLine(serverReports[i]), OfflineCsvLine(localReports[i])) << i;
+    EXPECT_EQ(OfflineJsonLine(serverReports[i]), OfflineJsonLine(localReports[i])) << i;
+    EXPECT_EQ(serverReports[i].atUs, localReports[i].atUs) << i;
+  }
+}
+
 // Off-line reports come out of dravonrecords with the plan their programmer numbered from, from
 // the local record and from the server alike; a report without a plan, and a record kept before
 // reports carried one, leave those columns empty.
