@@ -197,34 +197,6 @@ void BindText(sqlite3_stmt* st, int index, const std::string& text) {
   sqlite3_bind_text(st, index, valid.data(), static_cast<int>(valid.size()), SQLITE_TRANSIENT);
 }
 
-std::string ColumnText(sqlite3_stmt* st, int index) {
-  const unsigned char* text = sqlite3_column_text(st, index);
-  const int n = sqlite3_column_bytes(st, index);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n))
-              : std::string();
-}
-
-// Binds one value as its column keeps it.
-void BindCell(sqlite3_stmt* st, int index, ColumnType type, const Cell& c) {
-  if (!c) {
-    sqlite3_bind_null(st, index);
-  } else if (type == ColumnType::Text) {
-    BindText(st, index, *c);
-  } else if (type == ColumnType::Flag) {
-    sqlite3_bind_int(st, index, *c == "t" ? 1 : 0);
-  } else {
-    sqlite3_bind_int64(st, index, std::strtoll(c->c_str(), nullptr, 10));
-  }
-}
-
-Cell ReadCell(sqlite3_stmt* st, int index, ColumnType type) {
-  if (sqlite3_column_type(st, index) == SQLITE_NULL) return std::nullopt;
-  if (type == ColumnType::Text) return ColumnText(st, index);
-  const int64_t n = sqlite3_column_int64(st, index);
-  if (type == ColumnType::Flag) return std::string(n != 0 ? "t" : "f");
-  return std::to_string(n);
-}
-
 // Every column but the id, which the file gives.
 template <class Row>
 std::string InsertSql(const char* table, const std::vector<Column<Row>>& columns) {
@@ -241,7 +213,7 @@ template <class Row>
 void BindRow(sqlite3_stmt* st, const std::vector<Column<Row>>& columns, const Row& row) {
   int index = 1;
   for (const Column<Row>& c : columns) {
-    if (std::string_view(c.name) != "id") BindCell(st, index++, c.type, c.get(row));
+    if (std::string_view(c.name) != "id") c.bind(st, index++, row);
   }
 }
 
@@ -262,7 +234,7 @@ std::string SelectList(const std::vector<Column<Row>>& columns,
 template <class Row>
 bool ReadRow(sqlite3_stmt* st, const std::vector<Column<Row>>& columns, Row& row) {
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (!columns[i].set(row, ReadCell(st, static_cast<int>(i), columns[i].type))) return false;
+    if (!columns[i].read(st, static_cast<int>(i), row)) return false;
   }
   return true;
 }

@@ -11,6 +11,8 @@
 
 #include "persistence/production_record.h"
 
+struct sqlite3_stmt;
+
 namespace dravon {
 
 // A value in text form, as the line server also exchanges it; nullopt is SQL NULL. Numbers are
@@ -29,12 +31,16 @@ template <class Row>
 struct Column {
   const char* name;  // in the SQLite file and on the line server
   ColumnType type;
-  const char* declaration;  // SQLite's column definition after the name
+  const char* declaration;        // SQLite's column definition after the name
   const char* serverDeclaration;  // the line server's (PostgreSQL) definition
-  int exportAt;             // its place in the CSV and JSON exports; -1 when not exported
-  const char* exportName;   // in the exports, when not the name
+  int exportAt;                   // its place in the CSV and JSON exports; -1 when not exported
+  const char* exportName;         // in the exports, when not the name
   Cell (*get)(const Row& row);
   bool (*set)(Row& row, const Cell& cell);  // false when the value does not fit the field
+  // The same value bound to and read from a SQLite statement at index, typed, without the
+  // text form: the record's own writes and queries go row after row through these.
+  void (*bind)(sqlite3_stmt* st, int index, const Row& row);
+  bool (*read)(sqlite3_stmt* st, int index, Row& row);  // false as set
 
   const char* ExportName() const { return exportName ? exportName : name; }
 };
