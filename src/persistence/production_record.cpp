@@ -188,7 +188,7 @@ bool BrokenDown(int64_t us, bool local, std::tm& tm, int& millis) {
 }
 
 // Stored as valid UTF-8, so that every reader and the line server take it.
-void BindText(sqlite3_stmt* st, int index, const std::string& text) {
+void BindText(sqlite3_stmt* st, int index, std::string_view text) {
   if (IsValidUtf8(text) && text.find('\0') == std::string::npos) {
     sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return;
@@ -213,7 +213,16 @@ template <class Row>
 void BindRow(sqlite3_stmt* st, const std::vector<Column<Row>>& columns, const Row& row) {
   int index = 1;
   for (const Column<Row>& c : columns) {
-    if (std::string_view(c.name) != "id") c.bind(st, index++, row);
+    if (std::string_view(c.name) == "id") continue;
+    const Value v = c.value(row);
+    if (v.null) {
+      sqlite3_bind_null(st, index);
+    } else if (c.type == ColumnType::Text) {
+      BindText(st, index, v.text);
+    } else {
+      sqlite3_bind_int64(st, index, v.number);
+    }
+    ++index;
   }
 }
 
@@ -234,7 +243,20 @@ std::string SelectList(const std::vector<Column<Row>>& columns,
 template <class Row>
 bool ReadRow(sqlite3_stmt* st, const std::vector<Column<Row>>& columns, Row& row) {
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (!columns[i].read(st, static_cast<int>(i), row)) return false;
+    const int index = static_cast<int>(i);
+    Value v;
+    v.null = sqlite3_column_type(st, index) == SQLITE_NULL;
+    if (columns[i].type == ColumnType::Text) {
+      // Text is read even where a file holds NULL (as ''), as every reader shows it.
+      const unsigned char* text = sqlite3_column_text(st, index);
+      if (text) {
+        v.text = std::string_view(reinterpret_cast<const char*>(text),
+                                  static_cast<size_t>(sqlite3_column_bytes(st, index)));
+      }
+    } else if (!v.null) {
+      v.number = sqlite3_column_int64(st, index);
+    }
+    if (!columns[i].assign(row, v)) return false;
   }
   return true;
 }

@@ -7,10 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sqlite3.h>
-
-#include "core/utf8.h"
-
 namespace dravon {
 namespace {
 
@@ -87,78 +83,57 @@ bool FromCell(const Cell& c, std::optional<uint32_t>& v) {
   return true;
 }
 
-// The typed SQLite side, with the same meaning as the text cells above: NULL where a value may
-// be empty, flags as 0 or 1, text kept as valid UTF-8, a number out of its field's range refused.
-void BindValue(sqlite3_stmt* st, int index, const std::string& v) {
-  if (IsValidUtf8(v) && v.find('\0') == std::string::npos) {
-    sqlite3_bind_text(st, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return;
-  }
-  const std::string valid = ValidUtf8(v);
-  sqlite3_bind_text(st, index, valid.data(), static_cast<int>(valid.size()), SQLITE_TRANSIENT);
+// The typed side, with the same meaning as the text cells above: NULL where a value may be
+// empty, a flag 0 or 1, a number out of its field's range refused.
+Value ToValue(const std::string& v) {
+  return {false, 0, v};
 }
-void BindValue(sqlite3_stmt* st, int index, bool v) {
-  sqlite3_bind_int(st, index, v ? 1 : 0);
+Value ToValue(bool v) {
+  return {false, v ? 1 : 0, {}};
 }
-void BindValue(sqlite3_stmt* st, int index, int64_t v) {
-  sqlite3_bind_int64(st, index, v);
+Value ToValue(int64_t v) {
+  return {false, v, {}};
 }
-void BindValue(sqlite3_stmt* st, int index, int v) {
-  sqlite3_bind_int64(st, index, v);
+Value ToValue(int v) {
+  return {false, v, {}};
 }
 template <class T>
-void BindValue(sqlite3_stmt* st, int index, const std::optional<T>& v) {
-  if (v) {
-    sqlite3_bind_int64(st, index, static_cast<int64_t>(*v));
-  } else {
-    sqlite3_bind_null(st, index);
-  }
+Value ToValue(const std::optional<T>& v) {
+  return v ? Value{false, static_cast<int64_t>(*v), {}} : Value{true, 0, {}};
 }
 
-bool IsNull(sqlite3_stmt* st, int index) {
-  return sqlite3_column_type(st, index) == SQLITE_NULL;
-}
-bool ReadValue(sqlite3_stmt* st, int index, std::string& v) {
-  const unsigned char* text = sqlite3_column_text(st, index);
-  const int n = sqlite3_column_bytes(st, index);
-  if (text) {
-    v.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
-  } else {
-    v.clear();
-  }
+bool FromValue(const Value& x, std::string& v) {
+  v.assign(x.text);
   return true;
 }
-bool ReadValue(sqlite3_stmt* st, int index, bool& v) {
-  if (IsNull(st, index)) return false;
-  v = sqlite3_column_int64(st, index) != 0;
+bool FromValue(const Value& x, bool& v) {
+  if (x.null) return false;
+  v = x.number != 0;
   return true;
 }
-bool ReadValue(sqlite3_stmt* st, int index, int64_t& v) {
-  if (IsNull(st, index)) return false;
-  v = sqlite3_column_int64(st, index);
+bool FromValue(const Value& x, int64_t& v) {
+  if (x.null) return false;
+  v = x.number;
   return true;
 }
-bool ReadValue(sqlite3_stmt* st, int index, int& v) {
-  if (IsNull(st, index)) return false;
-  const int64_t n = sqlite3_column_int64(st, index);
-  if (n < INT32_MIN || n > INT32_MAX) return false;
-  v = static_cast<int>(n);
+bool FromValue(const Value& x, int& v) {
+  if (x.null || x.number < INT32_MIN || x.number > INT32_MAX) return false;
+  v = static_cast<int>(x.number);
   return true;
 }
-bool ReadValue(sqlite3_stmt* st, int index, std::optional<int>& v) {
+bool FromValue(const Value& x, std::optional<int>& v) {
   v.reset();
-  if (IsNull(st, index)) return true;
+  if (x.null) return true;
   int n = 0;
-  if (!ReadValue(st, index, n)) return false;
+  if (!FromValue(x, n)) return false;
   v = n;
   return true;
 }
-bool ReadValue(sqlite3_stmt* st, int index, std::optional<uint32_t>& v) {
+bool FromValue(const Value& x, std::optional<uint32_t>& v) {
   v.reset();
-  if (IsNull(st, index)) return true;
-  const int64_t n = sqlite3_column_int64(st, index);
-  if (n < 0 || n > 0xFFFFFFFFll) return false;
-  v = static_cast<uint32_t>(n);
+  if (x.null) return true;
+  if (x.number < 0 || x.number > 0xFFFFFFFFll) return false;
+  v = static_cast<uint32_t>(x.number);
   return true;
 }
 
@@ -176,8 +151,8 @@ Column<typename MemberOf<decltype(M)>::Row> Col(const char* name, ColumnType typ
           exportName,
           [](const Row& r) { return ToCell(r.*M); },
           [](Row& r, const Cell& c) { return FromCell(c, r.*M); },
-          [](sqlite3_stmt* st, int index, const Row& r) { BindValue(st, index, r.*M); },
-          [](sqlite3_stmt* st, int index, Row& r) { return ReadValue(st, index, r.*M); }};
+          [](const Row& r) { return ToValue(r.*M); },
+          [](Row& r, const Value& v) { return FromValue(v, r.*M); }};
 }
 
 using T = ColumnType;

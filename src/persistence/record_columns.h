@@ -5,19 +5,26 @@
 // get it added when they are next opened).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "persistence/production_record.h"
-
-struct sqlite3_stmt;
 
 namespace dravon {
 
 // A value in text form, as the line server also exchanges it; nullopt is SQL NULL. Numbers are
 // decimal, a flag is "t" or "f".
 using Cell = std::optional<std::string>;
+
+// A value typed as its column keeps it: text for Text, otherwise a number (a flag is 0 or 1).
+struct Value {
+  bool null = false;
+  int64_t number = 0;
+  std::string_view text;
+};
 
 enum class ColumnType {
   Integer,          // never empty; a number in the exports
@@ -37,10 +44,10 @@ struct Column {
   const char* exportName;         // in the exports, when not the name
   Cell (*get)(const Row& row);
   bool (*set)(Row& row, const Cell& cell);  // false when the value does not fit the field
-  // The same value bound to and read from a SQLite statement at index, typed, without the
-  // text form: the record's own writes and queries go row after row through these.
-  void (*bind)(sqlite3_stmt* st, int index, const Row& row);
-  bool (*read)(sqlite3_stmt* st, int index, Row& row);  // false as set
+  // The same value typed, without its text form: the record file's writes and queries go row
+  // after row through these. A text value points into the row or the statement it came from.
+  Value (*value)(const Row& row);
+  bool (*assign)(Row& row, const Value& value);  // false as set
 
   const char* ExportName() const { return exportName ? exportName : name; }
 };
