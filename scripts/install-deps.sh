@@ -12,6 +12,7 @@ packages=(
   postgresql libpq-dev
   dpkg-dev qt6-translations-l10n
   libsqlite3-dev zlib1g-dev libssl-dev
+  g++-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/packet_codec.h"
+#include "link/protocol.h"
 #include "link/result_codes.h"
 
 namespace dravon::sim {
@@ -27,32 +28,58 @@ struct PayloadRule {
 };
 
 constexpr PayloadRule kPayloadRules[] = {
-    {0x53, -1, 1024, false}, {0x55, -1, 4096, false},  {0x5A, -1, 4096, false},
-    {0x5F, -1, 2048, false}, {0x8A, -1, 2, false},     {0x92, -1, 4176, false},
-    {0x94, -1, 4176, false}, {0x95, -1, 4176, true},   {0x99, -1, 4176, true},
-    {0x9B, -1, 80, true},    {0x9D, -1, 80, true},     {0xB7, -1, 0x1020, false},
-    {0xBD, -1, 2, false},    {0x93, 0x35, 1104, true}, {0x93, 0x79, 64, false},
-    {0x93, -1, 80, true},
+    {CodeOf(Command::JobBlockDownload), -1, 1024, false},
+    {CodeOf(Command::MainBlockDownload), -1, 4096, false},
+    {CodeOf(Command::EepBlockDownload), -1, 4096, false},
+    {CodeOf(Command::DriverBlockDownload), -1, 2048, false},
+    {CodeOf(Command::StartOffline), -1, 2, false},
+    {CodeOf(Command::VerifyMainBlock), -1, 4176, false},
+    {CodeOf(Command::VerifyEepBlock), -1, 4176, false},
+    {CodeOf(Command::ProgramMainBlock), -1, 4176, true},
+    {CodeOf(Command::ProgramEepBlock), -1, 4176, true},
+    {CodeOf(Command::ReadMainBlock), -1, 80, true},
+    {CodeOf(Command::ReadEepBlock), -1, 80, true},
+    {CodeOf(Command::FirmwareBlock), -1, 0x1020, false},
+    {CodeOf(Command::FirmwareEnd), -1, 2, false},
+    {CodeOf(Command::ChipAction), CodeOf(ChipAction::WriteOption), 1104, true},
+    {CodeOf(Command::ChipAction), CodeOf(ChipAction::ReadAddress), 64, false},
+    {CodeOf(Command::ChipAction), -1, 80, true},
 };
 
 // The two commands whose header and payload are fixed bytes.
 constexpr size_t kFixedHeaderLength = 10;
-constexpr uint8_t kStartOfflineHeader[kFixedHeaderLength] = {0x8A, 'R',  'E',  'S',  'T',
-                                                             0xA8, 0x02, 0x00, 0x00, 0x00};
-constexpr uint8_t kFirmwareEndHeader[kFixedHeaderLength] = {0xBD, 0x00, 'R',  'S',  0x00,
-                                                            0x00, 0x02, 0x00, 0x00, 0x00};
+constexpr uint8_t kStartOfflineHeader[kFixedHeaderLength] = {
+    CodeOf(Command::StartOffline), 'R', 'E', 'S', 'T', 0xA8, 0x02, 0x00, 0x00, 0x00};
+constexpr uint8_t kFirmwareEndHeader[kFixedHeaderLength] = {
+    CodeOf(Command::FirmwareEnd), 0x00, 'R', 'S', 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
+
+// The chip commands whose packet carries the configuration block after its header.
+bool CarriesConfig(uint8_t code) {
+  switch (code) {
+    case CodeOf(Command::VerifyMainBlock):
+    case CodeOf(Command::ChipAction):
+    case CodeOf(Command::VerifyEepBlock):
+    case CodeOf(Command::ProgramMainBlock):
+    case CodeOf(Command::ProgramEepBlock):
+    case CodeOf(Command::ReadMainBlock):
+    case CodeOf(Command::ReadEepBlock):
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Block commands go block by block: each after the one four KiB before it.
 bool IsBlockCommand(uint8_t code) {
   switch (code) {
-    case 0x55:
-    case 0x5A:
-    case 0x92:
-    case 0x94:
-    case 0x95:
-    case 0x99:
-    case 0x9B:
-    case 0x9D:
+    case CodeOf(Command::MainBlockDownload):
+    case CodeOf(Command::EepBlockDownload):
+    case CodeOf(Command::VerifyMainBlock):
+    case CodeOf(Command::VerifyEepBlock):
+    case CodeOf(Command::ProgramMainBlock):
+    case CodeOf(Command::ProgramEepBlock):
+    case CodeOf(Command::ReadMainBlock):
+    case CodeOf(Command::ReadEepBlock):
       return true;
     default:
       return false;
@@ -138,7 +165,8 @@ void Unit::Receive(const uint8_t* bytes, size_t length) {
 
 void Unit::Frame(const uint8_t* frame, size_t length) {
   // The probe is the one frame without packet structure.
-  static constexpr uint8_t kIdentify[5] = {0xC0, 0xA3, 0xA5, 0x35, 0xC0};
+  static constexpr uint8_t kIdentify[5] = {0xC0, kIdentityMark[0], kIdentityMark[1],
+                                           kIdentityMark[2], 0xC0};
   if (length == 5 && std::memcmp(frame, kIdentify, 5) == 0) {
     if (!HasFault(Fault::NoReply)) {
       IdentityReply();
@@ -203,9 +231,9 @@ bool Unit::PacketFits(const uint8_t* p, size_t m) {
     }
     break;
   }
-  const uint8_t* fixed = code == 0x8A   ? kStartOfflineHeader
-                         : code == 0xBD ? kFirmwareEndHeader
-                                        : nullptr;
+  const uint8_t* fixed = code == CodeOf(Command::StartOffline)  ? kStartOfflineHeader
+                         : code == CodeOf(Command::FirmwareEnd) ? kFirmwareEndHeader
+                                                                : nullptr;
   if (fixed && std::memcmp(p, fixed, kFixedHeaderLength) != 0) {
     Violate(kResultPacketError, "fixed header or payload bytes differ");
     return false;
@@ -220,14 +248,16 @@ bool Unit::InOrder(uint8_t code, uint16_t parameter) {
                                      std::to_string(parameter - 4) + " of the same command");
     return false;
   }
-  const bool afterJob = previousDone_ && previousCode_ == 0x53;
-  if ((code == 0x5F && !afterJob) ||
-      (code == 0x55 && parameter == 0 && !afterJob && !(previousDone_ && previousCode_ == 0x5F)) ||
-      (code == 0x5A && parameter == 0 && !(previousDone_ && previousCode_ == 0x55))) {
+  const bool afterJob = previousDone_ && previousCode_ == CodeOf(Command::JobBlockDownload);
+  if ((code == CodeOf(Command::DriverBlockDownload) && !afterJob) ||
+      (code == CodeOf(Command::MainBlockDownload) && parameter == 0 && !afterJob &&
+       !(previousDone_ && previousCode_ == CodeOf(Command::DriverBlockDownload))) ||
+      (code == CodeOf(Command::EepBlockDownload) && parameter == 0 &&
+       !(previousDone_ && previousCode_ == CodeOf(Command::MainBlockDownload)))) {
     Violate(kResultExecuteError, "download step out of order");
     return false;
   }
-  if (code == 0x95 && parameter == 0) {
+  if (code == CodeOf(Command::ProgramMainBlock) && parameter == 0) {
     // A chip fresh from the factory is blank: a first programming needs nothing before it.
     const bool factoryBlank =
         !everProgrammed_ && !everErased_ &&
@@ -252,7 +282,8 @@ void Unit::Execute(const uint8_t* p, size_t m) {
   const uint8_t code = p[0];
   const uint16_t parameter = GetU16(p + 1);
   // The option write is checked over every byte before its CRC but the last, as the PC sends it.
-  const bool shortCrc = code == 0x93 && parameter == 0x35;
+  const bool shortCrc =
+      code == CodeOf(Command::ChipAction) && parameter == CodeOf(ChipAction::WriteOption);
   const uint16_t crc = PacketCrc16N(p, static_cast<uint32_t>(m - (shortCrc ? 3 : 2)));
   if (crc != GetU16(p + m - 2)) {
     ++crcErrors_;
@@ -263,8 +294,8 @@ void Unit::Execute(const uint8_t* p, size_t m) {
   if (!PacketFits(p, m)) return;
 
   // Firmware blocks go to the boot loader, also from the application (which hands over to it).
-  if (boot_ || code == 0xB7 || code == 0xBD) {
-    if (code == 0xB7) {
+  if (boot_ || code == CodeOf(Command::FirmwareBlock) || code == CodeOf(Command::FirmwareEnd)) {
+    if (code == CodeOf(Command::FirmwareBlock)) {
       // Unmask: the random half, then the block key; every fourth byte must be zero.
       std::vector<uint8_t> data(p + 8, p + 8 + 4096);
       for (size_t i = 0; i < 2048; ++i)
@@ -288,7 +319,7 @@ void Unit::Execute(const uint8_t* p, size_t m) {
         if (good) ++firmwareBlocks_;
         Status(good ? kResultSuccess : kResultPacketError);
       }
-    } else if (code == 0xBD) {
+    } else if (code == CodeOf(Command::FirmwareEnd)) {
       firmwareEnded_ = true;
       boot_ = false;
       version_ = options_.upgradeVersion;
@@ -310,7 +341,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
   const size_t eepSize = chipEep_.size();
   // Everything but the downloads and the off-line start carries the configuration block; its
   // sizes tell what the PC takes the chip to be.
-  const bool configured = code >= 0x92 && code <= 0x9D;
+  const bool configured = CarriesConfig(code);
   if (configured && m >= 8 + 80 + 2) lastConfig_.assign(p + 8, p + 8 + 80);
   if (configured && (cfg.mainUsedSize > mainSize || cfg.eepSize > eepSize)) {
     Violate(kResultFlashError, "configuration of " + std::to_string(cfg.mainUsedSize) + "/" +
@@ -319,15 +350,19 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
     return;
   }
   const size_t block = static_cast<size_t>(parameter) * 1024;
-  const bool mainBlock = code == 0x55 || code == 0x92 || code == 0x95 || code == 0x9B;
-  const bool eepBlock = code == 0x5A || code == 0x94 || code == 0x99 || code == 0x9D;
+  const bool mainBlock =
+      code == CodeOf(Command::MainBlockDownload) || code == CodeOf(Command::VerifyMainBlock) ||
+      code == CodeOf(Command::ProgramMainBlock) || code == CodeOf(Command::ReadMainBlock);
+  const bool eepBlock =
+      code == CodeOf(Command::EepBlockDownload) || code == CodeOf(Command::VerifyEepBlock) ||
+      code == CodeOf(Command::ProgramEepBlock) || code == CodeOf(Command::ReadEepBlock);
   if ((mainBlock && block >= mainSize) || (eepBlock && block >= eepSize)) {
     Violate(kResultFlashError, "block " + std::to_string(parameter) + " lies past the chip's " +
                                    std::to_string(mainBlock ? mainSize : eepSize) + " bytes");
     return;
   }
   switch (code) {
-    case 0x53: {
+    case CodeOf(Command::JobBlockDownload): {
       const uint8_t kL = static_cast<uint8_t>((parameter & 0xFF) ^ 0x3B) | 0x80;
       const uint8_t kH = static_cast<uint8_t>((parameter >> 8) ^ 0x6E) | 0x80;
       std::vector<uint8_t> both(p + 8, p + 8 + 1024);
@@ -348,27 +383,27 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
       Status(good ? kResultSuccess : kResultExecuteError);
       break;
     }
-    case 0x55:
+    case CodeOf(Command::MainBlockDownload):
       CopyIn(downloadMain_, block, p + 8, 4096, mainSize);
       Status(kResultSuccess);
       break;
-    case 0x5A:
+    case CodeOf(Command::EepBlockDownload):
       CopyIn(downloadEep_, block, p + 8, 4096, eepSize);
       Status(kResultSuccess);
       break;
-    case 0x5F:
+    case CodeOf(Command::DriverBlockDownload):
       downloadDriver_.assign(p + 8, p + 8 + 2048);
       Status(kResultSuccess);
       break;
-    case 0x8A:
+    case CodeOf(Command::StartOffline):
       offlineStarted_ = true;
       offlineNextMs_ = now_ + 5;
       offlineStep_ = 0;
       offlineChip_ = 0;
       break;
-    case 0x92:
-    case 0x94: {
-      const bool main = code == 0x92;
+    case CodeOf(Command::VerifyMainBlock):
+    case CodeOf(Command::VerifyEepBlock): {
+      const bool main = code == CodeOf(Command::VerifyMainBlock);
       const std::vector<uint8_t>& chip = main ? chipMain_ : chipEep_;
       const size_t n = main ? std::min(kBlockBytes, mainSize - block)
                             : std::min({kBlockBytes, eepSize - block,
@@ -377,10 +412,10 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
       Status(same ? kResultSuccess : kResultVerifyError);
       break;
     }
-    case 0x95:
-    case 0x99: {
+    case CodeOf(Command::ProgramMainBlock):
+    case CodeOf(Command::ProgramEepBlock): {
       // Flash: programming only clears bits, so a chip that was not erased keeps its zeros.
-      const bool main = code == 0x95;
+      const bool main = code == CodeOf(Command::ProgramMainBlock);
       if (main && parameter == 4 && HasFault(Fault::RefuseBlock)) {
         // A unit may still report on its own after it refused a command.
         Status(kResultFlashError);
@@ -420,16 +455,16 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
       Status(kResultSuccess);
       break;
     }
-    case 0x9B:
-    case 0x9D: {
+    case CodeOf(Command::ReadMainBlock):
+    case CodeOf(Command::ReadEepBlock): {
       std::vector<uint8_t> bytes;
-      CopyOut(bytes, code == 0x9B ? chipMain_ : chipEep_, block, 4096);
+      CopyOut(bytes, code == CodeOf(Command::ReadMainBlock) ? chipMain_ : chipEep_, block, 4096);
       Data(bytes.data(), bytes.size());
       break;
     }
-    case 0x93:
+    case CodeOf(Command::ChipAction):
       switch (parameter) {
-        case 5: {
+        case CodeOf(ChipAction::BlankCheck): {
           if (chipProtected_) {
             readyToProgram_ = false;
             Status(options_.protectCode);
@@ -443,7 +478,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
           Status(readyToProgram_ ? kResultSuccess : kResultNotBlank);
           break;
         }
-        case 3:
+        case CodeOf(ChipAction::Erase):
           std::fill(chipMain_.begin(), chipMain_.end(), kBlank);
           std::fill(chipEep_.begin(), chipEep_.end(), kBlank);
           chipProtected_ = false;
@@ -451,7 +486,7 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
           readyToProgram_ = true;
           Status(kResultSuccess);
           break;
-        case 0x30: {
+        case CodeOf(ChipAction::ReadChecksum): {
           const size_t n = cfg.mainUsedSize;
           uint16_t sum = 0;
           for (size_t i = 0; i < n; ++i)
@@ -462,23 +497,23 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
           Data(words, 4);
           break;
         }
-        case 0x33:
+        case CodeOf(ChipAction::ReadOption):
           Data(chipOption_.data(), 256);
           break;
-        case 0x35: {
+        case CodeOf(ChipAction::WriteOption): {
           const size_t n = std::min<size_t>(payload - 80, 4096);
           std::memcpy(chipOption_.data(), p + 88, n);
           Status(kResultSuccess);
           break;
         }
-        case 0x3C: {
+        case CodeOf(ChipAction::ReadChipInfo): {
           std::vector<uint8_t> info(512);
           for (size_t i = 0; i < info.size(); ++i)
             info[i] = static_cast<uint8_t>(i * 7 + 3);
           Data(info.data(), info.size());
           break;
         }
-        case 0x79: {
+        case CodeOf(ChipAction::ReadAddress): {
           // Any address may be read; a range that starts in a flash must end in it.
           const uint32_t address = GetU32(p + 56);
           const size_t count = std::min<uint16_t>(GetU16(p + 60), 1024);
@@ -555,9 +590,7 @@ void Unit::IdentityReply() {
   std::string text = boot_ ? "DravonQ40XXX-XX" : "DravonQ40LAP " + version_;
   if (!options_.identity.empty()) text = options_.identity;
   std::vector<uint8_t> packet(28 + text.size() + 1, 0);
-  packet[0] = 0xA3;
-  packet[1] = 0xA5;
-  packet[2] = 0x35;
+  std::memcpy(packet.data(), kIdentityMark, sizeof kIdentityMark);
   PutU16(packet.data() + 6, static_cast<uint16_t>(text.size()));
   std::memcpy(packet.data() + 28, text.data(), text.size());
   Reply(packet.data(), packet.size());

@@ -10,8 +10,8 @@
 # display (serial ports, the port list, the timers, the signals, QString conversions); the window
 # (ui) and the command-line programs (cli) both stand on it and neither includes the other. Only
 # qt, ui and cli may include Qt. The unit simulator includes nothing of the engine but the packet
-# codec and the result codes, and those include nothing of the engine but each other, the byte
-# helpers and the CRC.
+# codec, the command codes and the result codes, and those include nothing of the engine but each
+# other, the byte helpers and the CRC.
 #
 # Run as: cmake -DSOURCE_DIR=<repo> -P check_layers.cmake
 
@@ -34,7 +34,7 @@ set(allowed_ui ui qt app release line persistence operations link chips job imag
 set(allowed_cli cli qt app release line persistence operations link chips job images core texts)
 
 # The headers the simulator may share, and what they may include in turn.
-set(shared_with_sim link/packet_codec.h link/result_codes.h)
+set(shared_with_sim link/packet_codec.h link/result_codes.h link/protocol.h)
 set(shared_closure ${shared_with_sim} core/bytes.h core/crc16.h)
 
 set(offenders "")

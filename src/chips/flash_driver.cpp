@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/bytes.h"
+#include "core/channel_states.h"
 #include "core/crc16.h"
 #include "core/file_io.h"
 #include "core/format.h"
@@ -119,21 +120,21 @@ void LoadFlashDriver(Station& s) {
 }
 
 size_t DriverFragmentEntry(ChannelState state) {
-  switch (state) {
-    case ChannelState::BlankCheck:
+  switch (RowOf(state).driver) {
+    case DriverPart::BlankCheck:
       return kFragmentBlankCheck;
-    case ChannelState::ReadChecksum:
+    case DriverPart::ReadChecksum:
       return kFragmentReadChecksum;
-    case ChannelState::Erase:
+    case DriverPart::Erase:
       return kFragmentErase;
-    case ChannelState::ProgramMain:
-    case ChannelState::ProgramEep:
+    case DriverPart::Program:
       return kFragmentProgram;
-    case ChannelState::WriteOption:
+    case DriverPart::WriteOption:
       return kFragmentWriteOption;
-    default:
-      return 0;
+    case DriverPart::None:
+      break;
   }
+  return 0;
 }
 
 size_t CopyDriverFragment(const std::vector<uint8_t>& driver, size_t entry, uint8_t* packet,

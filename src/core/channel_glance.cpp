@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/channel_states.h"
 #include "core/format.h"
 
 namespace dravon {
@@ -65,69 +66,14 @@ std::string YieldText(const Texts& t, const ChipTally& tally) {
 }
 
 const char* GaugeStepText(const Texts& t, GaugeStep step) {
-  switch (step) {
-    case GaugeStep::Download:
-      return t.glanceStepDownload;
-    case GaugeStep::BlankCheck:
-      return t.glanceStepBlankCheck;
-    case GaugeStep::Erase:
-      return t.glanceStepErase;
-    case GaugeStep::Program:
-      return t.glanceStepProgram;
-    case GaugeStep::Verify:
-      return t.glanceStepVerify;
-    case GaugeStep::Options:
-      return t.glanceStepOptions;
-    case GaugeStep::Read:
-      return t.glanceStepRead;
-    case GaugeStep::Upgrade:
-      return t.glanceStepUpgrade;
-    case GaugeStep::Reconnect:
-      return t.glanceStepReconnect;
-    case GaugeStep::Interface:
-      return t.glanceStepInterface;
-    case GaugeStep::None:
-      break;
+  for (const GaugeStepRow& row : kGaugeSteps) {
+    if (row.step == step) return t.*row.text;
   }
   return "";
 }
 
 GaugeStep StepOfState(ChannelState state) {
-  switch (state) {
-    case ChannelState::DownloadJob:
-    case ChannelState::DownloadMain:
-    case ChannelState::DownloadEep:
-    case ChannelState::DownloadDriver:
-      return GaugeStep::Download;
-    case ChannelState::BlankCheck:
-      return GaugeStep::BlankCheck;
-    case ChannelState::Erase:
-      return GaugeStep::Erase;
-    case ChannelState::ProgramMain:
-    case ChannelState::ProgramEep:
-      return GaugeStep::Program;
-    case ChannelState::VerifyMain:
-    case ChannelState::VerifyEep:
-    case ChannelState::VerifyMainInProgrammer:
-    case ChannelState::VerifyEepInProgrammer:
-      return GaugeStep::Verify;
-    case ChannelState::WriteOption:
-      return GaugeStep::Options;
-    case ChannelState::ReadMain:
-    case ChannelState::ReadEep:
-    case ChannelState::ReadChecksum:
-    case ChannelState::ReadOption:
-    case ChannelState::ReadChipInfo:
-    case ChannelState::ReadAddress:
-      return GaugeStep::Read;
-    case ChannelState::FirmwareUpgrade:
-      return GaugeStep::Upgrade;
-    case ChannelState::Resync:
-      return GaugeStep::Reconnect;
-    case ChannelState::Idle:
-      break;
-  }
-  return GaugeStep::None;
+  return RowOf(state).step;
 }
 
 void ShowGaugeStep(Station& s, int k, GaugeStep step) {

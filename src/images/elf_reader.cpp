@@ -1,7 +1,9 @@
 #include "images/elf_reader.h"
 
+#ifndef DRAVON_WITHOUT_LIBELF
 #include <gelf.h>
 #include <libelf.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +22,17 @@ struct Segment {
   uint32_t address;
 };
 
+ElfReadResult Fault(ElfFault fault) {
+  ElfReadResult r;
+  r.fault = fault;
+  return r;
+}
+
+#ifdef DRAVON_WITHOUT_LIBELF
+ElfReadResult ListSegments(std::span<uint8_t>, std::vector<Segment>&) {
+  return Fault(ElfFault::ReaderLeftOut);
+}
+#else
 // Closes the libelf descriptor on every way out.
 class ElfHandle {
  public:
@@ -34,12 +47,6 @@ class ElfHandle {
  private:
   Elf* elf_;
 };
-
-ElfReadResult Fault(ElfFault fault) {
-  ElfReadResult r;
-  r.fault = fault;
-  return r;
-}
 
 // The identification bytes, checked by hand so that a file of another kind is told apart from
 // a damaged ELF file and libelf never sees a header shorter than its class needs.
@@ -124,6 +131,7 @@ ElfReadResult ListSegments(std::span<uint8_t> image, std::vector<Segment>& segme
   }
   return ElfReadResult{};
 }
+#endif
 
 }  // namespace
 
@@ -184,6 +192,8 @@ std::string ElfFaultText(const Texts& t, const std::string& path, const ElfReadR
       return Format(t.elfSegmentsOverlap, {path, r.segment, r.otherSegment, r.address});
     case ElfFault::NoLoadableSegment:
       return Format(t.elfNoLoadableSegment, {path});
+    case ElfFault::ReaderLeftOut:
+      return Format(t.elfReaderLeftOut, {path});
   }
   return {};
 }

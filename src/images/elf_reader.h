@@ -21,6 +21,7 @@ enum class ElfFault : uint8_t {
   AddressOverflow,     // a segment runs past the 32-bit address space
   SegmentsOverlap,     // two segments load bytes to the same address
   NoLoadableSegment,
+  ReaderLeftOut,  // a build without libelf (the Windows cross build) reads no ELF file
 };
 
 struct ElfReadResult {

@@ -20,10 +20,10 @@ std::shared_ptr<const RunJob> JobFor(const Station& s, int channel) {
   return job ? job : FreezeRunJob(s);
 }
 
-void Header(Station& s, const RunJob& job, int channel, uint8_t code, uint16_t parameter,
+void Header(Station& s, const RunJob& job, int channel, Command command, uint16_t parameter,
             uint16_t payloadLength) {
   uint8_t* p = s.channels[channel].packet.data();
-  p[0] = code;
+  p[0] = CodeOf(command);
   PutU16(p + 1, parameter);
   p[3] = job.chip.familyCode;
   p[4] = job.chip.chipCode1;
@@ -60,13 +60,13 @@ size_t StateFragment(Station& s, const RunJob& job, int channel, size_t position
   return Fragment(s, job, channel, DriverFragmentEntry(s.channels[channel].state), position);
 }
 
-bool DataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel, bool mainFlash) {
+bool DataCommand(Station& s, Command command, uint16_t blockIndex, int channel, bool mainFlash) {
   const auto held = JobFor(s, channel);
   const RunJob& job = *held;
   const std::vector<uint8_t>& image = mainFlash ? job.main : job.eep;
   const uint64_t from =
       (mainFlash ? uint64_t{job.chip.imageOffset} : uint64_t{0}) + 1024ull * blockIndex;
-  Header(s, job, channel, code, blockIndex, 0x1050);
+  Header(s, job, channel, command, blockIndex, 0x1050);
   ConfigBlock(s, job, channel, 8, 0);
   uint8_t* p = s.channels[channel].packet.data();
   WriteImageBlock(image, from, p + 88);
@@ -135,7 +135,7 @@ void BuildJobBlock(Station& s, int channel) {
 
 bool SendJobBlock(Station& s, uint16_t key, int channel) {
   const auto job = JobFor(s, channel);
-  Header(s, *job, channel, kCmdJobBlockDownload, key, 0x0400);
+  Header(s, *job, channel, Command::JobBlockDownload, key, 0x0400);
   BuildJobBlock(s, channel);
   uint8_t* p = s.channels[channel].packet.data();
   std::memcpy(p + 8 + kJobBlockSize, p + 8, kJobBlockSize);
@@ -148,7 +148,7 @@ bool SendJobBlock(Station& s, uint16_t key, int channel) {
 
 bool SendMainBlock(Station& s, uint16_t blockIndex, int channel) {
   const auto job = JobFor(s, channel);
-  Header(s, *job, channel, kCmdMainBlockDownload, blockIndex, 4096);
+  Header(s, *job, channel, Command::MainBlockDownload, blockIndex, 4096);
   WriteImageBlock(job->main, uint64_t{job->chip.imageOffset} + 1024ull * blockIndex,
                   s.channels[channel].packet.data() + 8);
   return Finish(s, channel, 8 + 4096);
@@ -156,22 +156,22 @@ bool SendMainBlock(Station& s, uint16_t blockIndex, int channel) {
 
 bool SendEepBlock(Station& s, uint16_t blockIndex, int channel) {
   const auto job = JobFor(s, channel);
-  Header(s, *job, channel, kCmdEepBlockDownload, blockIndex, 4096);
+  Header(s, *job, channel, Command::EepBlockDownload, blockIndex, 4096);
   WriteImageBlock(job->eep, 1024ull * blockIndex, s.channels[channel].packet.data() + 8);
   return Finish(s, channel, 8 + 4096);
 }
 
 bool SendDriverBlock(Station& s, int channel) {
   const auto job = JobFor(s, channel);
-  Header(s, *job, channel, kCmdDriverBlockDownload, job->driverSizePlusOne, 2048);
+  Header(s, *job, channel, Command::DriverBlockDownload, job->driverSizePlusOne, 2048);
   std::memcpy(s.channels[channel].packet.data() + 8, job->driver.data(), 2048);
   return Finish(s, channel, 8 + 2048);
 }
 
-bool SendChipAction(Station& s, uint8_t code, uint16_t parameter, int channel) {
+bool SendChipAction(Station& s, Command command, uint16_t parameter, int channel) {
   const auto held = JobFor(s, channel);
   const RunJob& job = *held;
-  Header(s, job, channel, code, parameter, kCfgBlockSize);
+  Header(s, job, channel, command, parameter, kCfgBlockSize);
   ConfigBlock(s, job, channel, 8, 0);
   size_t end = 88;
   if (job.chip.usesDriver) {
@@ -187,18 +187,22 @@ bool SendChipAction(Station& s, uint8_t code, uint16_t parameter, int channel) {
   return Finish(s, channel, end);
 }
 
-bool SendDataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel) {
-  return DataCommand(s, code, blockIndex, channel, true);
+bool SendChipAction(Station& s, ChipAction action, int channel) {
+  return SendChipAction(s, Command::ChipAction, CodeOf(action), channel);
 }
 
-bool SendEepDataCommand(Station& s, uint8_t code, uint16_t blockIndex, int channel) {
-  return DataCommand(s, code, blockIndex, channel, false);
+bool SendDataCommand(Station& s, Command command, uint16_t blockIndex, int channel) {
+  return DataCommand(s, command, blockIndex, channel, true);
+}
+
+bool SendEepDataCommand(Station& s, Command command, uint16_t blockIndex, int channel) {
+  return DataCommand(s, command, blockIndex, channel, false);
 }
 
 bool SendOptionData(Station& s, int channel) {
   const auto held = JobFor(s, channel);
   const RunJob& job = *held;
-  Header(s, job, channel, kCmdChipAction, kActionWriteOption, 0x0450);
+  Header(s, job, channel, Command::ChipAction, CodeOf(ChipAction::WriteOption), 0x0450);
   ConfigBlock(s, job, channel, 8, 0);
   uint8_t* p = s.channels[channel].packet.data();
   std::memcpy(p + 88, job.option.data(), 4096);
@@ -218,7 +222,7 @@ bool SendOptionData(Station& s, int channel) {
 bool SendReadAddress(Station& s, int channel) {
   const auto held = JobFor(s, channel);
   const RunJob& job = *held;
-  Header(s, job, channel, kCmdChipAction, kActionReadAddress, 64);
+  Header(s, job, channel, Command::ChipAction, CodeOf(ChipAction::ReadAddress), 64);
   ConfigBlock(s, job, channel, 8, 0);
   uint8_t* p = s.channels[channel].packet.data();
   PutU32(p + 56, s.readRequest.address);
@@ -228,7 +232,8 @@ bool SendReadAddress(Station& s, int channel) {
 
 bool SendStartOffline(Station& s, int channel) {
   uint8_t* p = s.channels[channel].packet.data();
-  const uint8_t header[10] = {kCmdStartOffline, 'R', 'E', 'S', 'T', 0xA8, 0x02, 0x00, 0x00, 0x00};
+  const uint8_t header[10] = {
+      CodeOf(Command::StartOffline), 'R', 'E', 'S', 'T', 0xA8, 0x02, 0x00, 0x00, 0x00};
   std::memcpy(p, header, sizeof header);
   return Finish(s, channel, 10);
 }

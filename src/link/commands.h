@@ -7,39 +7,16 @@
 #include <string_view>
 
 #include "core/station.h"
+#include "link/protocol.h"
 
 namespace dravon {
-
-inline constexpr uint8_t kCmdJobBlockDownload = 0x53;
-inline constexpr uint8_t kCmdMainBlockDownload = 0x55;
-inline constexpr uint8_t kCmdEepBlockDownload = 0x5A;
-inline constexpr uint8_t kCmdDriverBlockDownload = 0x5F;
-inline constexpr uint8_t kCmdStartOffline = 0x8A;
-inline constexpr uint8_t kCmdVerifyMainBlock = 0x92;
-inline constexpr uint8_t kCmdChipAction = 0x93;
-inline constexpr uint8_t kCmdVerifyEepBlock = 0x94;
-inline constexpr uint8_t kCmdProgramMainBlock = 0x95;
-inline constexpr uint8_t kCmdProgramEepBlock = 0x99;
-inline constexpr uint8_t kCmdReadMainBlock = 0x9B;
-inline constexpr uint8_t kCmdReadEepBlock = 0x9D;
-inline constexpr uint8_t kCmdFirmwareBlock = 0xB7;
-inline constexpr uint8_t kCmdFirmwareEnd = 0xBD;
-
-// ChipAction subcodes.
-inline constexpr uint16_t kActionErase = 3;
-inline constexpr uint16_t kActionBlankCheck = 5;
-inline constexpr uint16_t kActionReadChecksum = 0x30;
-inline constexpr uint16_t kActionReadOption = 0x33;
-inline constexpr uint16_t kActionWriteOption = 0x35;
-inline constexpr uint16_t kActionReadChipInfo = 0x3C;
-inline constexpr uint16_t kActionReadAddress = 0x79;
 
 inline constexpr size_t kCfgBlockSize = 80;
 inline constexpr size_t kJobBlockSize = 512;
 inline constexpr uint8_t kJobKeyLow = 0x3B;
 inline constexpr uint8_t kJobKeyHigh = 0x6E;
-inline constexpr uint8_t kIdentifyFrame[10] = {0xC0, 0xA3, 0xA5, 0x35, 0xC0,
-                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline constexpr uint8_t kIdentifyFrame[10] = {
+    0xC0, kIdentityMark[0], kIdentityMark[1], kIdentityMark[2], 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // Frames packet bytes 0..length-1 of the channel and writes them; false when the port is not
 // open or there is nothing to send.
@@ -52,9 +29,11 @@ bool SendJobBlock(Station& station, uint16_t key, int channel);
 bool SendMainBlock(Station& station, uint16_t blockIndex, int channel);
 bool SendEepBlock(Station& station, uint16_t blockIndex, int channel);
 bool SendDriverBlock(Station& station, int channel);
-bool SendChipAction(Station& station, uint8_t code, uint16_t parameter, int channel);
-bool SendDataCommand(Station& station, uint8_t code, uint16_t blockIndex, int channel);
-bool SendEepDataCommand(Station& station, uint8_t code, uint16_t blockIndex, int channel);
+// A chip command with the configuration block: ChipAction with its action, or a read block.
+bool SendChipAction(Station& station, Command command, uint16_t parameter, int channel);
+bool SendChipAction(Station& station, ChipAction action, int channel);
+bool SendDataCommand(Station& station, Command command, uint16_t blockIndex, int channel);
+bool SendEepDataCommand(Station& station, Command command, uint16_t blockIndex, int channel);
 bool SendOptionData(Station& station, int channel);
 bool SendReadAddress(Station& station, int channel);
 bool SendStartOffline(Station& station, int channel);

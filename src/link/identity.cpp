@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "link/protocol.h"
 
 namespace dravon {
 namespace {
@@ -28,7 +29,8 @@ bool IdentityText(const uint8_t* packet, size_t length, std::string& text) {
 }  // namespace
 
 bool HasIdentityMarks(const uint8_t* packet, size_t length) {
-  return length >= 8 && packet[0] == 0xA3 && packet[1] == 0xA5 && packet[2] == 0x35;
+  return length >= 8 && packet[0] == kIdentityMark[0] && packet[1] == kIdentityMark[1] &&
+         packet[2] == kIdentityMark[2];
 }
 
 uint8_t CheckAppIdentity(const Station& s, const uint8_t* packet, size_t length,

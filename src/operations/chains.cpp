@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "chips/families.h"
+#include "core/channel_states.h"
 #include "core/format.h"
 #include "core/hex_views.h"
 #include "core/info_list.h"
@@ -206,7 +207,8 @@ void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
     if (c.busy) ReportResult(s, kResultVerifyError, k);  // unless the port went away meanwhile
     return;
   }
-  if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
+  if (!Advance(s, k,
+               [&s, k](uint16_t b) { return SendChipAction(s, Command::ReadMainBlock, b, k); })) {
     return;
   }
   ChannelLine(s, s.texts.mainVerifySuccess, k);
@@ -239,7 +241,7 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
   c.gauge.value = c.blockIndex + 3;
   if (uint32_t{c.blockIndex} * 1024 < ChipOf(s, k).eepSize) {
-    Sent(s, k, SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k));
+    Sent(s, k, SendChipAction(s, Command::ReadEepBlock, c.blockIndex, k));
     return;
   }
   ChannelLine(s, s.texts.eepVerifySuccess, k);
@@ -275,7 +277,8 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
     std::memcpy(s.readBack.data() + at, c.packet.data() + 8,
                 std::min<size_t>(4096, s.readBack.size() - at));
   }
-  if (!Advance(s, k, [&s, k](uint16_t b) { return SendChipAction(s, kCmdReadMainBlock, b, k); })) {
+  if (!Advance(s, k,
+               [&s, k](uint16_t b) { return SendChipAction(s, Command::ReadMainBlock, b, k); })) {
     return;
   }
   if (ImageReplacedSinceClick(s, k)) return;
@@ -303,7 +306,7 @@ void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
   }
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
   if (uint32_t{c.blockIndex} * 1024 < ChipOf(s, k).eepSize) {
-    Sent(s, k, SendChipAction(s, kCmdReadEepBlock, c.blockIndex, k));
+    Sent(s, k, SendChipAction(s, Command::ReadEepBlock, c.blockIndex, k));
     return;
   }
   if (ImageReplacedSinceClick(s, k)) return;
@@ -394,55 +397,55 @@ void StartEepDownload(Station& s, int k) {
 void StartAutoProgram(Station& s, int k) {
   Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceAuto, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
-  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionBlankCheck, k));
+  Sent(s, k, SendChipAction(s, ChipAction::BlankCheck, k));
 }
 
 void StartBlankCheck(Station& s, int k) {
   Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceBlankCheck, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
-  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionBlankCheck, k));
+  Sent(s, k, SendChipAction(s, ChipAction::BlankCheck, k));
 }
 
 void StartErase(Station& s, int k, std::string_view announcement) {
   Begin(s, k, ChannelState::Erase, kKeep, 1, announcement, 2000, ChipOf(s, k).mainUsedSize,
         ProgressMode::Tick);
-  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionErase, k));
+  Sent(s, k, SendChipAction(s, ChipAction::Erase, k));
 }
 
 void StartProgramMain(Station& s, int k) {
   Begin(s, k, ChannelState::ProgramMain, kKeep, 0, s.texts.announceProgramMain, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendDataCommand(s, kCmdProgramMainBlock, 0, k));
+  Sent(s, k, SendDataCommand(s, Command::ProgramMainBlock, 0, k));
 }
 
 void StartProgramEep(Station& s, int k) {
   Begin(s, k, ChannelState::ProgramEep, kKeep, 0, s.texts.announceProgramEep, 500,
         ChipOf(s, k).eepSize, ProgressMode::Block);
-  Sent(s, k, SendEepDataCommand(s, kCmdProgramEepBlock, 0, k));
+  Sent(s, k, SendEepDataCommand(s, Command::ProgramEepBlock, 0, k));
 }
 
 void StartVerifyMain(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyMain, kKeep, 0, s.texts.announceVerifyMain, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, kCmdReadMainBlock, 0, k));
+  Sent(s, k, SendChipAction(s, Command::ReadMainBlock, 0, k));
 }
 
 void StartVerifyEep(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyEep, kKeep, 0, s.texts.announceVerifyEep, 500,
         ChipOf(s, k).eepSize, ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, kCmdReadEepBlock, 0, k));
+  Sent(s, k, SendChipAction(s, Command::ReadEepBlock, 0, k));
 }
 
 void StartVerifyMainInProgrammer(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyMainInProgrammer, kKeep, 0, s.texts.announceVerifyMain, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendDataCommand(s, kCmdVerifyMainBlock, 0, k));
+  Sent(s, k, SendDataCommand(s, Command::VerifyMainBlock, 0, k));
 }
 
 void StartVerifyEepInProgrammer(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyEepInProgrammer, kKeep, 0, s.texts.announceVerifyEep, 500,
         ChipOf(s, k).eepSize, ProgressMode::Block);
-  Sent(s, k, SendEepDataCommand(s, kCmdVerifyEepBlock, 0, k));
+  Sent(s, k, SendEepDataCommand(s, Command::VerifyEepBlock, 0, k));
 }
 
 void StartWriteOption(Station& s, int k) {
@@ -455,25 +458,25 @@ void StartReadOption(Station& s, int k) {
   AddPlainLine(s, "");
   Begin(s, k, ChannelState::ReadOption, kKeep, kKeep, s.texts.announceReadOption, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
-  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionReadOption, k));
+  Sent(s, k, SendChipAction(s, ChipAction::ReadOption, k));
 }
 
 void StartReadMain(Station& s, int k) {
   Begin(s, k, ChannelState::ReadMain, 0, 0, s.texts.announceReadMain, 500, ChipOf(s, k).mainSize,
         ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, kCmdReadMainBlock, 0, k));
+  Sent(s, k, SendChipAction(s, Command::ReadMainBlock, 0, k));
 }
 
 void StartReadEep(Station& s, int k) {
   Begin(s, k, ChannelState::ReadEep, 0, 0, s.texts.announceReadEep, 500, ChipOf(s, k).eepSize,
         ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, kCmdReadEepBlock, 0, k));
+  Sent(s, k, SendChipAction(s, Command::ReadEepBlock, 0, k));
 }
 
 void StartReadChecksum(Station& s, int k) {
   Begin(s, k, ChannelState::ReadChecksum, 0, 1, s.texts.announceReadChecksum, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, kCmdChipAction, kActionReadChecksum, k));
+  Sent(s, k, SendChipAction(s, ChipAction::ReadChecksum, k));
 }
 
 void StartVerify(Station& s, int k) {
@@ -553,7 +556,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::ProgramMain:
       if (!StatusAccepted(s, k, code)) return;
       if (!Advance(s, k, [&s, k](uint16_t b) {
-            return SendDataCommand(s, kCmdProgramMainBlock, b, k);
+            return SendDataCommand(s, Command::ProgramMainBlock, b, k);
           })) {
         return;
       }
@@ -566,7 +569,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::ProgramEep:
       if (!StatusAccepted(s, k, code)) return;
       if (!Advance(s, k, [&s, k](uint16_t b) {
-            return SendEepDataCommand(s, kCmdProgramEepBlock, b, k);
+            return SendEepDataCommand(s, Command::ProgramEepBlock, b, k);
           })) {
         return;
       }
@@ -585,8 +588,9 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::VerifyMainInProgrammer:
       if (!StatusAccepted(s, k, code)) return;
-      if (!Advance(s, k,
-                   [&s, k](uint16_t b) { return SendDataCommand(s, kCmdVerifyMainBlock, b, k); })) {
+      if (!Advance(s, k, [&s, k](uint16_t b) {
+            return SendDataCommand(s, Command::VerifyMainBlock, b, k);
+          })) {
         return;
       }
       ChannelLine(s, t.mainVerifySuccess, k);
@@ -601,7 +605,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::VerifyEepInProgrammer:
       if (!StatusAccepted(s, k, code)) return;
       if (!Advance(s, k, [&s, k](uint16_t b) {
-            return SendEepDataCommand(s, kCmdVerifyEepBlock, b, k);
+            return SendEepDataCommand(s, Command::VerifyEepBlock, b, k);
           })) {
         return;
       }
@@ -647,8 +651,8 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       OnUpgradeReply(s, code, k);
       return;
     case ChannelState::Resync:
-      if (code != kResultCrcError && length >= kPacketHeaderLength && c.packet[1] == 0xA5 &&
-          c.packet[2] == 0x35) {
+      if (code != kResultCrcError && length >= kPacketHeaderLength &&
+          c.packet[1] == kIdentityMark[1] && c.packet[2] == kIdentityMark[2]) {
         EndResync(s, k);
       }
       return;
@@ -670,18 +674,17 @@ size_t BytesStillComing(const Station& s, int k) {
   const size_t received =
       opening ? static_cast<size_t>(c.rxBuffer.data() + c.rxCount - opening) : 0;
   size_t payload = 0;
-  switch (c.state) {
-    case ChannelState::VerifyMain:
+  switch (RowOf(c.state).block) {
+    case BlockReply::MainCompared:
       payload = VerifyMainCount(s, k);
       break;
-    case ChannelState::ReadMain:
+    case BlockReply::MainWhole:
       payload = 4096;
       break;
-    case ChannelState::VerifyEep:
-    case ChannelState::ReadEep:
+    case BlockReply::DataFlash:
       payload = EepCount(s, k);
       break;
-    default:
+    case BlockReply::None:
       return 0;
   }
   // Two delimiters around the header, the payload and its two check bytes; stuffing only adds.

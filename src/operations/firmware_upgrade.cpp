@@ -74,7 +74,7 @@ void OnUpgradeReply(Station& s, uint8_t result, int k) {
 bool SendFirmwareBlock(Station& s, uint16_t b, int k) {
   uint8_t* p = s.channels[k].packet.data();
   const uint16_t key = static_cast<uint16_t>(s.random.Below(65525));
-  p[0] = kCmdFirmwareBlock;
+  p[0] = CodeOf(Command::FirmwareBlock);
   p[1] = static_cast<uint8_t>(4 * b);
   PutU16(p + 2, key);
   p[4] = s.random.Byte();
@@ -105,7 +105,8 @@ bool SendFirmwareBlock(Station& s, uint16_t b, int k) {
 
 bool SendFirmwareEnd(Station& s, int k) {
   uint8_t* p = s.channels[k].packet.data();
-  const uint8_t packet[10] = {kCmdFirmwareEnd, 0x00, 'R', 'S', 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
+  const uint8_t packet[10] = {
+      CodeOf(Command::FirmwareEnd), 0x00, 'R', 'S', 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
   std::memcpy(p, packet, sizeof packet);
   PutU16(p + 10, PacketCrc16N(p, 10));
   return SendPacket(s, k, 12);

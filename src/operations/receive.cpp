@@ -1,5 +1,6 @@
 #include "operations/receive.h"
 
+#include "core/channel_states.h"
 #include "core/format.h"
 #include "link/identity.h"
 #include "link/packet_codec.h"
@@ -22,30 +23,6 @@ void ReceiveData(Station& s, int k, const uint8_t* bytes, size_t length) {
     }
   });
 }
-
-namespace {
-
-// Steps whose command is answered by a status reply alone: a data reply there is no "done".
-bool AwaitsStatus(ChannelState state) {
-  switch (state) {
-    case ChannelState::DownloadJob:
-    case ChannelState::DownloadMain:
-    case ChannelState::DownloadEep:
-    case ChannelState::DownloadDriver:
-    case ChannelState::BlankCheck:
-    case ChannelState::Erase:
-    case ChannelState::ProgramMain:
-    case ChannelState::ProgramEep:
-    case ChannelState::WriteOption:
-    case ChannelState::VerifyMainInProgrammer:
-    case ChannelState::VerifyEepInProgrammer:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 void Dispatch(Station& s, int k, size_t frameLength) {
   Channel& c = s.channels[k];
@@ -73,7 +50,7 @@ void Dispatch(Station& s, int k, size_t frameLength) {
   c.replyAwaited = 0;
   // The programmer is at work: the next block gets its own time (a longer step keeps its own).
   if (c.timeoutTicks < 1000) c.timeoutTicks = 1000;
-  if (result == kResultOk && AwaitsStatus(c.state)) {
+  if (result == kResultOk && RowOf(c.state).statusOnly) {
     const std::string_view text = s.texts.dataWhereStatusAwaited;
     EndAttempt(s, k, true, std::nullopt, text);
     ChannelLine(s, text, k);

@@ -444,6 +444,7 @@ struct Texts {
   const char* elfAddressOverflow;     // %d = segment, %0.8x = address
   const char* elfSegmentsOverlap;     // %d, %d = segments, %0.8x = address
   const char* elfNoLoadableSegment;
+  const char* elfReaderLeftOut;  // a build without an ELF reader
 
   // Production mode: the station file, released jobs, the engineer's keys and password
   const char* releaseNoLongerMatches;  // %s = the release name

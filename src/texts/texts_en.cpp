@@ -600,6 +600,9 @@ const Texts kEnglishTexts{
     .elfNoLoadableSegment =
         "ELF file \"%s\" has no loadable segment with data: nothing is loaded, the buffer is as "
         "it was before!",
+    .elfReaderLeftOut =
+        "ELF file \"%s\": this build of the program reads no ELF files. Nothing is loaded, the "
+        "buffer is as it was before!",
     .releaseNoLongerMatches =
         "The job has been changed since the released job \"%s\" was opened: its chips are no "
         "longer recorded under that release.",

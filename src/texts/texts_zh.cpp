@@ -550,6 +550,9 @@ const Texts kChineseTexts{
     .elfNoLoadableSegment =
         "ELF文件 \"%s\" 中没有含数据的可加载段："
         "没有加载任何数据，缓冲区保持加载前的内容！",
+    .elfReaderLeftOut =
+        "ELF文件 \"%s\"：此版本的程序不能读取ELF文件。"
+        "没有加载任何数据，缓冲区保持加载前的内容！",
     .releaseNoLongerMatches = "自打开发布作业“%s”以来作业已被更改：其芯片不再以该发布记录。",
     .stationFileWritable =
         "生产工位文件 %s 可被其所有者以外的人修改，或属于运行本程序的账户："

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/startup.h"
 #include "chips/catalogue.h"
@@ -11,6 +12,14 @@
 #include "images/object_readers.h"
 
 namespace dravon::test {
+
+void SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
 
 void ScriptedHost::ShowMessage(BoxKind kind, const std::string& text) {
   boxes.push_back({ShownBox::Type::Message, kind, text});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,22 @@ class FixedClock final : public Clock {
   std::string time = "14:03:22";
   std::string date = "2026-12-11";
 };
+
+// The platform's path separator, which the program joins fixed names with.
+inline const std::string kSeparator(1,
+                                    static_cast<char>(std::filesystem::path::preferred_separator));
+
+// Windows keeps the system log folder at the drive root of the program's folder, where a test
+// cannot move it aside (elsewhere HOME places it): tests of that folder run on the other systems.
+#ifdef _WIN32
+#define SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE() \
+  GTEST_SKIP() << "the system log folder is at the drive root on Windows"
+#else
+#define SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE() static_cast<void>(0)
+#endif
+
+// Sets an environment variable of this process (setenv has no Windows spelling).
+void SetEnvironment(const char* name, const std::string& value);
 
 // Counts up from a start value, wrapping inside the requested bound.
 class CountingRandom final : public Random {

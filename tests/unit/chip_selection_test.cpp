@@ -241,7 +241,7 @@ class DriverFiles : public ::testing::Test {
  protected:
   DriverFiles() {
     std::filesystem::create_directories(dir.path() / "VelmorDRVs");
-    s->app.programDir = dir.path().string() + "/";
+    s->app.programDir = dir.path().string() + test::kSeparator;
     s->chip.chipName = "ML630Q464";
     std::filesystem::current_path(dir.path());
   }
@@ -367,17 +367,17 @@ TEST_F(DriverFiles, BuildersKeepTheCrcInsideThePacketWhateverTheEntriesSay) {
   };
   const Case cases[] = {
       {"blank check", ChannelState::BlankCheck, 0x10,
-       [](Station& t) { return SendChipAction(t, kCmdChipAction, kActionBlankCheck, 3); }, 0},
+       [](Station& t) { return SendChipAction(t, ChipAction::BlankCheck, 3); }, 0},
       {"erase with the general fragment", ChannelState::Erase, 0x00,
-       [](Station& t) { return SendChipAction(t, kCmdChipAction, kActionErase, 3); }, 0},
+       [](Station& t) { return SendChipAction(t, ChipAction::Erase, 3); }, 0},
       {"checksum", ChannelState::ReadChecksum, 0x10,
-       [](Station& t) { return SendChipAction(t, kCmdChipAction, kActionReadChecksum, 3); }, 0},
+       [](Station& t) { return SendChipAction(t, ChipAction::ReadChecksum, 3); }, 0},
       {"read-back block", ChannelState::VerifyMain, 0x00,
-       [](Station& t) { return SendChipAction(t, kCmdReadMainBlock, 8, 3); }, 0},
+       [](Station& t) { return SendChipAction(t, Command::ReadMainBlock, 8, 3); }, 0},
       {"main flash block", ChannelState::ProgramMain, 0x10,
-       [](Station& t) { return SendDataCommand(t, kCmdProgramMainBlock, 4, 3); }, 0},
+       [](Station& t) { return SendDataCommand(t, Command::ProgramMainBlock, 4, 3); }, 0},
       {"data flash block", ChannelState::ProgramEep, 0x10,
-       [](Station& t) { return SendEepDataCommand(t, kCmdProgramEepBlock, 0, 3); }, 0},
+       [](Station& t) { return SendEepDataCommand(t, Command::ProgramEepBlock, 0, 3); }, 0},
       {"option data", ChannelState::WriteOption, 0x10,
        [](Station& t) { return SendOptionData(t, 3); }, 1},
   };

@@ -68,7 +68,7 @@ TEST_F(Builders, ChipActionCarriesTheConfigurationBlock) {
   s.job.flags35 = 0x17;
   s.sums.mainCrc = 0xBEEF;
   s.job.runTime = 50;
-  ASSERT_TRUE(SendChipAction(s, kCmdChipAction, kActionBlankCheck, 0));
+  ASSERT_TRUE(SendChipAction(s, ChipAction::BlankCheck, 0));
   std::vector<uint8_t> p = Sent();
   ASSERT_EQ(p.size(), 8u + 80 + 2);
   EXPECT_EQ(p[0], 0x93);
@@ -95,13 +95,13 @@ TEST_F(Builders, DataCommandsCarryFourKilobytes) {
   Station& s = *station;
   s.mainImage.bytes[4 * 1024] = 0x5A;
   s.channels[0].state = ChannelState::ProgramMain;
-  ASSERT_TRUE(SendDataCommand(s, kCmdProgramMainBlock, 4, 0));
+  ASSERT_TRUE(SendDataCommand(s, Command::ProgramMainBlock, 4, 0));
   std::vector<uint8_t> p = Sent();
   EXPECT_EQ(p.size(), 8u + 4176 + 2);
   EXPECT_EQ(GetU16(p.data() + 6), 0x1050);
   EXPECT_EQ(p[88], 0x5A);
   s.eepImage[1024] = 0x33;
-  ASSERT_TRUE(SendEepDataCommand(s, kCmdVerifyEepBlock, 1, 0));
+  ASSERT_TRUE(SendEepDataCommand(s, Command::VerifyEepBlock, 1, 0));
   EXPECT_EQ(Sent()[88], 0x33);
 }
 

@@ -195,7 +195,7 @@ TEST_F(DeskHostTest, ARecentFileOpensWithTheMenuGuards) {
   EXPECT_EQ(s->app.fileLoaded, 1);
   EXPECT_EQ(s->mainImage.fileName, "there.hex");
   EXPECT_EQ(desk.recent.front().path, there);
-  EXPECT_EQ(desk.folders[size_t(FileKind::Object)], dir.path().string() + "/");
+  EXPECT_EQ(desk.folders[size_t(FileKind::Object)], dir.path().string() + test::kSeparator);
   EXPECT_FALSE(OpenRecentFile(*s, desk, 5));  // no such entry
 }
 

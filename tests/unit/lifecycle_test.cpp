@@ -178,9 +178,10 @@ TEST_F(CloseTest, CustomerLogModes) {
 }
 
 TEST_F(CloseTest, SystemLogNeedsMoreThanSixLines) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   const char* home = std::getenv("HOME");
   std::string oldHome = home ? home : "";
-  setenv("HOME", dir.path().c_str(), 1);
+  test::SetEnvironment("HOME", dir.path().string());
   station->logConfig.creationMode = 0;
   clock.date = "2026/12/11";
   clock.time = "14:03:22";
@@ -196,7 +197,7 @@ TEST_F(CloseTest, SystemLogNeedsMoreThanSixLines) {
   fs::path log = folder / "Quelox_2026_12_11_14_03_22.log";
   EXPECT_TRUE(fs::exists(log));
   EXPECT_EQ(ReadAll(log), "x\r\nx\r\nx\r\nx\r\nx\r\nx\r\nseventh\r\n");
-  setenv("HOME", oldHome.c_str(), 1);
+  test::SetEnvironment("HOME", oldHome);
 }
 
 }  // namespace

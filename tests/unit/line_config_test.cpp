@@ -50,6 +50,9 @@ TEST(LineConfig, TheConnectionStringReachesLibpqAsItStands) {
 }
 
 TEST(LineConfig, MessagesNameTheServerWithoutThePassword) {
+#ifdef DRAVON_WITHOUT_LIBPQ
+  GTEST_SKIP() << "libpq reads the connection string";
+#endif
   EXPECT_EQ(ConninfoHost("host=db1 port=5433 password=secret dbname=line"), "db1:5433");
   EXPECT_EQ(ConninfoHost("postgresql://station:secret@db2/line"), "db2:5432");
 }

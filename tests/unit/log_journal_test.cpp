@@ -3,7 +3,9 @@
 #include "persistence/log_journal.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -76,10 +78,10 @@ class JournalTest : public ::testing::Test {
   JournalTest() {
     const char* home = std::getenv("HOME");
     oldHome_ = home ? home : "";
-    setenv("HOME", dir.path().c_str(), 1);
+    test::SetEnvironment("HOME", dir.path().string());
     Configure(*s);
   }
-  ~JournalTest() override { setenv("HOME", oldHome_.c_str(), 1); }
+  ~JournalTest() override { test::SetEnvironment("HOME", oldHome_); }
 
   void Configure(Station& station) {
     station.app.programDir = dir.path().string() + "/";
@@ -179,6 +181,7 @@ TEST(JournalParser, DamageNeverCostsTheGoodLines) {
 }
 
 TEST_F(JournalTest, EveryLineIsOnDiskAsItIsAdded) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   AddPlainLine(*s, "before the journal");
   OpenLogJournal(*s);
   const auto journals = FilesIn(Logs(), kJournalExtension);
@@ -198,6 +201,7 @@ TEST_F(JournalTest, EveryLineIsOnDiskAsItIsAdded) {
 }
 
 TEST_F(JournalTest, ExitLogHoldsEveryLineSinceTheClearThenTheJournalGoes) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   OpenLogJournal(*s);
   AddPlainLine(*s, "cleared away");
   s.host.answers = {true};
@@ -231,6 +235,7 @@ TEST_F(JournalTest, ExitLogThatFailsKeepsTheJournal) {
 }
 
 TEST_F(JournalTest, NextStartMakesTheLogOfARunThatDidNotClose) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   TestStation crashed;
   crashed.clock.time = "06:00:00";
   const std::vector<std::string> lines{"a", "b", "c", "d", "e", "f", "g"};
@@ -257,6 +262,7 @@ TEST_F(JournalTest, NextStartMakesTheLogOfARunThatDidNotClose) {
 }
 
 TEST_F(JournalTest, TwoRecoveredInOneSecondKeepBothLogs) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   TestStation first, second;
   second.clock.time = "06:00:01";
   LeaveJournal(*first, std::vector<std::string>(7, "first"));
@@ -269,6 +275,7 @@ TEST_F(JournalTest, TwoRecoveredInOneSecondKeepBothLogs) {
 }
 
 TEST_F(JournalTest, AJournalStillHeldIsLeftAlone) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   TestStation running;
   Configure(*running);
   OpenLogJournal(*running);
@@ -280,6 +287,7 @@ TEST_F(JournalTest, AJournalStillHeldIsLeftAlone) {
 }
 
 TEST_F(JournalTest, RecoveryIntoAnAppendedFileAddsTheRunsLines) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   s->logConfig.creationMode = 1;
   s->logConfig.customerMode = 2;
   s->logConfig.customerFile = "line1.log";
@@ -311,6 +319,7 @@ TEST_F(JournalTest, ALogThatCannotBeWrittenKeepsItsJournal) {
 }
 
 TEST_F(JournalTest, DamagedJournalIsRecoveredWithItsGoodLines) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   fs::create_directory(Logs());
   const fs::path left = Logs() / "Quelox_run_2026_12_11_06_00_00.journal";
   std::string bytes = "D2026-12-11 06:00:00\n";
@@ -354,6 +363,7 @@ TEST_F(JournalTest, MovesWithTheConfiguration) {
             "in the system folder\r\nbeside the customer file\r\n");
 }
 
+#ifndef _WIN32  // a file size limit (setrlimit) stands in for a full disk
 // The file may grow by this many bytes more, then every write fails as on a full disk.
 class FileSizeLimit {
  public:
@@ -405,6 +415,7 @@ TEST_F(JournalTest, FailedWritesAreReportedOnceAndLoseNothing) {
   EXPECT_EQ(content.lines, expected);
   EXPECT_NE(content.lines[2].find("cannot be written"), std::string::npos);
 }
+#endif
 
 TEST_F(JournalTest, AnUntickedLogLeavesNeitherLogNorJournal) {
   OpenLogJournal(*s);
@@ -448,6 +459,7 @@ TEST_F(JournalTest, NoJournalIsReportedAndTheListStillMakesTheLog) {
 
 // Runs that close in the same second, as quick command-line runs do, each keep their own log.
 TEST_F(JournalTest, RunsClosingInOneSecondKeepEveryLog) {
+  SKIP_WHERE_THE_SYSTEM_LOG_CANNOT_MOVE();
   TestStation second, third;
   std::vector<Station*> runs{&*s, &*second, &*third};
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -467,6 +479,7 @@ TEST_F(JournalTest, RunsClosingInOneSecondKeepEveryLog) {
   EXPECT_TRUE(FilesIn(Logs(), kJournalExtension).empty());
 }
 
+#ifndef _WIN32  // a file size limit (setrlimit) stands in for a full disk
 // A log that cannot be written: the box names the file and the reason, no log cut short is
 // left, and the journal stays for the next start.
 TEST_F(JournalTest, ASystemLogThatCannotBeWrittenSaysWhereAndWhy) {
@@ -488,6 +501,7 @@ TEST_F(JournalTest, ASystemLogThatCannotBeWrittenSaysWhereAndWhy) {
   EXPECT_EQ(FilesIn(Logs(), kJournalExtension).size(), 1u);
   EXPECT_EQ(s->app.logNotWritten, 1);  // for the exit status
 }
+#endif
 
 }  // namespace
 }  // namespace dravon

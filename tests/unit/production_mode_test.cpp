@@ -153,6 +153,9 @@ ProductionStation StationWithPassword(test::TempDir& dir, const std::string& pas
 }
 
 TEST(ProductionMode, OnlyTheEngineersPasswordLeavesTheMode) {
+#ifdef DRAVON_WITHOUT_OPENSSL
+  GTEST_SKIP() << "the station file's keys and password are read with OpenSSL";
+#endif
   test::TempDir dir;
   const ProductionStation production = StationWithPassword(dir, "right one 42");
   TestStation t;
@@ -196,6 +199,9 @@ TEST(ProductionMode, OnlyTheEngineersPasswordLeavesTheMode) {
 // A station file others can change trusts nothing, yet keeps the station in production mode,
 // and says why once.
 TEST(ProductionMode, AStationFileOthersCanChangeStillLocks) {
+#ifdef DRAVON_WITHOUT_OPENSSL
+  GTEST_SKIP() << "the station file's keys and password are read with OpenSSL";
+#endif
   test::TempDir dir;
   StationWithPassword(dir, "right one 42");
   std::filesystem::permissions(dir.File(kProductionStationFileName), std::filesystem::perms(0666));

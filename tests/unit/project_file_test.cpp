@@ -5,10 +5,12 @@
 #include "app/project_commands.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
 #include <cerrno>
 
 #include <chrono>
@@ -36,7 +38,7 @@ using Bytes = std::vector<uint8_t>;
 using test::TempDir;
 using test::TestStation;
 
-Bytes ReadAll(const std::string& path) {
+[[maybe_unused]] Bytes ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -732,6 +734,7 @@ TEST(ProjectFile, MissingFileAndSaveGuards) {
   }));
 }
 
+#ifndef _WIN32  // a killed save is a child process (fork) stopped by a file size limit
 // A save cut off at any byte of its file leaves the old project whole; one that runs to its end
 // leaves the new one. The system stops the saving process where its file-size limit says, so
 // every cut lands where it is meant to, however fast or loaded the machine.
@@ -794,6 +797,7 @@ TEST(ProjectFile, KilledSaveLeavesTheOldOrTheNewProject) {
     old = p.main[0];
   }
 }
+#endif
 
 }  // namespace
 }  // namespace dravon

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/channel_states.h"
 #include "link/packet_codec.h"
 #include "operations/chains.h"
 #include "support/test_platform.h"
@@ -267,6 +268,30 @@ TEST(ReplyMatching, OnlyTheAwaitedAnswerCounts) {
       EXPECT_EQ(s->info.Lines().size(), lines);
     }
   }
+}
+
+// Every state the state table says is answered by a status alone ends its run on a data reply,
+// and no other state takes a data reply for that fault.
+TEST(ReplyMatching, DataWhereOnlyAStatusAnswersFollowsTheStateTable) {
+  const std::string dataOutOfTurn =
+      "C1 : The programmer answered with data where a status was awaited!";
+  size_t statusOnly = 0;
+  for (const ChannelStateRow& row : kChannelStates) {
+    if (row.state == ChannelState::Resync || row.state == ChannelState::Idle) continue;
+    SCOPED_TRACE(testing::Message() << "state " << int(row.state));
+    test::TestStation s;
+    Channel& c = Waiting(s, row.state, 0);
+    c.upgrading = row.state == ChannelState::FirmwareUpgrade;
+    const size_t lines = s->info.Lines().size();
+    Receive(s, 0, Reply(0, 16, 0));
+    EXPECT_EQ(LineSince(s, lines, dataOutOfTurn), row.statusOnly);
+    if (row.statusOnly) {
+      ++statusOnly;
+      EXPECT_FALSE(c.busy);
+      EXPECT_EQ(c.gauge.colour, GaugeColour::Red);
+    }
+  }
+  EXPECT_GT(statusOnly, 0u);
 }
 
 // After a time-out only an identity reply makes the channel usable again; whatever else comes

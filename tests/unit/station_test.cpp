@@ -29,24 +29,24 @@ TEST(Station, DataFolderOfAProgram) {
   test::TempDir dir;
   const std::string prog = dir.path().string();
   const Case cases[] = {
-      {"no file", nullptr, prog + "/"},
-      {"a folder", "/var/lib/dravonprog", "/var/lib/dravonprog/"},
+      {"no file", nullptr, prog + test::kSeparator},
+      {"a folder", "/var/lib/dravonprog", "/var/lib/dravonprog" + test::kSeparator},
       {"spaces and a second line", "  /srv/line 1/ \r\nother\r\n", "/srv/line 1/"},
-      {"empty", "", prog + "/"},
-      {"blank line", " \t\r\n/x\n", prog + "/"},
+      {"empty", "", prog + test::kSeparator},
+      {"blank line", " \t\r\n/x\n", prog + test::kSeparator},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(dir.path() / kDataFolderFileName);
     if (c.file) test::WriteFile((dir.path() / kDataFolderFileName).string(), c.file);
     EXPECT_EQ(DataFolderOf(prog), c.expected);
-    EXPECT_EQ(DataFolderOf(prog + "/"), c.expected);
+    EXPECT_EQ(DataFolderOf(prog + test::kSeparator), c.expected);
   }
 }
 
 TEST(Station, StartUpDefaults) {
   TestStation s;
-  EXPECT_EQ(s->app.programDir, "/nonexistent/dravonprog/");
+  EXPECT_EQ(s->app.programDir, "/nonexistent/dravonprog" + test::kSeparator);
   EXPECT_EQ(s->chip.mainSize, 0u);
   EXPECT_EQ(s->chip.eepSize, 0u);
   EXPECT_EQ(s->chip.sectorSize, 0u);
@@ -81,10 +81,11 @@ TEST(Station, StartUpDefaults) {
     EXPECT_GE(c.rxFrame.size(), 2 * c.packet.size() + 7);
     EXPECT_GE(c.txFrame.size(), 2 * c.packet.size() + 7);
   }
-  EXPECT_EQ(s->info.Lines(),
-            (std::vector<std::string>{"> 14:03:22 Hello DravonQuev-MAR User! ------ ",
-                                      "> 14:03:22 File \"/nonexistent/dravonprog/DravonLAPS.FWR\" "
-                                      "not found, Please confirm!"}));
+  EXPECT_EQ(s->info.Lines(), (std::vector<std::string>{
+                                 "> 14:03:22 Hello DravonQuev-MAR User! ------ ",
+                                 "> 14:03:22 File \"/nonexistent/dravonprog" + test::kSeparator +
+                                     "DravonLAPS.FWR\" "
+                                     "not found, Please confirm!"}));
   EXPECT_EQ(s->app.firmwareValid, 0);
   EXPECT_EQ(s->app.connectPending, 1);
   EXPECT_EQ(s->app.channelCount, 0);  // no port of a programmer's adapter on this machine
@@ -98,7 +99,8 @@ TEST(Station, StartUpShowsTheMissingFirmwareFile) {
   auto s = MakeStation(Platform{host, clock, random, enumerator, {}}, kChineseTexts);
   FormShow(*s, "/nowhere");
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, "文件\"/nowhere/DravonLAPS.FWR\"没有找到，请确认！");
+  EXPECT_EQ(host.boxes[0].text,
+            "文件\"/nowhere" + test::kSeparator + "DravonLAPS.FWR\"没有找到，请确认！");
 }
 
 // Minimal ports to see the binding of each channel to its own port.
