@@ -121,7 +121,8 @@ void BuildCfgBlock(Station& s, int channel, size_t offset, uint16_t key, bool ch
                    s.channels[channel].packet.data() + offset);
 }
 
-void PutText(Station& s, std::string_view text, size_t offset, size_t width, int channel) {
+void PutText(Station& s, ChannelId id, std::string_view text, size_t offset, size_t width) {
+  const int channel = Index(id);
   WriteText(text, width, s.channels[channel].packet.data() + offset);
 }
 
@@ -133,7 +134,8 @@ void BuildJobBlock(Station& s, int channel) {
   WriteJobBlock(*job, channel, key, randomByte, s.channels[channel].packet.data() + 8);
 }
 
-bool SendJobBlock(Station& s, uint16_t key, int channel) {
+bool SendJobBlock(Station& s, ChannelId id, uint16_t key) {
+  const int channel = Index(id);
   const auto job = JobFor(s, channel);
   Header(s, *job, channel, Command::JobBlockDownload, key, 0x0400);
   BuildJobBlock(s, channel);
@@ -146,7 +148,8 @@ bool SendJobBlock(Station& s, uint16_t key, int channel) {
   return Finish(s, channel, 8 + 2 * kJobBlockSize);
 }
 
-bool SendMainBlock(Station& s, uint16_t blockIndex, int channel) {
+bool SendMainBlock(Station& s, ChannelId id, uint16_t blockIndex) {
+  const int channel = Index(id);
   const auto job = JobFor(s, channel);
   Header(s, *job, channel, Command::MainBlockDownload, blockIndex, 4096);
   WriteImageBlock(job->main, uint64_t{job->chip.imageOffset} + 1024ull * blockIndex,
@@ -154,7 +157,8 @@ bool SendMainBlock(Station& s, uint16_t blockIndex, int channel) {
   return Finish(s, channel, 8 + 4096);
 }
 
-bool SendEepBlock(Station& s, uint16_t blockIndex, int channel) {
+bool SendEepBlock(Station& s, ChannelId id, uint16_t blockIndex) {
+  const int channel = Index(id);
   const auto job = JobFor(s, channel);
   Header(s, *job, channel, Command::EepBlockDownload, blockIndex, 4096);
   WriteImageBlock(job->eep, 1024ull * blockIndex, s.channels[channel].packet.data() + 8);
@@ -168,7 +172,8 @@ bool SendDriverBlock(Station& s, int channel) {
   return Finish(s, channel, 8 + 2048);
 }
 
-bool SendChipAction(Station& s, Command command, uint16_t parameter, int channel) {
+bool SendChipAction(Station& s, ChannelId id, Command command, uint16_t parameter) {
+  const int channel = Index(id);
   const auto held = JobFor(s, channel);
   const RunJob& job = *held;
   Header(s, job, channel, command, parameter, kCfgBlockSize);
@@ -187,15 +192,17 @@ bool SendChipAction(Station& s, Command command, uint16_t parameter, int channel
   return Finish(s, channel, end);
 }
 
-bool SendChipAction(Station& s, ChipAction action, int channel) {
-  return SendChipAction(s, Command::ChipAction, CodeOf(action), channel);
+bool SendChipAction(Station& s, ChannelId id, ChipAction action) {
+  return SendChipAction(s, id, Command::ChipAction, CodeOf(action));
 }
 
-bool SendDataCommand(Station& s, Command command, uint16_t blockIndex, int channel) {
+bool SendDataCommand(Station& s, ChannelId id, Command command, uint16_t blockIndex) {
+  const int channel = Index(id);
   return DataCommand(s, command, blockIndex, channel, true);
 }
 
-bool SendEepDataCommand(Station& s, Command command, uint16_t blockIndex, int channel) {
+bool SendEepDataCommand(Station& s, ChannelId id, Command command, uint16_t blockIndex) {
+  const int channel = Index(id);
   return DataCommand(s, command, blockIndex, channel, false);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/channel_id.h"
 #include "core/station.h"
 #include "link/protocol.h"
 
@@ -25,15 +26,15 @@ bool SendPacket(Station& station, int channel, size_t length);
 bool SendIdentify(Station& station, int channel);
 // The probe after a frame delimiter, for a programmer that did not answer the plain one.
 bool SendIdentifyResyncing(Station& station, int channel);
-bool SendJobBlock(Station& station, uint16_t key, int channel);
-bool SendMainBlock(Station& station, uint16_t blockIndex, int channel);
-bool SendEepBlock(Station& station, uint16_t blockIndex, int channel);
+bool SendJobBlock(Station& station, ChannelId channel, uint16_t key);
+bool SendMainBlock(Station& station, ChannelId channel, uint16_t blockIndex);
+bool SendEepBlock(Station& station, ChannelId channel, uint16_t blockIndex);
 bool SendDriverBlock(Station& station, int channel);
 // A chip command with the configuration block: ChipAction with its action, or a read block.
-bool SendChipAction(Station& station, Command command, uint16_t parameter, int channel);
-bool SendChipAction(Station& station, ChipAction action, int channel);
-bool SendDataCommand(Station& station, Command command, uint16_t blockIndex, int channel);
-bool SendEepDataCommand(Station& station, Command command, uint16_t blockIndex, int channel);
+bool SendChipAction(Station& station, ChannelId channel, Command command, uint16_t parameter);
+bool SendChipAction(Station& station, ChannelId channel, ChipAction action);
+bool SendDataCommand(Station& station, ChannelId channel, Command command, uint16_t blockIndex);
+bool SendEepDataCommand(Station& station, ChannelId channel, Command command, uint16_t blockIndex);
 bool SendOptionData(Station& station, int channel);
 bool SendReadAddress(Station& station, int channel);
 bool SendStartOffline(Station& station, int channel);
@@ -49,6 +50,7 @@ void OverlaySerialNumber(const Station& station, int channel, uint8_t* block, ui
 // The 512-byte job block at packet byte 8.
 void BuildJobBlock(Station& station, int channel);
 // The text, or '?' when empty, then zero bytes up to width; cut at width.
-void PutText(Station& station, std::string_view text, size_t offset, size_t width, int channel);
+void PutText(Station& station, ChannelId channel, std::string_view text, size_t offset,
+             size_t width);
 
 }  // namespace dravon

@@ -55,7 +55,7 @@ constexpr int kKeep = -1;
 
 bool StatusAccepted(Station& s, int k, uint8_t code) {
   if (code == kResultOk || code == kResultSuccess) return true;
-  ReportResult(s, code, k);
+  ReportResult(s, ChannelId{k}, code);
   return false;
 }
 
@@ -75,7 +75,7 @@ bool DataAccepted(Station& s, int k, uint8_t code, size_t replyLength, size_t ne
   const size_t n = replyLength >= kPacketHeaderLength + 2 ? GetU16(p + 6) : 0;
   const bool statusReply = replyLength < kPacketHeaderLength + 2 || n < 3;
   if (code == kResultCrcError || (statusReply && code != kResultOk && code != kResultSuccess)) {
-    ReportResult(s, code, k);
+    ReportResult(s, ChannelId{k}, code);
     return false;
   }
   if (statusReply || n + kPacketHeaderLength + 2 != replyLength || n < needed ||
@@ -170,7 +170,7 @@ void OnBlankCheckReply(Station& s, int k, uint8_t code) {
       FinishChannel(s, k, true);
     }
   } else {
-    ReportResult(s, code, k);
+    ReportResult(s, ChannelId{k}, code);
   }
 }
 
@@ -195,7 +195,7 @@ void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
   const size_t count = VerifyMainCount(s, k);
   const uint64_t at = chip.imageOffset + start;
   if (at + count > MainOf(s, k).size()) {
-    ReportResult(s, kResultPacketError, k);
+    ReportResult(s, ChannelId{k}, kResultPacketError);
     return;
   }
   // What this channel programmed: its job's image with its own serial number.
@@ -204,11 +204,13 @@ void OnVerifyMainReply(Station& s, int k, uint8_t code, size_t length) {
   OverlaySerialNumber(s, k, expected.data(), at, count);
   const uint32_t address = chip.mainBase + static_cast<uint32_t>(start);
   if (!Compare(s, k, c.packet.data() + 8, expected.data(), count, address, false)) {
-    if (c.busy) ReportResult(s, kResultVerifyError, k);  // unless the port went away meanwhile
+    if (c.busy)
+      ReportResult(s, ChannelId{k}, kResultVerifyError);  // unless the port went away meanwhile
     return;
   }
-  if (!Advance(s, k,
-               [&s, k](uint16_t b) { return SendChipAction(s, Command::ReadMainBlock, b, k); })) {
+  if (!Advance(s, k, [&s, k](uint16_t b) {
+        return SendChipAction(s, ChannelId{k}, Command::ReadMainBlock, b);
+      })) {
     return;
   }
   ChannelLine(s, s.texts.mainVerifySuccess, k);
@@ -230,18 +232,18 @@ void OnVerifyEepReply(Station& s, int k, uint8_t code, size_t length) {
   const size_t count = EepCount(s, k);
   const std::vector<uint8_t>& eep = EepOf(s, k);
   if (start + count > eep.size()) {
-    ReportResult(s, kResultPacketError, k);
+    ReportResult(s, ChannelId{k}, kResultPacketError);
     return;
   }
   if (!Compare(s, k, c.packet.data() + 8, eep.data() + start, count, ChipOf(s, k).eepBase + start,
                true)) {
-    if (c.busy) ReportResult(s, kResultVerifyError, k);
+    if (c.busy) ReportResult(s, ChannelId{k}, kResultVerifyError);
     return;
   }
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
   c.gauge.value = c.blockIndex + 3;
   if (uint32_t{c.blockIndex} * 1024 < ChipOf(s, k).eepSize) {
-    Sent(s, k, SendChipAction(s, Command::ReadEepBlock, c.blockIndex, k));
+    Sent(s, k, SendChipAction(s, ChannelId{k}, Command::ReadEepBlock, c.blockIndex));
     return;
   }
   ChannelLine(s, s.texts.eepVerifySuccess, k);
@@ -277,8 +279,9 @@ void OnReadMainReply(Station& s, int k, uint8_t code, size_t length) {
     std::memcpy(s.readBack.data() + at, c.packet.data() + 8,
                 std::min<size_t>(4096, s.readBack.size() - at));
   }
-  if (!Advance(s, k,
-               [&s, k](uint16_t b) { return SendChipAction(s, Command::ReadMainBlock, b, k); })) {
+  if (!Advance(s, k, [&s, k](uint16_t b) {
+        return SendChipAction(s, ChannelId{k}, Command::ReadMainBlock, b);
+      })) {
     return;
   }
   if (ImageReplacedSinceClick(s, k)) return;
@@ -306,7 +309,7 @@ void OnReadEepReply(Station& s, int k, uint8_t code, size_t length) {
   }
   c.blockIndex = static_cast<uint16_t>(c.blockIndex + 4);
   if (uint32_t{c.blockIndex} * 1024 < ChipOf(s, k).eepSize) {
-    Sent(s, k, SendChipAction(s, Command::ReadEepBlock, c.blockIndex, k));
+    Sent(s, k, SendChipAction(s, ChannelId{k}, Command::ReadEepBlock, c.blockIndex));
     return;
   }
   if (ImageReplacedSinceClick(s, k)) return;
@@ -370,7 +373,7 @@ void KeepVerifyDiff(Station& s, int k, const uint8_t* expected, const uint8_t* c
 void StartJobDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadJob, kKeep, 1, s.texts.announceJobDownload, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
-  Sent(s, k, SendJobBlock(s, static_cast<uint16_t>(s.random.Below(65535)), k));
+  Sent(s, k, SendJobBlock(s, ChannelId{k}, static_cast<uint16_t>(s.random.Below(65535))));
 }
 
 void StartDriverDownload(Station& s, int k) {
@@ -385,67 +388,67 @@ void StartDriverDownload(Station& s, int k) {
 void StartMainDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadMain, kKeep, 0, s.texts.announceMainDownload, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendMainBlock(s, 0, k));
+  Sent(s, k, SendMainBlock(s, ChannelId{k}, 0));
 }
 
 void StartEepDownload(Station& s, int k) {
   Begin(s, k, ChannelState::DownloadEep, kKeep, 0, s.texts.announceEepDownload, 500,
         ChipOf(s, k).eepSize, ProgressMode::Block);
-  Sent(s, k, SendEepBlock(s, 0, k));
+  Sent(s, k, SendEepBlock(s, ChannelId{k}, 0));
 }
 
 void StartAutoProgram(Station& s, int k) {
   Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceAuto, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
-  Sent(s, k, SendChipAction(s, ChipAction::BlankCheck, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, ChipAction::BlankCheck));
 }
 
 void StartBlankCheck(Station& s, int k) {
   Begin(s, k, ChannelState::BlankCheck, kKeep, 1, s.texts.announceBlankCheck, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
-  Sent(s, k, SendChipAction(s, ChipAction::BlankCheck, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, ChipAction::BlankCheck));
 }
 
 void StartErase(Station& s, int k, std::string_view announcement) {
   Begin(s, k, ChannelState::Erase, kKeep, 1, announcement, 2000, ChipOf(s, k).mainUsedSize,
         ProgressMode::Tick);
-  Sent(s, k, SendChipAction(s, ChipAction::Erase, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, ChipAction::Erase));
 }
 
 void StartProgramMain(Station& s, int k) {
   Begin(s, k, ChannelState::ProgramMain, kKeep, 0, s.texts.announceProgramMain, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendDataCommand(s, Command::ProgramMainBlock, 0, k));
+  Sent(s, k, SendDataCommand(s, ChannelId{k}, Command::ProgramMainBlock, 0));
 }
 
 void StartProgramEep(Station& s, int k) {
   Begin(s, k, ChannelState::ProgramEep, kKeep, 0, s.texts.announceProgramEep, 500,
         ChipOf(s, k).eepSize, ProgressMode::Block);
-  Sent(s, k, SendEepDataCommand(s, Command::ProgramEepBlock, 0, k));
+  Sent(s, k, SendEepDataCommand(s, ChannelId{k}, Command::ProgramEepBlock, 0));
 }
 
 void StartVerifyMain(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyMain, kKeep, 0, s.texts.announceVerifyMain, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, Command::ReadMainBlock, 0, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, Command::ReadMainBlock, 0));
 }
 
 void StartVerifyEep(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyEep, kKeep, 0, s.texts.announceVerifyEep, 500,
         ChipOf(s, k).eepSize, ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, Command::ReadEepBlock, 0, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, Command::ReadEepBlock, 0));
 }
 
 void StartVerifyMainInProgrammer(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyMainInProgrammer, kKeep, 0, s.texts.announceVerifyMain, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendDataCommand(s, Command::VerifyMainBlock, 0, k));
+  Sent(s, k, SendDataCommand(s, ChannelId{k}, Command::VerifyMainBlock, 0));
 }
 
 void StartVerifyEepInProgrammer(Station& s, int k) {
   Begin(s, k, ChannelState::VerifyEepInProgrammer, kKeep, 0, s.texts.announceVerifyEep, 500,
         ChipOf(s, k).eepSize, ProgressMode::Block);
-  Sent(s, k, SendEepDataCommand(s, Command::VerifyEepBlock, 0, k));
+  Sent(s, k, SendEepDataCommand(s, ChannelId{k}, Command::VerifyEepBlock, 0));
 }
 
 void StartWriteOption(Station& s, int k) {
@@ -458,25 +461,25 @@ void StartReadOption(Station& s, int k) {
   AddPlainLine(s, "");
   Begin(s, k, ChannelState::ReadOption, kKeep, kKeep, s.texts.announceReadOption, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
-  Sent(s, k, SendChipAction(s, ChipAction::ReadOption, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, ChipAction::ReadOption));
 }
 
 void StartReadMain(Station& s, int k) {
   Begin(s, k, ChannelState::ReadMain, 0, 0, s.texts.announceReadMain, 500, ChipOf(s, k).mainSize,
         ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, Command::ReadMainBlock, 0, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, Command::ReadMainBlock, 0));
 }
 
 void StartReadEep(Station& s, int k) {
   Begin(s, k, ChannelState::ReadEep, 0, 0, s.texts.announceReadEep, 500, ChipOf(s, k).eepSize,
         ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, Command::ReadEepBlock, 0, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, Command::ReadEepBlock, 0));
 }
 
 void StartReadChecksum(Station& s, int k) {
   Begin(s, k, ChannelState::ReadChecksum, 0, 1, s.texts.announceReadChecksum, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
-  Sent(s, k, SendChipAction(s, ChipAction::ReadChecksum, k));
+  Sent(s, k, SendChipAction(s, ChannelId{k}, ChipAction::ReadChecksum));
 }
 
 void StartVerify(Station& s, int k) {
@@ -528,7 +531,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::DownloadMain:
       if (!StatusAccepted(s, k, code)) return;
-      if (!Advance(s, k, [&s, k](uint16_t b) { return SendMainBlock(s, b, k); })) return;
+      if (!Advance(s, k, [&s, k](uint16_t b) { return SendMainBlock(s, ChannelId{k}, b); })) return;
       ChannelLine(s, t.mainDownloadSuccess, k);
       if (OptionsOf(s, k).programEep) {
         StartEepDownload(s, k);
@@ -538,7 +541,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::DownloadEep:
       if (!StatusAccepted(s, k, code)) return;
-      if (Advance(s, k, [&s, k](uint16_t b) { return SendEepBlock(s, b, k); }))
+      if (Advance(s, k, [&s, k](uint16_t b) { return SendEepBlock(s, ChannelId{k}, b); }))
         FinishDownload(s, k);
       return;
     case ChannelState::BlankCheck:
@@ -556,7 +559,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::ProgramMain:
       if (!StatusAccepted(s, k, code)) return;
       if (!Advance(s, k, [&s, k](uint16_t b) {
-            return SendDataCommand(s, Command::ProgramMainBlock, b, k);
+            return SendDataCommand(s, ChannelId{k}, Command::ProgramMainBlock, b);
           })) {
         return;
       }
@@ -569,7 +572,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::ProgramEep:
       if (!StatusAccepted(s, k, code)) return;
       if (!Advance(s, k, [&s, k](uint16_t b) {
-            return SendEepDataCommand(s, Command::ProgramEepBlock, b, k);
+            return SendEepDataCommand(s, ChannelId{k}, Command::ProgramEepBlock, b);
           })) {
         return;
       }
@@ -589,7 +592,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::VerifyMainInProgrammer:
       if (!StatusAccepted(s, k, code)) return;
       if (!Advance(s, k, [&s, k](uint16_t b) {
-            return SendDataCommand(s, Command::VerifyMainBlock, b, k);
+            return SendDataCommand(s, ChannelId{k}, Command::VerifyMainBlock, b);
           })) {
         return;
       }
@@ -605,7 +608,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
     case ChannelState::VerifyEepInProgrammer:
       if (!StatusAccepted(s, k, code)) return;
       if (!Advance(s, k, [&s, k](uint16_t b) {
-            return SendEepDataCommand(s, Command::VerifyEepBlock, b, k);
+            return SendEepDataCommand(s, ChannelId{k}, Command::VerifyEepBlock, b);
           })) {
         return;
       }
@@ -648,7 +651,7 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       OnChipInfoReply(s, k, code, length);
       return;
     case ChannelState::FirmwareUpgrade:
-      OnUpgradeReply(s, code, k);
+      OnUpgradeReply(s, ChannelId{k}, code);
       return;
     case ChannelState::Resync:
       if (code != kResultCrcError && length >= kPacketHeaderLength &&

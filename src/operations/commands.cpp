@@ -262,7 +262,7 @@ void ReadMG32xxChipID1Click(Station& s) {
     st.channels[k].state = ChannelState::ReadChipInfo;
     AddInfoLine(st, st.texts.readChipInfoLine);
     ArmChannel(st, k, 500, st.channels[k].runJob->chip.mainSize, ProgressMode::Tick);
-    Sent(st, k, SendChipAction(st, ChipAction::ReadChipInfo, k));
+    Sent(st, k, SendChipAction(st, ChannelId{k}, ChipAction::ReadChipInfo));
   });
 }
 

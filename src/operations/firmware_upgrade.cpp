@@ -40,10 +40,11 @@ void StartUpgrade(Station& s, int k) {
   ShowGaugeStep(s, k, GaugeStep::Upgrade);
   ChannelLine(s, Format(s.texts.startUpgrade, {k + 1}), k);
   // A block that cannot be written ends the upgrade at once.
-  Sent(s, k, SendFirmwareBlock(s, 0, k));
+  Sent(s, k, SendFirmwareBlock(s, ChannelId{k}, 0));
 }
 
-void OnUpgradeReply(Station& s, uint8_t result, int k) {
+void OnUpgradeReply(Station& s, ChannelId id, uint8_t result) {
+  const int k = Index(id);
   Channel& c = s.channels[k];
   // Only the boot loader's acknowledgement moves the upgrade on; anything else, a "done" or
   // data included, means blocks would go unwritten.
@@ -52,14 +53,14 @@ void OnUpgradeReply(Station& s, uint8_t result, int k) {
       ChannelLine(s, s.texts.upgradeNotAcknowledged, k);
       FinishChannel(s, k, true);
     } else {
-      ReportResult(s, result, k);
+      ReportResult(s, ChannelId{k}, result);
     }
     return;
   }
   c.gauge.value = std::min(c.gauge.value + 1, c.gauge.maximum);
   ++c.blockIndex;
   if (c.blockIndex < c.totalBlocks) {
-    Sent(s, k, SendFirmwareBlock(s, c.blockIndex, k));
+    Sent(s, k, SendFirmwareBlock(s, ChannelId{k}, c.blockIndex));
     return;
   }
   c.upgrading = 0;
@@ -71,7 +72,8 @@ void OnUpgradeReply(Station& s, uint8_t result, int k) {
   FinishChannel(s, k, false);
 }
 
-bool SendFirmwareBlock(Station& s, uint16_t b, int k) {
+bool SendFirmwareBlock(Station& s, ChannelId id, uint16_t b) {
+  const int k = Index(id);
   uint8_t* p = s.channels[k].packet.data();
   const uint16_t key = static_cast<uint16_t>(s.random.Below(65525));
   p[0] = CodeOf(Command::FirmwareBlock);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/channel_id.h"
 #include "core/station.h"
 
 namespace dravon {
@@ -12,8 +13,8 @@ inline constexpr char kFirmwareFileName[] = "DravonLAPS.FWR";
 // Begins the upgrade of one channel; nothing happens without a valid firmware file.
 void StartUpgrade(Station& station, int channel);
 // The reply to a firmware block.
-void OnUpgradeReply(Station& station, uint8_t result, int channel);
-bool SendFirmwareBlock(Station& station, uint16_t blockIndex, int channel);
+void OnUpgradeReply(Station& station, ChannelId channel, uint8_t result);
+bool SendFirmwareBlock(Station& station, ChannelId channel, uint16_t blockIndex);
 bool SendFirmwareEnd(Station& station, int channel);
 // "Do Firmware Upgrade": every found programmer gets the file's firmware.
 void DoFirmwareUpgrade(Station& station);

@@ -30,7 +30,7 @@ void Dispatch(Station& s, int k, size_t frameLength) {
   if (UnstuffFrame(c, frameLength, length) != kResultOk) {
     // While waiting for the identity every broken frame is one more left-over.
     if (c.state == ChannelState::Resync) return;
-    ReportResult(s, kResultPacketError, k);
+    ReportResult(s, ChannelId{k}, kResultPacketError);
     LoseSync(s, k);
     return;
   }

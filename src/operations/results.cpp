@@ -181,7 +181,8 @@ std::string ErrorMessage(const Texts& texts, uint8_t code) {
   return Format(texts.operationFailedCode, {code, code});
 }
 
-void ReportResult(Station& station, uint8_t code, int channel) {
+void ReportResult(Station& station, ChannelId id, uint8_t code) {
+  const int channel = Index(id);
   const bool failed = code != kResultOk && code != kResultSuccess;
   const ChannelState was = station.channels[channel].state;
   const bool ended = EndChannel(station.channels[channel], failed, code);

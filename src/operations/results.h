@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/channel_id.h"
 #include "core/station.h"
 
 namespace dravon {
@@ -46,7 +47,7 @@ bool Sent(Station& station, int channel, bool sent);
 bool ProbeSent(Station& station, int channel);
 
 // 0 and 6 end the channel as a success; every other code as a failure with its message.
-void ReportResult(Station& station, uint8_t code, int channel);
+void ReportResult(Station& station, ChannelId channel, uint8_t code);
 
 // The text the operator sees for a programmer result code.
 std::string ErrorMessage(const Texts& texts, uint8_t code);

@@ -83,6 +83,60 @@ bool FromCell(const Cell& c, std::optional<uint32_t>& v) {
   return true;
 }
 
+// The typed side, with the same meaning as the text cells above: NULL where a value may be
+// empty, a flag 0 or 1, a number out of its field's range refused.
+Value ToValue(const std::string& v) {
+  return {false, 0, v};
+}
+Value ToValue(bool v) {
+  return {false, v ? 1 : 0, {}};
+}
+Value ToValue(int64_t v) {
+  return {false, v, {}};
+}
+Value ToValue(int v) {
+  return {false, v, {}};
+}
+template <class T>
+Value ToValue(const std::optional<T>& v) {
+  return v ? Value{false, static_cast<int64_t>(*v), {}} : Value{true, 0, {}};
+}
+
+bool FromValue(const Value& x, std::string& v) {
+  v.assign(x.text);
+  return true;
+}
+bool FromValue(const Value& x, bool& v) {
+  if (x.null) return false;
+  v = x.number != 0;
+  return true;
+}
+bool FromValue(const Value& x, int64_t& v) {
+  if (x.null) return false;
+  v = x.number;
+  return true;
+}
+bool FromValue(const Value& x, int& v) {
+  if (x.null || x.number < INT32_MIN || x.number > INT32_MAX) return false;
+  v = static_cast<int>(x.number);
+  return true;
+}
+bool FromValue(const Value& x, std::optional<int>& v) {
+  v.reset();
+  if (x.null) return true;
+  int n = 0;
+  if (!FromValue(x, n)) return false;
+  v = n;
+  return true;
+}
+bool FromValue(const Value& x, std::optional<uint32_t>& v) {
+  v.reset();
+  if (x.null) return true;
+  if (x.number < 0 || x.number > 0xFFFFFFFFll) return false;
+  v = static_cast<uint32_t>(x.number);
+  return true;
+}
+
 template <auto M>
 Column<typename MemberOf<decltype(M)>::Row> Col(const char* name, ColumnType type,
                                                 const char* declaration,
@@ -96,7 +150,9 @@ Column<typename MemberOf<decltype(M)>::Row> Col(const char* name, ColumnType typ
           exportAt,
           exportName,
           [](const Row& r) { return ToCell(r.*M); },
-          [](Row& r, const Cell& c) { return FromCell(c, r.*M); }};
+          [](Row& r, const Cell& c) { return FromCell(c, r.*M); },
+          [](const Row& r) { return ToValue(r.*M); },
+          [](Row& r, const Value& v) { return FromValue(v, r.*M); }};
 }
 
 using T = ColumnType;

@@ -275,7 +275,7 @@ TEST(Link, AfterAHangUpTheOthersWorkOn) {
   b.Search();
   ASSERT_EQ(b->app.devicesFound, 3);
   b.unit(1).SetFault(Fault::HangUp, true);
-  SendChipAction(b.station(), ChipAction::BlankCheck, 1);  // its last command
+  SendChipAction(b.station(), ChannelId{1}, ChipAction::BlankCheck);  // its last command
   ASSERT_TRUE(b.unit(1).HungUp());
   PortLost(b.station(), 1);
   b.host.boxes.clear();

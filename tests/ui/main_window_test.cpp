@@ -280,7 +280,7 @@ TEST_P(MainWindowTest, EnterInAnEditFieldRunsAuto) {
 
 TEST_P(MainWindowTest, RepaintFollowsTheEngine) {
   ArmChannel(*station, 0, 500, 8192, ProgressMode::Block);
-  ReportResult(*station, 0x31, 0);
+  ReportResult(*station, ChannelId{0}, 0x31);
   window.Repaint();
   auto* bar = Find<dravon::ui::GaugeBar>("Gauge1");
   EXPECT_EQ(bar->maximum(), 8);

@@ -3,13 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "link/packet_codec.h"
 #include "operations/discovery.h"
+#include "operations/results.h"
 #include "support/test_platform.h"
 
 namespace dravon {
 namespace {
+
+// The channel goes right after the station, as its own type: the old order, or a block index or
+// a code where the channel belongs, does not compile.
+template <typename A, typename B>
+constexpr bool MainBlockTakes = requires(Station& s, A a, B b) {
+  SendMainBlock(s, a, b);
+};
+static_assert(MainBlockTakes<ChannelId, uint16_t>);
+static_assert(!MainBlockTakes<uint16_t, ChannelId>);
+static_assert(!MainBlockTakes<uint16_t, int>);
+static_assert(!MainBlockTakes<int, uint16_t>);
+template <typename A, typename B>
+constexpr bool ResultTakes = requires(Station& s, A a, B b) {
+  ReportResult(s, a, b);
+};
+static_assert(ResultTakes<ChannelId, uint8_t>);
+static_assert(!ResultTakes<uint8_t, ChannelId>);
+static_assert(!ResultTakes<uint8_t, int>);
+static_assert(!std::is_convertible_v<int, ChannelId>);
+static_assert(!std::is_convertible_v<ChannelId, int>);
 
 using test::TestStation;
 
@@ -68,7 +90,7 @@ TEST_F(Builders, ChipActionCarriesTheConfigurationBlock) {
   s.job.flags35 = 0x17;
   s.sums.mainCrc = 0xBEEF;
   s.job.runTime = 50;
-  ASSERT_TRUE(SendChipAction(s, ChipAction::BlankCheck, 0));
+  ASSERT_TRUE(SendChipAction(s, ChannelId{0}, ChipAction::BlankCheck));
   std::vector<uint8_t> p = Sent();
   ASSERT_EQ(p.size(), 8u + 80 + 2);
   EXPECT_EQ(p[0], 0x93);
@@ -95,13 +117,13 @@ TEST_F(Builders, DataCommandsCarryFourKilobytes) {
   Station& s = *station;
   s.mainImage.bytes[4 * 1024] = 0x5A;
   s.channels[0].state = ChannelState::ProgramMain;
-  ASSERT_TRUE(SendDataCommand(s, Command::ProgramMainBlock, 4, 0));
+  ASSERT_TRUE(SendDataCommand(s, ChannelId{0}, Command::ProgramMainBlock, 4));
   std::vector<uint8_t> p = Sent();
   EXPECT_EQ(p.size(), 8u + 4176 + 2);
   EXPECT_EQ(GetU16(p.data() + 6), 0x1050);
   EXPECT_EQ(p[88], 0x5A);
   s.eepImage[1024] = 0x33;
-  ASSERT_TRUE(SendEepDataCommand(s, Command::VerifyEepBlock, 1, 0));
+  ASSERT_TRUE(SendEepDataCommand(s, ChannelId{0}, Command::VerifyEepBlock, 1));
   EXPECT_EQ(Sent()[88], 0x33);
 }
 
@@ -146,7 +168,7 @@ TEST_F(Builders, JobBlockPerChannelAndScrambled) {
   EXPECT_EQ(PacketCrc16N(b, 508), GetU16(b + 508));
 
   const uint16_t key = 0x1234;
-  ASSERT_TRUE(SendJobBlock(s, key, 0));
+  ASSERT_TRUE(SendJobBlock(s, ChannelId{0}, key));
   std::vector<uint8_t> p = Sent();
   ASSERT_EQ(p.size(), 1034u);
   const uint8_t kL = static_cast<uint8_t>((key & 0xFF) ^ kJobKeyLow) | 0x80;

@@ -110,7 +110,7 @@ TEST(ReportResult, SuccessAndFailureLines) {
   for (const Case& c : cases) {
     TestStation s;
     ArmChannel(*s, 2, 500, 0, ProgressMode::Tick);
-    ReportResult(*s, c.code, 2);
+    ReportResult(*s, ChannelId{2}, c.code);
     EXPECT_EQ(s->info.Lines().back(), c.line);
     EXPECT_EQ(s->channels[2].gauge.colour, c.colour);
     EXPECT_EQ(s->channels[2].busy, 0);
