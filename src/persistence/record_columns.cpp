@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -167,9 +168,9 @@ constexpr char kInt[] = "integer NOT NULL";
 
 // One field after the others of its line, quoted only when it holds a comma, a quote or a
 // line break.
-void AppendCsvField(std::string& line, bool first, const std::string& field) {
+void AppendCsvField(std::string& line, bool first, std::string_view field) {
   if (!first) line += ',';
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     line += field;
     return;
   }
@@ -257,6 +258,37 @@ std::string CsvText(ColumnType type, const Cell& c) {
   }
 }
 
+// A value as the CSV shows it (as CsvText), appended without making text of it first: an export
+// of a long record writes every column of every row.
+void AppendCsvValue(std::string& line, bool first, ColumnType type, const Value& v) {
+  char text[24];
+  switch (type) {
+    case ColumnType::Text:
+      AppendCsvField(line, first, v.text);
+      return;
+    case ColumnType::Flag:
+      AppendCsvField(line, first, v.number != 0 ? "pass" : "fail");
+      return;
+    case ColumnType::Hex32:
+      if (v.null || v.number < 0 || v.number > 0xFFFFFFFFll) {
+        AppendCsvField(line, first, "");
+      } else {
+        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v.number));
+        AppendCsvField(line, first, text);
+      }
+      return;
+    case ColumnType::Integer:
+    case ColumnType::OptionalInteger:
+      if (v.null) {
+        AppendCsvField(line, first, "");
+      } else {
+        const auto end = std::to_chars(text, text + sizeof text, v.number).ptr;
+        AppendCsvField(line, first, std::string_view(text, static_cast<size_t>(end - text)));
+      }
+      return;
+  }
+}
+
 template <class Row>
 std::string CsvHeaderOf(const std::vector<Column<Row>>& columns) {
   std::string line;
@@ -270,7 +302,7 @@ std::string CsvLineOf(const std::vector<Column<Row>>& columns, const Row& row) {
   std::string line;
   bool first = true;
   for (const Column<Row>* c : ExportedColumns(columns)) {
-    AppendCsvField(line, first, CsvText(c->type, c->get(row)));
+    AppendCsvValue(line, first, c->type, c->value(row));
     first = false;
   }
   return line + "\r\n";
