@@ -52,13 +52,12 @@ bool Holds(std::string_view name, std::string_view part) {
 }
 
 std::string ChipFacts(ChipSelectModel& m) {
-  if (!m.scratch || m.selected < 0 || m.selected >= static_cast<int>(m.names.size())) return {};
+  if (!m.texts || m.selected < 0 || m.selected >= static_cast<int>(m.names.size())) return {};
   const ChipFamily* family = FamilyOf(static_cast<uint8_t>(m.vendor));
   if (family == nullptr) return {};
-  Station& s = *m.scratch;
-  family->SetupProfile(s, m.names[m.selected], m.positions[m.selected]);
-  const ChipProfile& c = s.chip;
-  const Texts& t = s.texts;
+  family->SetupProfile(m.scratch, m.names[m.selected], m.positions[m.selected]);
+  const ChipProfile& c = m.scratch.chip;
+  const Texts& t = *m.texts;
   std::string facts = Format(t.mainFlashSize, {c.mainSize, c.mainSize / 1024}) + '\n' +
                       Format(t.mainFlashStart, {c.mainBase}) + '\n' +
                       Format(t.mainFlashEnd, {c.mainEnd});
@@ -107,7 +106,8 @@ void ChipSelFormShow(Station& s, ChipSelectModel& m) {
   m.vendor = kVendorLapis;
   m.filterCaption = s.texts.chipFilterCaption;
   m.filter.clear();
-  m.scratch = MakeStation(Platform{s.host, s.clock, s.random, s.portEnumerator, {}}, s.texts);
+  m.scratch = ChipSetup{};
+  m.texts = &s.texts;
   FillList(m);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chips/chip_family.h"
 #include "core/platform.h"
 #include "core/station.h"
 
@@ -37,8 +38,10 @@ struct ChipSelectModel final : DialogModel {
   std::string filter;  // part of a name, any case
   // The selected chip's flash sizes and addresses, a line each.
   std::string facts;
-  // The profiles behind the facts are set up here, never in the station the dialog serves.
-  std::unique_ptr<Station> scratch;
+  // The profiles behind the facts are set up here, never in the station the dialog serves;
+  // each from the one shown before, as a chip is chosen after another.
+  ChipSetup scratch;
+  const Texts* texts = nullptr;
 };
 
 void ChipSelFormShow(Station& station, ChipSelectModel& model);

@@ -5,15 +5,33 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/station.h"
 
 namespace dravon {
 
+// What choosing a chip sets: its profile, the job's base option bits and the blank option image.
+// A family sets it up from what the chip before left (a name it does not know keeps that
+// chip's sizes), so it starts from a station's values or from another setup.
+struct ChipSetup {
+  ChipProfile chip;
+  JobOptions job;
+  std::vector<uint8_t> optionImage = std::vector<uint8_t>(kOptionImageSize, 0x00);
+  bool known = true;  // false: a name the family does not know
+};
+
+// The station's chip, job options and option image as a setup to start from.
+ChipSetup ChipSetupOf(const Station& station);
+// Takes the setup into the station; a name the family did not know leaves no chip selected.
+void ApplyChipSetup(Station& station, const ChipSetup& setup);
+
 class ChipFamily {
  public:
   // The whole chip profile for name, the position-th chip of the family's list.
-  virtual void SetupProfile(Station& station, const std::string& name, int position) const = 0;
+  virtual void SetupProfile(ChipSetup& setup, const std::string& name, int position) const = 0;
+  // The same taken into a station.
+  void SetupProfile(Station& station, const std::string& name, int position) const;
   // The window after a chip change.
   virtual void AdaptWindow(Station& station) const = 0;
   // The option image in the information list; families without option data show nothing.

@@ -16,6 +16,13 @@ inline constexpr uint8_t kVendorLapis = 2;
 inline constexpr uint8_t kVendorAucuic = 3;
 inline constexpr uint8_t kVendorMeiren = 4;
 
+void SetupAc78(ChipSetup& setup, const std::string& name);
+void SetupIndie(ChipSetup& setup, const std::string& name, int position);
+void SetupLapis(ChipSetup& setup, const std::string& name, int position);
+void SetupAucu(ChipSetup& setup);
+void SetupMr88f(ChipSetup& setup, const std::string& name, int position);
+
+// The same taken into a station.
 void SetupAc78(Station& station, const std::string& name);
 void SetupIndie(Station& station, const std::string& name, int position);
 void SetupLapis(Station& station, const std::string& name, int position);
@@ -68,7 +75,7 @@ struct BaseValues {
 
 // Writes the map; with knownSize false the sizes keep the previous chip's values.
 void SetMemoryMap(ChipProfile& chip, const MemoryMap& map, bool knownSize);
-void SetBaseValues(Station& station, const BaseValues& values);
+void SetBaseValues(ChipSetup& setup, const BaseValues& values);
 // Shows the option controls of families with option data, hides them for the others.
 void AdaptWindow(Station& station, bool hasOptions);
 // The option controls alone: shown or hidden, and unchecked either way.

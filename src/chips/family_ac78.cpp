@@ -23,7 +23,7 @@ std::string OptionWords(const uint8_t* bytes) {
 
 }  // namespace
 
-void SetupAc78(Station& s, const std::string& name) {
+void SetupAc78(ChipSetup& s, const std::string& name) {
   using namespace family;
   uint32_t size = 0;
   uint8_t code2 = s.chip.chipCode2;
@@ -38,7 +38,7 @@ void SetupAc78(Station& s, const std::string& name) {
     code2 = 1;
   } else {
     known = false;
-    s.app.chipSelected = 0;
+    s.known = false;
   }
   SetMemoryMap(s.chip, {size, 0x08000000, 0, kNone, 0x800, 0x00}, known);
   s.chip.chipCode2 = code2;
@@ -67,7 +67,9 @@ namespace {
 
 class Ac78 final : public ChipFamily {
  public:
-  void SetupProfile(Station& s, const std::string& name, int) const override { SetupAc78(s, name); }
+  void SetupProfile(ChipSetup& s, const std::string& name, int) const override {
+    SetupAc78(s, name);
+  }
   void AdaptWindow(Station& s) const override { AdaptAc78Window(s); }
   void ShowOption(Station& s) const override { ShowAc78Option(s); }
   void ShowOptionBeforeStart(Station& s) const override { ShowAc78Option(s); }

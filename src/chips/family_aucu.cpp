@@ -22,7 +22,7 @@ void ConfigRows(Station& s, const uint8_t* bytes) {
 
 }  // namespace
 
-void SetupAucu(Station& s) {
+void SetupAucu(ChipSetup& s) {
   using namespace family;
   SetMemoryMap(s.chip, {0x26000, 0x03000000, 0x2000, 0x03026000, 0x200, 0xC0}, true);
   s.chip.optionBase = 0x03802000;
@@ -52,7 +52,7 @@ namespace {
 
 class Aucu final : public ChipFamily {
  public:
-  void SetupProfile(Station& s, const std::string&, int) const override { SetupAucu(s); }
+  void SetupProfile(ChipSetup& s, const std::string&, int) const override { SetupAucu(s); }
   void AdaptWindow(Station& s) const override { AdaptAucuWindow(s); }
   void ShowOption(Station& s) const override { ShowAucuConfig(s); }
   void ShowReadOption(Station& s, int channel) const override { ShowAucuReadConfig(s, channel); }

@@ -3,6 +3,40 @@
 
 #include "chips/families.h"
 
+namespace dravon {
+
+void SetupAc78(Station& s, const std::string& name) {
+  ChipSetup setup = ChipSetupOf(s);
+  SetupAc78(setup, name);
+  ApplyChipSetup(s, setup);
+}
+
+void SetupIndie(Station& s, const std::string& name, int position) {
+  ChipSetup setup = ChipSetupOf(s);
+  SetupIndie(setup, name, position);
+  ApplyChipSetup(s, setup);
+}
+
+void SetupLapis(Station& s, const std::string& name, int position) {
+  ChipSetup setup = ChipSetupOf(s);
+  SetupLapis(setup, name, position);
+  ApplyChipSetup(s, setup);
+}
+
+void SetupAucu(Station& s) {
+  ChipSetup setup = ChipSetupOf(s);
+  SetupAucu(setup);
+  ApplyChipSetup(s, setup);
+}
+
+void SetupMr88f(Station& s, const std::string& name, int position) {
+  ChipSetup setup = ChipSetupOf(s);
+  SetupMr88f(setup, name, position);
+  ApplyChipSetup(s, setup);
+}
+
+}  // namespace dravon
+
 namespace dravon::family {
 
 void SetMemoryMap(ChipProfile& c, const MemoryMap& map, bool knownSize) {
@@ -30,7 +64,7 @@ void SetMemoryMap(ChipProfile& c, const MemoryMap& map, bool knownSize) {
   c.optionEnd = kNone;
 }
 
-void SetBaseValues(Station& s, const BaseValues& v) {
+void SetBaseValues(ChipSetup& s, const BaseValues& v) {
   s.chip.configByte1 = v.configByte1;
   s.chip.configByte64 = 0;
   s.chip.configByte65 = 0;

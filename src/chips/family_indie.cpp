@@ -5,7 +5,7 @@
 
 namespace dravon {
 
-void SetupIndie(Station& s, const std::string&, int position) {
+void SetupIndie(ChipSetup& s, const std::string&, int position) {
   using namespace family;
   SetMemoryMap(s.chip, {0x10000, 0, 0, kNone, 0x200, 0x01}, true);
   s.chip.chipCode2 = static_cast<uint8_t>(position);
@@ -23,7 +23,7 @@ namespace {
 
 class Indie final : public ChipFamily {
  public:
-  void SetupProfile(Station& s, const std::string& name, int position) const override {
+  void SetupProfile(ChipSetup& s, const std::string& name, int position) const override {
     SetupIndie(s, name, position);
   }
   void AdaptWindow(Station& s) const override { AdaptIndieWindow(s); }

@@ -51,7 +51,7 @@ uint32_t Ml62q13Size(char digit) {
 
 }  // namespace
 
-void SetupLapis(Station& s, const std::string& name, int position) {
+void SetupLapis(ChipSetup& s, const std::string& name, int position) {
   using namespace family;
   std::fill(s.optionImage.begin(), s.optionImage.end(), 0x00);
   if (StartsWith(name, "ML630Q")) {
@@ -89,7 +89,7 @@ void SetupLapis(Station& s, const std::string& name, int position) {
     eepSize = 0x2000;
   } else {
     known = false;
-    s.app.chipSelected = 0;
+    s.known = false;
   }
   SetMemoryMap(s.chip, {mainSize, 0, eepSize, 0x1F0000, 0x4000, 0x10}, known);
   s.chip.chipCode2 = 0x20;
@@ -106,7 +106,7 @@ namespace {
 
 class Lapis final : public ChipFamily {
  public:
-  void SetupProfile(Station& s, const std::string& name, int position) const override {
+  void SetupProfile(ChipSetup& s, const std::string& name, int position) const override {
     SetupLapis(s, name, position);
   }
   void AdaptWindow(Station& s) const override { AdaptLapisWindow(s); }

@@ -5,7 +5,7 @@
 
 namespace dravon {
 
-void SetupMr88f(Station& s, const std::string& name, int position) {
+void SetupMr88f(ChipSetup& s, const std::string& name, int position) {
   using namespace family;
   char c = NameChar(name, 9);
   uint32_t size = c == 'B' ? 0x10000 : c == 'C' ? 0x20000 : 0x40000;
@@ -26,7 +26,7 @@ namespace {
 
 class Mr88f final : public ChipFamily {
  public:
-  void SetupProfile(Station& s, const std::string& name, int position) const override {
+  void SetupProfile(ChipSetup& s, const std::string& name, int position) const override {
     SetupMr88f(s, name, position);
   }
   void AdaptWindow(Station& s) const override { AdaptMr88fWindow(s); }

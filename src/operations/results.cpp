@@ -282,11 +282,8 @@ void HandleStatusReport(Station& station, int channel) {
       ChannelLine(station, line, channel);
       ChannelLine(station, Format(t.okNgCounts, {c.okCount, c.ngCount}), channel);
       g.value = g.maximum;
-      // The programmer ran the chip on its own: its chip counts as an on-line run's does.
-      c.outcome = result == kResultSuccess ? RunOutcome::Pass : RunOutcome::Fail;
-      c.outcomeHasCode = result != kResultSuccess;
-      c.outcomeCode = result == kResultSuccess ? 0 : result;
-      c.outcomeText = line;
+      // The programmer ran the chip on its own: its chip counts as an on-line run's does, on the
+      // bar and in the record; the verdict of the run that started it stays its own.
       c.countsChip = 1;
       EndGaugeRun(station, channel, result != kResultSuccess);
       break;

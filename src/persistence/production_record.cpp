@@ -188,41 +188,13 @@ bool BrokenDown(int64_t us, bool local, std::tm& tm, int& millis) {
 }
 
 // Stored as valid UTF-8, so that every reader and the line server take it.
-void BindText(sqlite3_stmt* st, int index, const std::string& text) {
+void BindText(sqlite3_stmt* st, int index, std::string_view text) {
   if (IsValidUtf8(text) && text.find('\0') == std::string::npos) {
     sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return;
   }
   const std::string valid = ValidUtf8(text);
   sqlite3_bind_text(st, index, valid.data(), static_cast<int>(valid.size()), SQLITE_TRANSIENT);
-}
-
-std::string ColumnText(sqlite3_stmt* st, int index) {
-  const unsigned char* text = sqlite3_column_text(st, index);
-  const int n = sqlite3_column_bytes(st, index);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n))
-              : std::string();
-}
-
-// Binds one value as its column keeps it.
-void BindCell(sqlite3_stmt* st, int index, ColumnType type, const Cell& c) {
-  if (!c) {
-    sqlite3_bind_null(st, index);
-  } else if (type == ColumnType::Text) {
-    BindText(st, index, *c);
-  } else if (type == ColumnType::Flag) {
-    sqlite3_bind_int(st, index, *c == "t" ? 1 : 0);
-  } else {
-    sqlite3_bind_int64(st, index, std::strtoll(c->c_str(), nullptr, 10));
-  }
-}
-
-Cell ReadCell(sqlite3_stmt* st, int index, ColumnType type) {
-  if (sqlite3_column_type(st, index) == SQLITE_NULL) return std::nullopt;
-  if (type == ColumnType::Text) return ColumnText(st, index);
-  const int64_t n = sqlite3_column_int64(st, index);
-  if (type == ColumnType::Flag) return std::string(n != 0 ? "t" : "f");
-  return std::to_string(n);
 }
 
 // Every column but the id, which the file gives.
@@ -241,7 +213,16 @@ template <class Row>
 void BindRow(sqlite3_stmt* st, const std::vector<Column<Row>>& columns, const Row& row) {
   int index = 1;
   for (const Column<Row>& c : columns) {
-    if (std::string_view(c.name) != "id") BindCell(st, index++, c.type, c.get(row));
+    if (std::string_view(c.name) == "id") continue;
+    const Value v = c.value(row);
+    if (v.null) {
+      sqlite3_bind_null(st, index);
+    } else if (c.type == ColumnType::Text) {
+      BindText(st, index, v.text);
+    } else {
+      sqlite3_bind_int64(st, index, v.number);
+    }
+    ++index;
   }
 }
 
@@ -262,7 +243,20 @@ std::string SelectList(const std::vector<Column<Row>>& columns,
 template <class Row>
 bool ReadRow(sqlite3_stmt* st, const std::vector<Column<Row>>& columns, Row& row) {
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (!columns[i].set(row, ReadCell(st, static_cast<int>(i), columns[i].type))) return false;
+    const int index = static_cast<int>(i);
+    Value v;
+    v.null = sqlite3_column_type(st, index) == SQLITE_NULL;
+    if (columns[i].type == ColumnType::Text) {
+      // Text is read even where a file holds NULL (as ''), as every reader shows it.
+      const unsigned char* text = sqlite3_column_text(st, index);
+      if (text) {
+        v.text = std::string_view(reinterpret_cast<const char*>(text),
+                                  static_cast<size_t>(sqlite3_column_bytes(st, index)));
+      }
+    } else if (!v.null) {
+      v.number = sqlite3_column_int64(st, index);
+    }
+    if (!columns[i].assign(row, v)) return false;
   }
   return true;
 }

@@ -593,10 +593,10 @@ void TakeCatalogueProfile(Station& s) {
   const auto it = std::find_if(names.begin(), names.end(),
                                [&c](const char* name) { return c.chipName == name; });
   if (it == names.end()) return;
-  // Set up aside, as the dialog shows a chip's facts: nothing else of this station changes.
-  auto scratch = MakeStation(Platform{s.host, s.clock, s.random, s.portEnumerator, {}}, s.texts);
-  family->SetupProfile(*scratch, c.chipName, static_cast<int>(it - names.begin()));
-  const ChipProfile& p = scratch->chip;
+  // Set up aside, as the dialog shows a chip's facts: nothing of this station changes.
+  ChipSetup setup;
+  family->SetupProfile(setup, c.chipName, static_cast<int>(it - names.begin()));
+  const ChipProfile& p = setup.chip;
   c.verifyInProgrammer = p.verifyInProgrammer;
   c.extraEnd = p.extraEnd;
   c.optionEnd = p.optionEnd;

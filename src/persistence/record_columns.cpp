@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,60 @@ bool FromCell(const Cell& c, std::optional<uint32_t>& v) {
   return true;
 }
 
+// The typed side, with the same meaning as the text cells above: NULL where a value may be
+// empty, a flag 0 or 1, a number out of its field's range refused.
+Value ToValue(const std::string& v) {
+  return {false, 0, v};
+}
+Value ToValue(bool v) {
+  return {false, v ? 1 : 0, {}};
+}
+Value ToValue(int64_t v) {
+  return {false, v, {}};
+}
+Value ToValue(int v) {
+  return {false, v, {}};
+}
+template <class T>
+Value ToValue(const std::optional<T>& v) {
+  return v ? Value{false, static_cast<int64_t>(*v), {}} : Value{true, 0, {}};
+}
+
+bool FromValue(const Value& x, std::string& v) {
+  v.assign(x.text);
+  return true;
+}
+bool FromValue(const Value& x, bool& v) {
+  if (x.null) return false;
+  v = x.number != 0;
+  return true;
+}
+bool FromValue(const Value& x, int64_t& v) {
+  if (x.null) return false;
+  v = x.number;
+  return true;
+}
+bool FromValue(const Value& x, int& v) {
+  if (x.null || x.number < INT32_MIN || x.number > INT32_MAX) return false;
+  v = static_cast<int>(x.number);
+  return true;
+}
+bool FromValue(const Value& x, std::optional<int>& v) {
+  v.reset();
+  if (x.null) return true;
+  int n = 0;
+  if (!FromValue(x, n)) return false;
+  v = n;
+  return true;
+}
+bool FromValue(const Value& x, std::optional<uint32_t>& v) {
+  v.reset();
+  if (x.null) return true;
+  if (x.number < 0 || x.number > 0xFFFFFFFFll) return false;
+  v = static_cast<uint32_t>(x.number);
+  return true;
+}
+
 template <auto M>
 Column<typename MemberOf<decltype(M)>::Row> Col(const char* name, ColumnType type,
                                                 const char* declaration,
@@ -96,7 +151,9 @@ Column<typename MemberOf<decltype(M)>::Row> Col(const char* name, ColumnType typ
           exportAt,
           exportName,
           [](const Row& r) { return ToCell(r.*M); },
-          [](Row& r, const Cell& c) { return FromCell(c, r.*M); }};
+          [](Row& r, const Cell& c) { return FromCell(c, r.*M); },
+          [](const Row& r) { return ToValue(r.*M); },
+          [](Row& r, const Value& v) { return FromValue(v, r.*M); }};
 }
 
 using T = ColumnType;
@@ -111,9 +168,9 @@ constexpr char kInt[] = "integer NOT NULL";
 
 // One field after the others of its line, quoted only when it holds a comma, a quote or a
 // line break.
-void AppendCsvField(std::string& line, bool first, const std::string& field) {
+void AppendCsvField(std::string& line, bool first, std::string_view field) {
   if (!first) line += ',';
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     line += field;
     return;
   }
@@ -201,6 +258,37 @@ std::string CsvText(ColumnType type, const Cell& c) {
   }
 }
 
+// A value as the CSV shows it (as CsvText), appended without making text of it first: an export
+// of a long record writes every column of every row.
+void AppendCsvValue(std::string& line, bool first, ColumnType type, const Value& v) {
+  char text[24];
+  switch (type) {
+    case ColumnType::Text:
+      AppendCsvField(line, first, v.text);
+      return;
+    case ColumnType::Flag:
+      AppendCsvField(line, first, v.number != 0 ? "pass" : "fail");
+      return;
+    case ColumnType::Hex32:
+      if (v.null || v.number < 0 || v.number > 0xFFFFFFFFll) {
+        AppendCsvField(line, first, "");
+      } else {
+        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v.number));
+        AppendCsvField(line, first, text);
+      }
+      return;
+    case ColumnType::Integer:
+    case ColumnType::OptionalInteger:
+      if (v.null) {
+        AppendCsvField(line, first, "");
+      } else {
+        const auto end = std::to_chars(text, text + sizeof text, v.number).ptr;
+        AppendCsvField(line, first, std::string_view(text, static_cast<size_t>(end - text)));
+      }
+      return;
+  }
+}
+
 template <class Row>
 std::string CsvHeaderOf(const std::vector<Column<Row>>& columns) {
   std::string line;
@@ -214,7 +302,7 @@ std::string CsvLineOf(const std::vector<Column<Row>>& columns, const Row& row) {
   std::string line;
   bool first = true;
   for (const Column<Row>* c : ExportedColumns(columns)) {
-    AppendCsvField(line, first, CsvText(c->type, c->get(row)));
+    AppendCsvValue(line, first, c->type, c->value(row));
     first = false;
   }
   return line + "\r\n";

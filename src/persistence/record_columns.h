@@ -5,8 +5,10 @@
 // get it added when they are next opened).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "persistence/production_record.h"
@@ -16,6 +18,13 @@ namespace dravon {
 // A value in text form, as the line server also exchanges it; nullopt is SQL NULL. Numbers are
 // decimal, a flag is "t" or "f".
 using Cell = std::optional<std::string>;
+
+// A value typed as its column keeps it: text for Text, otherwise a number (a flag is 0 or 1).
+struct Value {
+  bool null = false;
+  int64_t number = 0;
+  std::string_view text;
+};
 
 enum class ColumnType {
   Integer,          // never empty; a number in the exports
@@ -29,12 +38,16 @@ template <class Row>
 struct Column {
   const char* name;  // in the SQLite file and on the line server
   ColumnType type;
-  const char* declaration;  // SQLite's column definition after the name
+  const char* declaration;        // SQLite's column definition after the name
   const char* serverDeclaration;  // the line server's (PostgreSQL) definition
-  int exportAt;             // its place in the CSV and JSON exports; -1 when not exported
-  const char* exportName;   // in the exports, when not the name
+  int exportAt;                   // its place in the CSV and JSON exports; -1 when not exported
+  const char* exportName;         // in the exports, when not the name
   Cell (*get)(const Row& row);
   bool (*set)(Row& row, const Cell& cell);  // false when the value does not fit the field
+  // The same value typed, without its text form: the record file's writes and queries go row
+  // after row through these. A text value points into the row or the statement it came from.
+  Value (*value)(const Row& row);
+  bool (*assign)(Row& row, const Value& value);  // false as set
 
   const char* ExportName() const { return exportName ? exportName : name; }
 };

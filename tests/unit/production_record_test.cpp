@@ -449,6 +449,89 @@ namespace {
 // A record written before rows named their release and operator: read as it is (those columns
 // empty, a filter on them letting nothing through), and given the columns, its rows kept, when
 // a station opens it to write.
+// A file edited by hand or by another tool may hold values no field takes: the query says so and
+// reads nothing, rather than wrapping a number; an empty optional value reads empty.
+TEST(ProductionRecord, ValuesOutsideTheirFieldsAreRefusedOnRead) {
+  struct Case {
+    const char* update;
+    bool offline;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"UPDATE chip_attempt SET channel = 4294967297", false, false},
+      {"UPDATE chip_attempt SET serial = -1", false, false},
+      {"UPDATE chip_attempt SET image_crc32 = 4294967296", false, false},
+      {"UPDATE chip_attempt SET result_code = 2147483648", false, false},
+      {"UPDATE chip_attempt SET serial = NULL, result_code = NULL, image_acc32 = NULL", false,
+       true},
+      {"UPDATE chip_attempt SET serial = 4294967295, message = ''", false, true},
+      {"UPDATE offline_report SET ok_count = -2147483649", true, false},
+      {"UPDATE offline_report SET serial_first = 4294967296", true, false},
+      {"UPDATE offline_report SET serial_step = NULL, serial_count = 0", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.update);
+    TempDir dir;
+    const std::string path = dir.File(kRecordFileName);
+    std::string error;
+    {
+      auto record = ProductionRecord::Open(path, ProductionRecord::Mode::Write, error);
+      ASSERT_TRUE(record) << error;
+      ASSERT_TRUE(record->AddAttempt(FullAttempt(), error)) << error;
+      OfflineReport o;
+      o.hasPlan = true;
+      o.planFirst = 7;
+      o.planStep = 1;
+      o.planCount = 100;
+      ASSERT_TRUE(record->AddOfflineReport(o, error)) << error;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.update, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto record = ProductionRecord::Open(path, ProductionRecord::Mode::Read, error);
+    ASSERT_TRUE(record) << error;
+    error.clear();
+    bool ok = false;
+    size_t count = 0;
+    if (c.offline) {
+      std::vector<OfflineRow> rows;
+      ok = record->QueryOffline({}, rows, error);
+      count = rows.size();
+      if (ok) {
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(rows[0].serialFirst, 7u);
+        EXPECT_FALSE(rows[0].serialStep);
+        EXPECT_EQ(rows[0].serialCount, 0u);
+      }
+    } else {
+      std::vector<RecordRow> rows;
+      ok = record->Query({}, rows, error);
+      count = rows.size();
+      if (ok) {
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(rows[0].channel, 10);
+        EXPECT_EQ(rows[0].passed, false);
+        if (rows[0].serial) {
+          EXPECT_EQ(*rows[0].serial, 0xFFFFFFFFu);
+          EXPECT_EQ(rows[0].message, "");
+          EXPECT_EQ(rows[0].code, 0x8B);
+        } else {
+          EXPECT_FALSE(rows[0].code);
+          EXPECT_FALSE(rows[0].acc32);
+          EXPECT_EQ(rows[0].crc32, 0xFEDCBA98u);
+        }
+      }
+    }
+    EXPECT_EQ(ok, c.readable) << error;
+    if (!c.readable) {
+      EXPECT_EQ(count, 0u);
+      EXPECT_NE(error.find("out of range"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(ProductionRecord, RowsNameReleaseAndOperatorAlsoInAnOlderRecord) {
   TempDir dir;
   const std::string path = dir.File(kRecordFileName);

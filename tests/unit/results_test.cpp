@@ -199,6 +199,29 @@ TEST_F(StatusReportTest, CompletionCountsOkAndNg) {
   EXPECT_EQ(c.gauge.colour, GaugeColour::Red);
 }
 
+// A download that passed starts its programmer off line; the chips it then reports are shown
+// and counted, but the download's own verdict and last words stay what dravonctl tells.
+TEST_F(StatusReportTest, AnOffLineChipAfterARunKeepsTheRunsVerdict) {
+  for (const uint8_t result : {uint8_t{6}, uint8_t{0x31}}) {
+    SCOPED_TRACE(static_cast<int>(result));
+    Channel& c = s->channels[2];
+    ArmChannel(*s, 2, 500, 4096, ProgressMode::Block);
+    ChannelLine(*s, s->texts.downloadDone, 2);
+    FinishChannel(*s, 2, false);
+    const std::string ending = c.outcomeText;
+    ASSERT_EQ(c.outcome, RunOutcome::Pass);
+    c.offline = 1;
+    const int32_t ng = c.ngCount;
+    Report(2, 0x10, 6, 0, 0);
+    Report(2, 0xF0, result, 0, 0);
+    EXPECT_EQ(c.ngCount, ng + (result == 6 ? 0 : 1));
+    EXPECT_EQ(c.gauge.colour, result == 6 ? GaugeColour::Blue : GaugeColour::Red);
+    EXPECT_EQ(c.outcome, RunOutcome::Pass);
+    EXPECT_EQ(c.outcomeHasCode, 0);
+    EXPECT_EQ(c.outcomeText, ending);
+  }
+}
+
 TEST_F(StatusReportTest, ReportsOnlyReportAndBadCheckBytesChangeNothing) {
   Channel& c = s->channels[0];
   ArmChannel(*s, 0, 500, 4096, ProgressMode::Block);
