@@ -9,11 +9,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/fixed_zone.h"
 #include "support/temp_dir.h"
 
 namespace dravon {
 namespace {
 
+using test::FixedZone;
 using test::TempDir;
 
 std::string ReadBytes(const std::string& path) {
@@ -26,30 +28,6 @@ std::unique_ptr<ProductionRecord> OpenIn(
     ProductionRecord::Mode mode = ProductionRecord::Mode::Write) {
   return ProductionRecord::Open(dir.File(kRecordFileName), mode, error);
 }
-
-// Local times in a fixed zone, an hour ahead of UTC all year.
-class FixedZone {
- public:
-  FixedZone() {
-    const char* tz = std::getenv("TZ");
-    had_ = tz != nullptr;
-    if (had_) saved_ = tz;
-    setenv("TZ", "XXX-1", 1);
-    tzset();
-  }
-  ~FixedZone() {
-    if (had_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string saved_;
-};
 
 // An attempt with every column set to something that tells it from the others.
 ChipAttempt FullAttempt() {

@@ -13,36 +13,14 @@
 #include "line/line_server.h"
 #include "persistence/production_record.h"
 #include "persistence/record_columns.h"
+#include "support/fixed_zone.h"
 #include "support/temp_dir.h"
 
 namespace dravon {
 namespace {
 
+using test::FixedZone;
 using test::TempDir;
-
-// Local times in a fixed zone, an hour ahead of UTC all year.
-class FixedZone {
- public:
-  FixedZone() {
-    const char* tz = std::getenv("TZ");
-    had_ = tz != nullptr;
-    if (had_) saved_ = tz;
-    setenv("TZ", "XXX-1", 1);
-    tzset();
-  }
-  ~FixedZone() {
-    if (had_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string saved_;
-};
 
 // Every text a reader could trip on: separators, quotes, line breaks, a backslash, a control
 // character and characters outside ASCII.
