@@ -31,7 +31,7 @@ namespace {
 
 using namespace dravon;
 
-int Fail(const std::string& message) {
+int Refuse(const std::string& message) {
   std::fprintf(stderr, "dravonpack: %s\n", message.c_str());
   return 1;
 }
@@ -46,7 +46,7 @@ std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
 
 int PackDriver(const std::string& out, const std::string& description) {
   std::ifstream in(description);
-  if (!in) return Fail(description + ": cannot open");
+  if (!in) return Refuse(description + ": cannot open");
   const std::map<std::string, size_t> entries = {{"BlankCheck", kFragmentBlankCheck},
                                                  {"ReadChecksum", kFragmentReadChecksum},
                                                  {"Erase", kFragmentErase},
@@ -66,25 +66,25 @@ int PackDriver(const std::string& out, const std::string& description) {
     if (word == "key") {
       for (uint8_t& k : key) {
         unsigned v = 0;
-        if (!(words >> std::hex >> v) || v > 255) return Fail(description + ": bad key");
+        if (!(words >> std::hex >> v) || v > 255) return Refuse(description + ": bad key");
         k = static_cast<uint8_t>(v);
       }
     } else if (word == "code") {
       size_t size = 0;
       uint32_t seed = 0;
-      if (!(words >> size >> seed)) return Fail(description + ": bad code line");
+      if (!(words >> size >> seed)) return Refuse(description + ": bad code line");
       std::vector<uint8_t> code = Pattern(size, seed);
       data.insert(data.end(), code.begin(), code.end());
     } else if (word == "fragment") {
       std::string name;
       words >> name;
       auto it = entries.find(name);
-      if (it == entries.end()) return Fail(description + ": unknown fragment " + name);
+      if (it == entries.end()) return Refuse(description + ": unknown fragment " + name);
       std::string text;
       std::getline(words >> std::ws, text);
       fragments.emplace_back(it->second, text);
     } else {
-      return Fail(description + ":" + std::to_string(number) + ": unknown line");
+      return Refuse(description + ":" + std::to_string(number) + ": unknown line");
     }
   }
   std::vector<uint8_t> image(kDriverHeaderLength);
@@ -97,7 +97,7 @@ int PackDriver(const std::string& out, const std::string& description) {
     data.insert(data.end(), text.begin(), text.end());
   }
   if (data.size() + kDriverHeaderLength + kDriverTrailerLength > kMaxDriverFileSize) {
-    return Fail(description + ": driver too large");
+    return Refuse(description + ": driver too large");
   }
   PutU16(image.data() + 10, PacketCrc16N(data.data(), static_cast<uint32_t>(data.size())));
   PutU16(image.data() + 12, static_cast<uint16_t>(data.size()));
@@ -108,12 +108,12 @@ int PackDriver(const std::string& out, const std::string& description) {
   ScrambleDriver(image.data(), image.size(), static_cast<uint16_t>(size - 1));
   SafeFileWriter file(out);
   file.Write(image.data(), size);
-  return file.Commit() ? 0 : Fail(out + ": " + file.error());
+  return file.Commit() ? 0 : Refuse(out + ": " + file.error());
 }
 
 int PackFirmware(const std::string& out, const std::string& version, int blocks, uint32_t seed) {
-  if (blocks < 1 || blocks > 29) return Fail("blocks must be 1..29");
-  if (version.empty() || version.size() > 8) return Fail("version must be 1..8 characters");
+  if (blocks < 1 || blocks > 29) return Refuse("blocks must be 1..29");
+  if (version.empty() || version.size() > 8) return Refuse("version must be 1..8 characters");
   std::mt19937 gen(seed);
   auto randomByte = [&gen] { return static_cast<uint8_t>(gen() % 255); };
   const size_t imageLength = static_cast<size_t>(blocks) * 2048;
@@ -150,10 +150,10 @@ int PackFirmware(const std::string& out, const std::string& version, int blocks,
     sum += b;
   f.resize(f.size() + 4);
   PutU32(f.data() + f.size() - 4, sum);
-  if (f.size() > kFirmwareBufferSize) return Fail("firmware file too large");
+  if (f.size() > kFirmwareBufferSize) return Refuse("firmware file too large");
   SafeFileWriter file(out);
   file.Write(f.data(), f.size());
-  return file.Commit() ? 0 : Fail(out + ": " + file.error());
+  return file.Commit() ? 0 : Refuse(out + ": " + file.error());
 }
 
 }  // namespace
@@ -161,8 +161,8 @@ int PackFirmware(const std::string& out, const std::string& version, int blocks,
 // A recognisable image: a reset vector, a banner that a read-back shows in the hex view, and a
 // fixed pattern after it, so a chip that holds it is told apart from a blank or a stale one.
 int PackSample(const std::string& path, size_t size, uint32_t address) {
-  if (size < 256 || size > 0x100000) return Fail("a sample is 256 bytes to 1 MiB");
-  if (address > 0xFFFFFFFFu - (size - 1)) return Fail("the sample ends past 0xFFFFFFFF");
+  if (size < 256 || size > 0x100000) return Refuse("a sample is 256 bytes to 1 MiB");
+  if (address > 0xFFFFFFFFu - (size - 1)) return Refuse("the sample ends past 0xFFFFFFFF");
   std::vector<uint8_t> image = Pattern(size, 0x5A3C0001);
   static constexpr uint8_t kReset[] = {0x10, 0x00, 0x00, 0x01};
   std::memcpy(image.data(), kReset, sizeof kReset);
@@ -170,9 +170,9 @@ int PackSample(const std::string& path, size_t size, uint32_t address) {
   std::memcpy(image.data() + 0x40, kBanner, sizeof kBanner);
   // The chip's flash is at address, so the file carries the extended address records that put
   // its bytes there.
-  const std::string error =
+  const Status written =
       WriteHexFile(path, image, address, address, address + static_cast<uint32_t>(size - 1));
-  return error.empty() ? 0 : Fail(path + ": " + error);
+  return written ? 0 : Refuse(path + ": " + written.message());
 }
 
 int main(int argc, char** argv) {

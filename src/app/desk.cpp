@@ -188,10 +188,16 @@ bool OpenNamedFile(Station& s, Desk& desk, FileKind kind, const std::string& pat
   }
   // A file that did not load is not made recent.
   const ProductionStation none;
-  const bool loaded = kind == FileKind::Release
-                          ? OpenRelease(s, production ? *production : none, path)
-                      : kind == FileKind::Project ? LoadProject(s, path) == kProjectOk
-                                                  : LoadNamedObjectFile(s, path);
+  bool loaded = false;
+  if (kind == FileKind::Release) {
+    loaded = OpenRelease(s, production ? *production : none, path);
+  } else if (kind == FileKind::Project) {
+    loaded = LoadProject(s, path) == kProjectOk;
+  } else {
+    const Status load = LoadNamedObjectFile(s, path);
+    ShowFailure(s.host, load);
+    loaded = load.ok();
+  }
   if (!loaded) return false;
   NoteRecentFile(desk, kind, path);
   desk.folders[static_cast<size_t>(kind)] = FolderOf(path);

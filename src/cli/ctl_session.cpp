@@ -261,8 +261,9 @@ bool Session::LoadInputs() {
   if (!o_.objectFile.empty()) {
     host_.AnswerFile(o_.objectFile, 0);
     host_.AnswerBinOffset(o_.offset);
-    FileOpenBtnClick(s);
-    if (!s.app.fileLoaded) {
+    const Status loaded = FileOpenBtnClick(s);
+    ShowFailure(host_, loaded);
+    if (!loaded) {
       Error(Format(t_.ctlFileNotLoaded, {o_.objectFile}));
       return false;
     }
@@ -665,10 +666,10 @@ bool Session::WriteResult() {
   Station& s = *station_;
   const FileFormat format = FormatOfPath(o_.outputFile);
   const std::string& path = o_.outputFile;
-  std::string error;
+  Status writing;
   auto written = [&]() {
-    if (!error.empty()) {
-      Error(Format(t_.ctlWriteFailed, {path, error}));
+    if (!writing) {
+      Error(Format(t_.ctlWriteFailed, {path, writing.message()}));
       return false;
     }
     reporter_->Text(Format(t_.ctlWritten, {path}));
@@ -676,10 +677,10 @@ bool Session::WriteResult() {
   };
   if (o_.read == ReadWhat::Main) {
     // The window's save, with the file and the filter the extension names.
-    const int boxes = host_.boxes();
     host_.AnswerFile(path, format == FileFormat::Hex ? 1 : format == FileFormat::SRecord ? 2 : 0);
-    FileSaveBtnClick(s);
-    if (host_.boxes() != boxes) return false;
+    const Status saved = FileSaveBtnClick(s);
+    ShowFailure(host_, saved);
+    if (!saved) return false;
     reporter_->Text(Format(t_.ctlWritten, {path}));
     return true;
   }
@@ -688,15 +689,15 @@ bool Session::WriteResult() {
     const uint32_t last = c.eepSize == 0 ? c.eepBase : c.eepBase + c.eepSize - 1;
     const std::span<const uint8_t> image(s.eepImage.data(), s.eepImage.size());
     if (format == FileFormat::Binary) {
-      const int boxes = host_.boxes();
       host_.AnswerFile(path, 0);
-      SaveEepDatatoFile1Click(s);
-      if (host_.boxes() != boxes) return false;
+      const Status saved = SaveEepDatatoFile1Click(s);
+      ShowFailure(host_, saved);
+      if (!saved) return false;
       reporter_->Text(Format(t_.ctlWritten, {path}));
       return true;
     }
-    error = format == FileFormat::Hex ? WriteHexFile(path, image, c.eepBase, c.eepBase, last)
-                                      : WriteSRecordFile(path, image, c.eepBase, c.eepBase, last);
+    writing = format == FileFormat::Hex ? WriteHexFile(path, image, c.eepBase, c.eepBase, last)
+                                        : WriteSRecordFile(path, image, c.eepBase, c.eepBase, last);
     return written();
   }
   if (o_.read == ReadWhat::Range && format != FileFormat::Text && !path.empty()) {
@@ -705,11 +706,11 @@ bool Session::WriteResult() {
     const std::span<const uint8_t> bytes(s.channels[0].packet.data() + 8, length);
     const uint32_t last = address + static_cast<uint32_t>(length) - 1;
     if (format == FileFormat::Binary) {
-      error = WriteBinaryFile(path, bytes, 0, length - 1);
+      writing = WriteBinaryFile(path, bytes, 0, length - 1);
     } else if (format == FileFormat::Hex) {
-      error = WriteHexFile(path, bytes, address, address, last);
+      writing = WriteHexFile(path, bytes, address, address, last);
     } else {
-      error = WriteSRecordFile(path, bytes, address, address, last);
+      writing = WriteSRecordFile(path, bytes, address, address, last);
     }
     return written();
   }
@@ -725,7 +726,7 @@ bool Session::WriteResult() {
   }
   SafeFileWriter out(path);
   out.Write(text);
-  if (!out.Commit()) error = out.error();
+  if (!out.Commit()) writing = Fail(out.error());
   return written();
 }
 

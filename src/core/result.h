@@ -37,6 +37,11 @@ inline Failure Fail(std::string message) {
   return Failure{std::move(message), std::nullopt};
 }
 
+// The operator chose not to (a dialog cancelled): nothing to tell.
+inline Failure Cancelled() {
+  return Failure{};
+}
+
 template <class T>
 class [[nodiscard]] Result {
  public:
@@ -102,7 +107,8 @@ inline Status Ok() {
 // Raises the box a failed result names (nothing for success or a failure without a box).
 template <class T>
 void ShowFailure(Host& host, const Result<T>& result) {
-  if (!result.ok() && result.failure().box) host.ShowMessage(*result.failure().box, result.message());
+  if (!result.ok() && result.failure().box)
+    host.ShowMessage(*result.failure().box, result.message());
 }
 
 }  // namespace dravon

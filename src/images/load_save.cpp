@@ -21,10 +21,9 @@ const char kSaveFilter[] =
     "All Binary Files(*.BIN)|*.BIN|Intel Hex Files(*.HEX)|*.HEX|"
     "Motorola S-record Files(*.mot)|*.S19";
 
-bool ChipGuard(Station& s) {
-  if (s.app.chipSelected) return true;
-  s.host.ShowMessage(BoxKind::Information, s.texts.selectChipFirst);
-  return false;
+Status ChipGuard(Station& s) {
+  if (s.app.chipSelected) return Ok();
+  return Fail(s.texts.selectChipFirst, BoxKind::Information);
 }
 
 std::optional<std::string> AskObjectFile(Station& s) {
@@ -38,98 +37,98 @@ std::optional<std::string> AskObjectFile(Station& s) {
   return choice->path;
 }
 
-void ReportWrite(Station& s, const std::string& path, const std::string& error) {
-  if (!error.empty())
-    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileWriteError, {path, error}));
+Status Written(Station& s, const std::string& path, const Status& written) {
+  if (written) return Ok();
+  return Fail(Format(s.texts.fileWriteError, {path, written.message()}), BoxKind::Error);
 }
 
 }  // namespace
 
 // A file that cannot be read as a file is refused before the images change, the report line
 // included; the job loaded before is no longer armed, as after any load that fails.
-bool FileOpenBtnClick(Station& s) {
-  if (!ChipGuard(s)) return false;
+Status FileOpenBtnClick(Station& s) {
+  if (Status guard = ChipGuard(s); !guard) return guard;
   auto path = AskObjectFile(s);
-  return path && LoadNamedObjectFile(s, *path);
+  if (!path) return Cancelled();
+  return LoadNamedObjectFile(s, *path);
 }
 
-bool LoadNamedObjectFile(Station& s, const std::string& path) {
-  if (!ChipGuard(s)) return false;
-  if (!CheckObjectFile(s, path)) {
+Status LoadNamedObjectFile(Station& s, const std::string& path) {
+  if (Status guard = ChipGuard(s); !guard) return guard;
+  if (Status readable = CheckObjectFile(s, path); !readable) {
     s.app.fileLoaded = 0;
-    return false;
+    return readable;
   }
-  if (!LoadObjectFile(s, path, LoadKind::Replace)) return false;
+  if (Status loaded = LoadObjectFile(s, path, LoadKind::Replace); !loaded) return loaded;
   // Said once the file is in: a refused file never reads as loaded.
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {path}));
   ResetJobTally(s);
-  return true;
+  return Ok();
 }
 
-bool SpdBtnLoadMoreClick(Station& s) {
-  if (!ChipGuard(s)) return false;
+Status SpdBtnLoadMoreClick(Station& s) {
+  if (Status guard = ChipGuard(s); !guard) return guard;
   auto path = AskObjectFile(s);
-  if (!path) return false;
-  if (!CheckObjectFile(s, *path)) {
+  if (!path) return Cancelled();
+  if (Status readable = CheckObjectFile(s, *path); !readable) {
     s.app.fileLoaded = 0;
-    return false;
+    return readable;
   }
-  if (!LoadObjectFile(s, *path, LoadKind::Add)) return false;
+  if (Status loaded = LoadObjectFile(s, *path, LoadKind::Add); !loaded) return loaded;
   AddInfoLine(s, Format(s.texts.fileHasBeenLoaded, {*path}));
   // What the chips get has changed: the job's counts start again.
   ResetJobTally(s);
-  return true;
+  return Ok();
 }
 
-bool LoadEepDataFile1Click(Station& s) {
-  if (!ChipGuard(s)) return false;
+Status LoadEepDataFile1Click(Station& s) {
+  if (Status guard = ChipGuard(s); !guard) return guard;
   FileDialogRequest request;
   // The ELF pair goes last, so the filters before it keep their places.
   request.filter = std::string(kOpenEepFilter) + "|" + s.texts.elfFileFilter;
   request.defaultExtension = "bin";
   auto choice = s.host.OpenFileDialog(request);
-  if (!choice || !CheckObjectFile(s, choice->path)) return false;
-  if (!LoadEepFile(s, choice->path)) return false;
+  if (!choice) return Cancelled();
+  if (Status readable = CheckObjectFile(s, choice->path); !readable) return readable;
+  if (Status loaded = LoadEepFile(s, choice->path); !loaded) return loaded;
   AddInfoLine(s, Format(s.texts.eepFileHasBeenLoaded, {choice->path}));
   ResetJobTally(s);
-  return true;
+  return Ok();
 }
 
-void FileSaveBtnClick(Station& s) {
-  if (!s.app.fileLoaded) return;
+Status FileSaveBtnClick(Station& s) {
+  if (!s.app.fileLoaded) return Cancelled();
   FileDialogRequest request;
   request.filter = kSaveFilter;
   request.defaultExtension = "bin";
   auto choice = s.host.SaveFileDialog(request);
-  if (!choice) return;
+  if (!choice) return Cancelled();
   const ChipProfile& c = s.chip;
   const std::vector<uint8_t>& image = s.mainImage.bytes;
-  std::string error;
   if (choice->filterIndex == 1) {
-    error = WriteHexFile(choice->path, image, c.mainBase - c.imageOffset, c.mainBase, c.mainEnd);
-  } else if (choice->filterIndex == 2) {
-    error =
-        WriteSRecordFile(choice->path, image, c.mainBase - c.imageOffset, c.mainBase, c.mainEnd);
-  } else {
-    error = WriteBinaryFile(choice->path, image, c.imageOffset,
-                            uint64_t{c.imageOffset} + c.mainEnd - c.mainBase);
+    return Written(
+        s, choice->path,
+        WriteHexFile(choice->path, image, c.mainBase - c.imageOffset, c.mainBase, c.mainEnd));
   }
-  ReportWrite(s, choice->path, error);
+  if (choice->filterIndex == 2) {
+    return Written(
+        s, choice->path,
+        WriteSRecordFile(choice->path, image, c.mainBase - c.imageOffset, c.mainBase, c.mainEnd));
+  }
+  return Written(s, choice->path,
+                 WriteBinaryFile(choice->path, image, c.imageOffset,
+                                 uint64_t{c.imageOffset} + c.mainEnd - c.mainBase));
 }
 
-void SaveEepDatatoFile1Click(Station& s) {
+Status SaveEepDatatoFile1Click(Station& s) {
   FileDialogRequest request;
   request.filter = kSaveFilter;
   request.defaultExtension = "bin";
   auto choice = s.host.SaveFileDialog(request);
-  if (!choice) return;
-  std::string error;
-  if (s.chip.eepSize == 0) {
-    error = WriteBinaryFile(choice->path, s.eepImage, 1, 0);
-  } else {
-    error = WriteBinaryFile(choice->path, s.eepImage, 0, s.chip.eepSize - 1);
-  }
-  ReportWrite(s, choice->path, error);
+  if (!choice) return Cancelled();
+  if (s.chip.eepSize == 0)
+    return Written(s, choice->path, WriteBinaryFile(choice->path, s.eepImage, 1, 0));
+  return Written(s, choice->path, WriteBinaryFile(choice->path, s.eepImage, 0, s.chip.eepSize - 1));
 }
 
 }  // namespace dravon

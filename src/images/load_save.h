@@ -1,22 +1,24 @@
 // The window's file commands around the memory images.
 #pragma once
 
+#include "core/result.h"
 #include "core/station.h"
 
 namespace dravon {
 
+// Each command succeeds when the file was loaded or written (and only then says so). A failure
+// names its box, which the caller raises; one the operator cancelled has none.
 // Load (clearing the images first).
-// Each load command is true when the file was loaded (and only then says so).
-bool FileOpenBtnClick(Station& station);
+Status FileOpenBtnClick(Station& station);
 // Loads a file named outside the dialog (recent files, a dropped file) as Load does.
-bool LoadNamedObjectFile(Station& station, const std::string& path);
+Status LoadNamedObjectFile(Station& station, const std::string& path);
 // Load more: adds a file to what is loaded.
-bool SpdBtnLoadMoreClick(Station& station);
+Status SpdBtnLoadMoreClick(Station& station);
 // Loads a data-flash file.
-bool LoadEepDataFile1Click(Station& station);
+Status LoadEepDataFile1Click(Station& station);
 // Saves main flash as BIN, HEX or S-record by the chosen filter.
-void FileSaveBtnClick(Station& station);
+Status FileSaveBtnClick(Station& station);
 // Saves the data flash as raw bytes.
-void SaveEepDatatoFile1Click(Station& station);
+Status SaveEepDatatoFile1Click(Station& station);
 
 }  // namespace dravon

@@ -157,8 +157,9 @@ TextFileResult ReadTextFile(Host& host, const Texts& texts, const std::string& p
   errno = 0;
   std::ifstream in(Utf8Path(path), std::ios::binary);
   if (!in) {
-    host.ShowMessage(BoxKind::Error, Format(texts.fileOpenError, {path, LastSystemError()}));
-    return TextFileResult{};
+    TextFileResult unread;
+    unread.error = LastSystemError();
+    return unread;
   }
   RecordLines lines(host, texts, placer, hex);
   constexpr size_t kPiece = 256 * 1024;
@@ -469,61 +470,65 @@ void ComputeMainUsedSize(Station& s) {
   s.chip.mainUsedSize = std::min(used, size);
 }
 
-bool CheckObjectFile(Station& s, const std::string& path) {
+Status CheckObjectFile(Station& s, const std::string& path) {
   const std::filesystem::path p = Utf8Path(path);
   std::error_code ignored;
   if (std::filesystem::is_directory(p, ignored)) {
     const std::string reason = std::make_error_code(std::errc::is_a_directory).message();
-    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileOpenError, {path, reason}));
-    return false;
+    return Fail(Format(s.texts.fileOpenError, {path, reason}), BoxKind::Error);
   }
   errno = 0;
   std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileOpenError, {path, LastSystemError()}));
-    return false;
-  }
+  if (!in) return Fail(Format(s.texts.fileOpenError, {path, LastSystemError()}), BoxKind::Error);
   if (in.peek() == std::ifstream::traits_type::eof()) {
-    s.host.ShowMessage(BoxKind::Error,
-                       in.bad() ? Format(s.texts.fileOpenError, {path, LastSystemError()})
-                                : Format(s.texts.fileEmpty, {path}));
-    return false;
+    return Fail(in.bad() ? Format(s.texts.fileOpenError, {path, LastSystemError()})
+                         : Format(s.texts.fileEmpty, {path}),
+                BoxKind::Error);
   }
-  return true;
+  return Ok();
 }
 
 namespace {
 
+// A refusal told in the list now and in a warning box by the caller.
+Failure Refused(Station& s, std::string text) {
+  AddInfoLine(s, text);
+  return Fail(std::move(text), BoxKind::Warning);
+}
+
+Failure Unreadable(Station& s, const std::string& path, const std::string& reason) {
+  return Fail(Format(s.texts.fileOpenError, {path, reason}), BoxKind::Error);
+}
+
 // Reads an ELF file through the placer. One that cannot be opened, or a damaged one (which has
-// placed nothing; one of another kind is told as a wrong extension is), is undone and then said;
-// false then.
+// placed nothing; one of another kind is told as a wrong extension is), is undone and refused.
 template <class Undo>
-bool ElfRead(Station& s, const std::string& path, RecordPlacer& placer, ElfFileResult& r,
-             Undo undo) {
+Status ElfRead(Station& s, const std::string& path, RecordPlacer& placer, ElfFileResult& r,
+               Undo undo) {
   r = ReadElfFile(path, placer);
   if (!r.opened) {
     undo();
-    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileOpenError, {path, r.error}));
-    return false;
+    return Unreadable(s, path, r.error);
   }
   if (r.read.fault != ElfFault::None) {
     undo();
-    Report(s, ElfFaultText(s.texts, path, r.read));
-    return false;
+    return Refused(s, ElfFaultText(s.texts, path, r.read));
   }
-  return true;
+  return Ok();
 }
 
 }  // namespace
 
-bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
+Status LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   const Texts& t = s.texts;
   const std::string ext = UpperExtension(path);
   const bool hex = ext == ".HEX";
   const bool srec = IsSRecordExtension(ext);
   const bool bin = ext == ".BIN";
   const bool elf = IsElfExtension(ext);
-  if ((hex || srec || bin || elf) && !CheckObjectFile(s, path)) return false;
+  if (hex || srec || bin || elf) {
+    if (Status readable = CheckObjectFile(s, path); !readable) return readable;
+  }
 
   KeepForUndo(s);
   if (kind == LoadKind::Replace) {
@@ -533,11 +538,13 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
     s.mainImage.fileName = Utf8Path(path).filename().string();
   }
   // Nothing half-loaded stays: the images as they were, and no object file to program.
-  auto fail = [&s, &path](const char* text) {
+  auto undo = [&s] {
     Undo(s);
     s.app.fileLoaded = 0;
-    if (text) Report(s, Format(text, {path}));
-    return false;
+  };
+  auto fail = [&s, &path, &undo](const char* text) {
+    undo();
+    return Refused(s, Format(text, {path}));
   };
   AddPlainLine(s, "");
   s.app.fileLoaded = 1;
@@ -549,7 +556,10 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   if (hex || srec) {
     TextFileResult r =
         hex ? ReadHexFile(s.host, t, path, placer) : ReadSRecordFile(s.host, t, path, placer);
-    if (!r.opened) return fail(nullptr);
+    if (!r.opened) {
+      undo();
+      return Unreadable(s, path, r.error);
+    }
     s.mainImage.fileStart = r.start;
     s.mainImage.fileEnd = r.end;
     s.sums.fileAcc32 = r.sum;
@@ -560,7 +570,7 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
     ReportUnshown(s, r.unshownLineErrors, placer.outOfChipUnshown());
   } else if (elf) {
     ElfFileResult r;
-    if (!ElfRead(s, path, placer, r, [&fail] { fail(nullptr); })) return false;
+    if (Status read = ElfRead(s, path, placer, r, undo); !read) return read;
     s.mainImage.fileStart = r.read.start;
     s.mainImage.fileEnd = r.read.end;
     s.sums.fileAcc32 = r.read.sum;
@@ -574,18 +584,16 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
     const uint32_t regionEnd = withEep ? c.eepEnd : c.mainEnd;
     const uint64_t index = static_cast<uint64_t>(offset) - c.mainBase;
     if (offset < c.mainBase || offset > regionEnd || index >= s.mainImage.bytes.size()) {
-      fail(nullptr);
-      Report(s, Format(t.binOffsetRefused, {offset}));
-      return false;
+      undo();
+      return Refused(s, Format(t.binOffsetRefused, {offset}));
     }
     // The file is cut where its region ends, whatever the offset.
     const uint64_t regionBytes = static_cast<uint64_t>(regionEnd) - c.mainBase + 1;
     const uint64_t cap = std::min<uint64_t>(regionBytes, s.mainImage.bytes.size()) - index;
     BinaryFileResult r = ReadBinaryFile(path, s.mainImage.bytes.data() + index, cap);
     if (!r.opened) {
-      fail(nullptr);
-      s.host.ShowMessage(BoxKind::Error, Format(t.fileOpenError, {path, r.error}));
-      return false;
+      undo();
+      return Unreadable(s, path, r.error);
     }
     s.sums.fileAcc32 = r.sum;
     s.mainImage.loadedTop = static_cast<uint32_t>(r.size - 1);
@@ -603,11 +611,12 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
     }
     if (index + r.size > regionBytes) Report(s, t.outOfFlashSpace);
   } else {
+    // Refused before anything was read: the cleared images stay, as after any load of no file.
     s.app.fileLoaded = 0;
-    Report(s, t.formatError);
+    return Refused(s, t.formatError);
   }
   if (aborted) return fail(t.fileLoadAborted);
-  if (s.app.fileLoaded && landed == 0) return fail(t.fileNoChipData);
+  if (landed == 0) return fail(t.fileNoChipData);
   // Cut at a line boundary, a file reads without a line error; its end record is missing.
   if (cutOff) return fail(t.fileCutOff);
   s.mainImage.skippedRecords = skipped;
@@ -618,7 +627,6 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
         Crc32(s.mainImage.bytes, s.mainImage.fileStart & 0xFFFFF, s.mainImage.fileEnd & 0xFFFFF);
     AddInfoLine(s, Format(t.fileCrc32, {s.sums.fileCrc32}));
   }
-  if (!s.app.fileLoaded) return false;
   ComputeMainUsedSize(s);
   AddPlainLine(s, "");
   AddInfoLine(s, Format(t.fileStartAddress, {s.mainImage.fileStart}));
@@ -626,28 +634,25 @@ bool LoadObjectFile(Station& s, const std::string& path, LoadKind kind) {
   AddInfoLine(s, Format(t.fileAcc32, {s.sums.fileAcc32}));
   AddInfoLine(s, Format(t.programmedSize, {s.chip.mainUsedSize, s.chip.mainUsedSize - 1}));
   ShowImageChecksums(s);
-  return true;
+  return Ok();
 }
 
-bool LoadEepFile(Station& s, const std::string& path) {
+Status LoadEepFile(Station& s, const std::string& path) {
   const Texts& t = s.texts;
   const std::string ext = UpperExtension(path);
   const bool hex = ext == ".HEX";
   const bool srec = ext == ".S19" || ext == ".MOT";
   const bool bin = ext == ".BIN";
   const bool elf = IsElfExtension(ext);
-  if (!hex && !srec && !bin && !elf) {
-    Report(s, t.formatError);
-    return false;
-  }
-  if (!CheckObjectFile(s, path)) return false;
+  if (!hex && !srec && !bin && !elf) return Refused(s, t.formatError);
+  if (Status readable = CheckObjectFile(s, path); !readable) return readable;
   KeepForUndo(s);
   const ChipProfile& c = s.chip;
   FillImage(s.eepImage.data(), std::min<size_t>(c.eepSize, s.eepImage.size()), BlankValue(s));
+  auto undo = [&s] { Undo(s); };
   auto fail = [&s, &path](const char* text) {
     Undo(s);
-    if (text) Report(s, Format(text, {path}));
-    return false;
+    return Refused(s, Format(text, {path}));
   };
   uint32_t start = 0;
   uint32_t end = 0;
@@ -656,7 +661,10 @@ bool LoadEepFile(Station& s, const std::string& path) {
     StationPlacer placer(s);
     TextFileResult r =
         hex ? ReadHexFile(s.host, t, path, placer) : ReadSRecordFile(s.host, t, path, placer);
-    if (!r.opened) return fail(nullptr);
+    if (!r.opened) {
+      undo();
+      return Unreadable(s, path, r.error);
+    }
     ReportUnshown(s, r.unshownLineErrors, placer.outOfChipUnshown());
     if (r.aborted) return fail(t.fileLoadAborted);
     if (placer.placed() == 0) return fail(t.fileNoChipData);
@@ -669,7 +677,7 @@ bool LoadEepFile(Station& s, const std::string& path) {
     // Placed, told and refused as the main load does it.
     StationPlacer placer(s);
     ElfFileResult r;
-    if (!ElfRead(s, path, placer, r, [&fail] { fail(nullptr); })) return false;
+    if (Status read = ElfRead(s, path, placer, r, undo); !read) return read;
     ReportUnshown(s, 0, placer.outOfChipUnshown());
     if (placer.placed() == 0) return fail(t.fileNoChipData);
     start = r.read.start;
@@ -681,16 +689,14 @@ bool LoadEepFile(Station& s, const std::string& path) {
     const uint64_t index = static_cast<uint64_t>(offset) - c.eepBase;
     const uint64_t regionBytes = std::min<uint64_t>(c.eepSize, s.eepImage.size());
     if (offset < c.eepBase || index >= regionBytes) {
-      fail(nullptr);
-      Report(s, Format(t.binOffsetRefused, {offset}));
-      return false;
+      undo();
+      return Refused(s, Format(t.binOffsetRefused, {offset}));
     }
     // The file is cut where the data flash ends, whatever the offset.
     BinaryFileResult r = ReadBinaryFile(path, s.eepImage.data() + index, regionBytes - index);
     if (!r.opened) {
-      fail(nullptr);
-      s.host.ShowMessage(BoxKind::Error, Format(t.fileOpenError, {path, r.error}));
-      return false;
+      undo();
+      return Unreadable(s, path, r.error);
     }
     s.sums.eepFileAcc32 = r.sum;
     start = offset;
@@ -708,7 +714,7 @@ bool LoadEepFile(Station& s, const std::string& path) {
   AddInfoLine(s, Format(t.eepFileAcc32, {s.sums.eepFileAcc32}));
   ShowEepChecksum(s);
   FillDataFlashView(s);
-  return true;
+  return Ok();
 }
 
 }  // namespace dravon

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/platform.h"
+#include "core/result.h"
 #include "core/station.h"
 
 namespace dravon {
@@ -64,9 +65,10 @@ uint8_t ParseSRecord(std::string_view line, ReadState& state, RecordPlacer& plac
 
 // Reading a whole text file; the first failing line asks the line-error box (OK goes on, Abort
 // stops), later ones are only counted. opened is false when the file could not be read (error
-// box already shown).
+// holds the system's reason).
 struct TextFileResult {
   bool opened = false;
+  std::string error;
   bool aborted = false;
   int unshownLineErrors = 0;  // failing lines after the one asked about
   int skippedRecords = 0;     // failing lines the reading went on past
@@ -95,18 +97,19 @@ struct BinaryFileResult {
 };
 BinaryFileResult ReadBinaryFile(const std::string& path, uint8_t* destination, size_t cap);
 
-// A folder, a file that cannot be opened and an empty file are refused with a box saying so.
-bool CheckObjectFile(Station& station, const std::string& path);
+// A folder, a file that cannot be opened and an empty file are refused, in an error box.
+Status CheckObjectFile(Station& station, const std::string& path);
 
 // The main load (object file into the images), the reader chosen by the extension: .HEX;
 // .S19, .S37, .MOT; .BIN; .ELF, .AXF (elf_reader.h). Replace clears the images and takes the file's
 // name first. A load that is aborted or puts no byte into the chip leaves the images and the
-// facts of the last load as they were, with no object file loaded. True when data was loaded.
+// facts of the last load as they were, with no object file loaded. A refusal is told in the
+// information list where the list tells it; its box is the caller's.
 enum class LoadKind : uint8_t { Replace, Add };
-bool LoadObjectFile(Station& station, const std::string& path, LoadKind kind = LoadKind::Add);
+Status LoadObjectFile(Station& station, const std::string& path, LoadKind kind = LoadKind::Add);
 // The data-flash load (.HEX; .S19, .MOT; .BIN; .ELF, .AXF): clears the data flash first; one
-// that fails leaves the images as they were. True when data was loaded.
-bool LoadEepFile(Station& station, const std::string& path);
+// that fails leaves the images as they were.
+Status LoadEepFile(Station& station, const std::string& path);
 void ComputeMainUsedSize(Station& station);
 
 // TFormOfsAddr: the address at which a binary file is placed.

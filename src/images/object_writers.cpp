@@ -179,30 +179,33 @@ std::string SRecordFileText(std::span<const uint8_t> image, uint32_t origin, uin
   return out;
 }
 
-std::string WriteBinaryFile(const std::string& path, std::span<const uint8_t> image, uint64_t first,
-                            uint64_t last) {
+Status WriteBinaryFile(const std::string& path, std::span<const uint8_t> image, uint64_t first,
+                       uint64_t last) {
   SafeFileWriter writer(path);
   if (last >= first && first < image.size()) {
     uint64_t end = std::min<uint64_t>(last + 1, image.size());
     writer.Write(image.data() + first, static_cast<size_t>(end - first));
   }
-  return writer.Commit() ? std::string() : writer.error();
+  if (!writer.Commit()) return Fail(writer.error());
+  return Ok();
 }
 
-std::string WriteHexFile(const std::string& path, std::span<const uint8_t> image, uint32_t origin,
-                         uint32_t first, uint32_t last) {
+Status WriteHexFile(const std::string& path, std::span<const uint8_t> image, uint32_t origin,
+                    uint32_t first, uint32_t last) {
   SafeFileWriter file(path);
   Writer w([&file](std::string_view piece) { file.Write(piece); });
   HexText(w, image, origin, first, last);
-  return file.Commit() ? std::string() : file.error();
+  if (!file.Commit()) return Fail(file.error());
+  return Ok();
 }
 
-std::string WriteSRecordFile(const std::string& path, std::span<const uint8_t> image,
-                             uint32_t origin, uint32_t first, uint32_t last) {
+Status WriteSRecordFile(const std::string& path, std::span<const uint8_t> image, uint32_t origin,
+                        uint32_t first, uint32_t last) {
   SafeFileWriter file(path);
   Writer w([&file](std::string_view piece) { file.Write(piece); });
   SRecordText(w, image, origin, first, last);
-  return file.Commit() ? std::string() : file.error();
+  if (!file.Commit()) return Fail(file.error());
+  return Ok();
 }
 
 }  // namespace dravon

@@ -53,6 +53,7 @@
 #include "core/file_io.h"
 #include "core/info_list.h"
 #include "core/main_window_model.h"
+#include "core/result.h"
 #include "images/load_save.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
@@ -72,6 +73,12 @@ using qt::FromQt;
 using qt::ToQt;
 
 namespace {
+
+// The window raises the box a command's failure names; true when the command succeeded.
+bool Succeeded(Station& station, const Status& status) {
+  ShowFailure(station.host, status);
+  return status.ok();
+}
 
 constexpr int kClientWidth = 917;
 constexpr int kClientHeight = 587;
@@ -188,7 +195,8 @@ MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent
   QTableView* eepGrid = BuildHexGrid(eepPage, "EEPDataView", eepModel_);
   eepMenu_ = new QMenu(this);
   eepMenu_->setObjectName(QStringLiteral("PopupMenuOTP"));
-  AddAction(eepMenu_, "LoadFileOTP", {}, [this] { LoadEepDataFile1Click(station_); });
+  AddAction(eepMenu_, "LoadFileOTP", {},
+            [this] { Succeeded(station_, LoadEepDataFile1Click(station_)); });
   eepGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(eepGrid, &QWidget::customContextMenuRequested, this,
           [this, eepGrid](const QPoint& at) { eepMenu_->exec(eepGrid->mapToGlobal(at)); });
@@ -470,11 +478,11 @@ void MainWindow::BuildToolBar() {
       {"SpdBtnExit", QStyle::SP_DialogCloseButton, [this] { SpdBtnExitClick(station_); }},
       {"SpdBtnOpen", QStyle::SP_DialogOpenButton,
        [this] {
-         if (FileOpenBtnClick(station_)) NoteOpened();
+         if (Succeeded(station_, FileOpenBtnClick(station_))) NoteOpened();
        }},
       {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder,
        [this] {
-         if (SpdBtnLoadMoreClick(station_)) NoteOpened();
+         if (Succeeded(station_, SpdBtnLoadMoreClick(station_))) NoteOpened();
        }},
       {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon,
        [this] {
@@ -512,12 +520,15 @@ void MainWindow::BuildMenus() {
     if (OpenReleaseClick(station_, production_)) NoteOpened();
   });
   AddAction(file, "Execute1", QKeySequence(Qt::Key_F3), [this] {
-    if (FileOpenBtnClick(station_)) NoteOpened();
+    if (Succeeded(station_, FileOpenBtnClick(station_))) NoteOpened();
   });
-  AddAction(file, "LoadEepDataFile1", {}, [this] { LoadEepDataFile1Click(station_); });
+  AddAction(file, "LoadEepDataFile1", {},
+            [this] { Succeeded(station_, LoadEepDataFile1Click(station_)); });
   file->addSeparator();
-  AddAction(file, "SaveFile1", QKeySequence(Qt::Key_F2), [this] { FileSaveBtnClick(station_); });
-  AddAction(file, "SaveEepDatatoFile1", {}, [this] { SaveEepDatatoFile1Click(station_); });
+  AddAction(file, "SaveFile1", QKeySequence(Qt::Key_F2),
+            [this] { Succeeded(station_, FileSaveBtnClick(station_)); });
+  AddAction(file, "SaveEepDatatoFile1", {},
+            [this] { Succeeded(station_, SaveEepDatatoFile1Click(station_)); });
   file->addSeparator();
   AddAction(file, "SavetoProjectFile1", QKeySequence(Qt::CTRL | Qt::Key_F2),
             [this] { SavetoProjectFile1Click(station_); });

@@ -136,7 +136,7 @@ class ElfConformance : public ::testing::TestWithParam<Toolchain> {
 TEST_P(ElfConformance, SameBytesAsObjcopyBinary) {
   TestStation s;
   ChooseMl630(*s);
-  ASSERT_TRUE(LoadObjectFile(*s, elf, LoadKind::Replace));
+  ASSERT_TRUE(test::Shown(*s, LoadObjectFile(*s, elf, LoadKind::Replace)));
   EXPECT_TRUE(s.host.boxes.empty());
   const std::string flash = ReadFile(dir.File("flash.bin"));
   const std::string dflash = ReadFile(dir.File("dflash.bin"));
@@ -157,8 +157,9 @@ TEST_P(ElfConformance, SameImagesAndSumsAsObjcopyHex) {
   TestStation fromHex;
   ChooseMl630(*fromElf);
   ChooseMl630(*fromHex);
-  ASSERT_TRUE(LoadObjectFile(*fromElf, elf, LoadKind::Replace));
-  ASSERT_TRUE(LoadObjectFile(*fromHex, dir.File("app.hex"), LoadKind::Replace));
+  ASSERT_TRUE(test::Shown(*fromElf, LoadObjectFile(*fromElf, elf, LoadKind::Replace)));
+  ASSERT_TRUE(
+      test::Shown(*fromHex, LoadObjectFile(*fromHex, dir.File("app.hex"), LoadKind::Replace)));
   EXPECT_TRUE(fromElf.host.boxes.empty());
   EXPECT_TRUE(fromHex.host.boxes.empty());
   EXPECT_TRUE(fromElf->mainImage.bytes == fromHex->mainImage.bytes);
@@ -179,8 +180,8 @@ TEST_P(ElfConformance, DataFlashLoadTakesTheFileAsItsHex) {
   TestStation fromHex;
   ChooseMl630(*fromElf);
   ChooseMl630(*fromHex);
-  ASSERT_TRUE(LoadEepFile(*fromElf, elf));
-  ASSERT_TRUE(LoadEepFile(*fromHex, dir.File("app.hex")));
+  ASSERT_TRUE(test::Shown(*fromElf, LoadEepFile(*fromElf, elf)));
+  ASSERT_TRUE(test::Shown(*fromHex, LoadEepFile(*fromHex, dir.File("app.hex"))));
   EXPECT_TRUE(fromElf.host.boxes.empty());
   const std::string dflash = ReadFile(dir.File("dflash.bin"));
   const std::vector<uint8_t>& eep = fromElf->eepImage;

@@ -102,9 +102,9 @@ TEST_P(Conformance, OurFilesReadBySrecCat) {
     std::string file = dir.File("ours" + std::to_string(size) + f.extension);
     std::string bin = dir.File("back" + std::to_string(size) + ".bin");
     const uint32_t last = static_cast<uint32_t>(base + size - 1);
-    std::string error = f.hex ? WriteHexFile(file, image, base, base, last)
-                              : WriteSRecordFile(file, image, base, base, last);
-    ASSERT_EQ(error, "");
+    const Status written = f.hex ? WriteHexFile(file, image, base, base, last)
+                                 : WriteSRecordFile(file, image, base, base, last);
+    ASSERT_TRUE(written) << written.message();
     Shell("srec_cat " + file + " " + f.srecOption + " -offset -" + std::to_string(base) + " -o " +
           bin + " -binary");
     std::string back = ReadFile(bin);

@@ -41,7 +41,7 @@ struct Line {
   // F3 with the file chosen in its dialog.
   void Open(const std::string& path) {
     b.host.fileChoices.push_back(FileChoice{path, 0});
-    FileOpenBtnClick(b.station());
+    test::Shown(b.station(), FileOpenBtnClick(b.station()));
   }
   std::vector<size_t> CommandCounts() {
     std::vector<size_t> n;

@@ -255,7 +255,7 @@ TEST(Glance, LoadingAnotherJobStartsItsCountsAgain) {
   std::ofstream(bad) << "this is not a hex file\n";
   l.b.host.fileChoices.push_back(FileChoice{bad, 0});
   l.b.host.answers.assign(8, false);
-  FileOpenBtnClick(s);
+  test::Shown(s, FileOpenBtnClick(s));
   EXPECT_EQ(JobTotal(s).passed, 2);
 
   const std::string good = (l.b.dir.path() / "good.hex").string();
@@ -263,7 +263,7 @@ TEST(Glance, LoadingAnotherJobStartsItsCountsAgain) {
                                    {uint8_t(s.chip.mainBase >> 24), uint8_t(s.chip.mainBase >> 16)})
                       << HexRecord(0, s.chip.mainBase & 0xFFFF, {1, 2, 3, 4}) << ":00000001FF\n";
   l.b.host.fileChoices.push_back(FileChoice{good, 0});
-  FileOpenBtnClick(s);
+  test::Shown(s, FileOpenBtnClick(s));
   ASSERT_TRUE(s.app.fileLoaded);
   EXPECT_EQ(JobTotal(s).passed, 0);
   EXPECT_EQ(SessionTotal(s).passed, 2);

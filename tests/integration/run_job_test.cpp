@@ -79,17 +79,17 @@ struct MidRun {
     ChooseChip(b, kVendorLapis, "ML630Q464");
     const uint32_t base = s.chip.mainBase;
     const uint32_t last = base + static_cast<uint32_t>(kMainBytes) - 1;
-    EXPECT_EQ(WriteHexFile(a, mainA, base, base, last), "");
-    EXPECT_EQ(WriteHexFile(bHex, mainB, base, base, last), "");
-    EXPECT_EQ(WriteBinaryFile(ea, eepA, 0, kEepBytes - 1), "");
-    EXPECT_EQ(WriteBinaryFile(eb, eepB, 0, kEepBytes - 1), "");
+    EXPECT_TRUE(WriteHexFile(a, mainA, base, base, last));
+    EXPECT_TRUE(WriteHexFile(bHex, mainB, base, base, last));
+    EXPECT_TRUE(WriteBinaryFile(ea, eepA, 0, kEepBytes - 1));
+    EXPECT_TRUE(WriteBinaryFile(eb, eepB, 0, kEepBytes - 1));
     s.window["ChkBoxPrgEEP"].checked = true;
     // The project of image B, saved before image A is loaded.
-    LoadNamedObjectFile(s, bHex);
+    test::Shown(s, LoadNamedObjectFile(s, bHex));
     LoadEep(eb);
     b.host.fileChoices.push_back(FileChoice{project, 0});
     SavetoProjectFile1Click(s);
-    LoadNamedObjectFile(s, a);
+    test::Shown(s, LoadNamedObjectFile(s, a));
     LoadEep(ea);
     std::string error;
     auto record =
@@ -104,7 +104,7 @@ struct MidRun {
     b.host.fileChoices.push_back(FileChoice{path, 0});
     // A binary file asks where it goes: at the start of the data flash.
     b.host.dialogScripts.push_back([](DialogModel&) { return true; });
-    LoadEepDataFile1Click(b.station());
+    test::Shown(b.station(), LoadEepDataFile1Click(b.station()));
   }
   bool AllIdle() {
     return std::none_of(b->channels.begin(), b->channels.end(),
@@ -186,13 +186,13 @@ TEST(FrozenRunJob, NothingDoneMidRunReachesTheRunningChips) {
       {"Load (F3)",
        [](MidRun& m) {
          m.b.host.fileChoices.push_back(FileChoice{m.bHex, 0});
-         FileOpenBtnClick(m.b.station());
+         test::Shown(m.b.station(), FileOpenBtnClick(m.b.station()));
        },
        true},
       {"Load More",
        [](MidRun& m) {
          m.b.host.fileChoices.push_back(FileChoice{m.bHex, 0});
-         SpdBtnLoadMoreClick(m.b.station());
+         test::Shown(m.b.station(), SpdBtnLoadMoreClick(m.b.station()));
        },
        true},
       {"the data-flash load", [](MidRun& m) { m.LoadEep(m.eb); }, true},
@@ -255,7 +255,7 @@ TEST(FrozenRunJob, AReadEndingAfterALoadLeavesTheLoadedImage) {
       {"Load (F3)",
        [](MidRun& m) {
          m.b.host.fileChoices.push_back(FileChoice{m.bHex, 0});
-         FileOpenBtnClick(m.b.station());
+         test::Shown(m.b.station(), FileOpenBtnClick(m.b.station()));
        },
        true},
       {"Open Project",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "core/result.h"
 #include "core/station.h"
 
 namespace dravon::test {
@@ -178,5 +179,12 @@ struct TestStation {
   FakePortEnumerator ports;
   std::unique_ptr<Station> station;
 };
+
+// A command's result as the window takes it: the box its failure names is raised on the
+// station's host; true when it succeeded.
+inline bool Shown(Station& station, const Status& status) {
+  ShowFailure(station.host, status);
+  return status.ok();
+}
 
 }  // namespace dravon::test

@@ -82,7 +82,7 @@ TEST_F(ElfLoad, FourLayoutsPlaceTheSameBytes) {
     TestStation s;
     ChooseMl630(*s);
     const std::string path = Write("app.elf", MakeElf(layout, segments));
-    ASSERT_TRUE(LoadObjectFile(*s, path, LoadKind::Replace));
+    ASSERT_TRUE(test::Shown(*s, LoadObjectFile(*s, path, LoadKind::Replace)));
     EXPECT_TRUE(s.host.boxes.empty());
     const Bytes& main = s->mainImage.bytes;
     EXPECT_TRUE(std::equal(code.begin(), code.end(), main.begin() + 0x10));
@@ -112,8 +112,8 @@ TEST_F(ElfLoad, SegmentPastTheFlashEndIsCutThere) {
   TestStation s;
   ChooseMl630(*s);
   const Bytes bytes = Pattern(0x100, 5);
-  ASSERT_TRUE(
-      LoadObjectFile(*s, Write("edge.elf", MakeElf(kElfLayouts[0], {{0x10007F80, bytes}}))));
+  ASSERT_TRUE(test::Shown(
+      *s, LoadObjectFile(*s, Write("edge.elf", MakeElf(kElfLayouts[0], {{0x10007F80, bytes}})))));
   const Bytes& main = s->mainImage.bytes;
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 0x80, main.begin() + 0x7F80));
   EXPECT_EQ(std::count(main.begin() + 0x8000, main.end(), 0xFF),
@@ -214,7 +214,7 @@ TEST_F(ElfLoad, DamagedFilesLeaveTheImagesAsTheyWere) {
       Bytes file = MakeElf(layout, kTwoSegments);
       d.change(file, ElfFields(layout.is64), layout.big);
 
-      EXPECT_FALSE(LoadObjectFile(*s, Write("bad.elf", file), LoadKind::Replace));
+      EXPECT_FALSE(test::Shown(*s, LoadObjectFile(*s, Write("bad.elf", file), LoadKind::Replace)));
       ASSERT_EQ(s.host.boxes.size(), 1u);
       EXPECT_EQ(s.host.boxes[0].kind, BoxKind::Warning);
       EXPECT_NE(s.host.boxes[0].text.find(d.message), std::string::npos) << s.host.boxes[0].text;
@@ -238,7 +238,7 @@ TEST_F(ElfLoad, ChineseEditionTellsTheFault) {
   Bytes file = MakeElf(kElfLayouts[0], kTwoSegments);
   PutField(file, ElfFields(false).PPaddr(1), 4, 0x1000001F, false);
   const std::string path = Write("bad.elf", file);
-  EXPECT_FALSE(LoadObjectFile(*s, path));
+  EXPECT_FALSE(test::Shown(*s, LoadObjectFile(*s, path)));
   ASSERT_EQ(s.host.boxes.size(), 1u);
   EXPECT_EQ(s.host.boxes[0].text,
             "ELF文件 \"" + path +
@@ -258,7 +258,7 @@ TEST_F(ElfLoad, LoadCommandOffersAndLoadsElfFiles) {
     ChooseMl630(*s);
     const std::string path = Write("APP.AXF", MakeElf(kElfLayouts[3], kTwoSegments));
     s.host.fileChoices.push_back(FileChoice{path, 5});
-    FileOpenBtnClick(*s);
+    test::Shown(*s, FileOpenBtnClick(*s));
     ASSERT_EQ(s.host.fileRequests.size(), 1u);
     const std::string& filter = s.host.fileRequests[0].filter;
     EXPECT_EQ(filter.substr(0, 23), "All Files (*.*)|*.*|All");
@@ -282,7 +282,7 @@ TEST_F(ElfLoad, DataFlashLoadTakesElfFiles) {
     const Bytes eep = Pattern(40, 3);
     const std::string path = Write("DATA.AXF", MakeElf(kElfLayouts[1], {{0x18000100, eep}}));
     s.host.fileChoices.push_back(FileChoice{path, 3});
-    LoadEepDataFile1Click(*s);
+    test::Shown(*s, LoadEepDataFile1Click(*s));
     ASSERT_EQ(s.host.fileRequests.size(), 1u);
     const std::string& filter = s.host.fileRequests[0].filter;
     EXPECT_EQ(filter.substr(0, 30), "All Binary Files (*.Bin)|*.bin");
@@ -302,7 +302,7 @@ TEST_F(ElfLoad, DataFlashLoadTakesElfFiles) {
     const Bytes eep = s->eepImage;
     Bytes file = MakeElf(kElfLayouts[0], kTwoSegments);
     d.change(file, ElfFields(false), false);
-    EXPECT_FALSE(LoadEepFile(*s, Write("bad.elf", file)));
+    EXPECT_FALSE(test::Shown(*s, LoadEepFile(*s, Write("bad.elf", file))));
     ASSERT_EQ(s.host.boxes.size(), 1u);
     EXPECT_NE(s.host.boxes[0].text.find(d.message), std::string::npos) << s.host.boxes[0].text;
     EXPECT_TRUE(HasLine(*s, d.message));
@@ -316,8 +316,9 @@ TEST_F(ElfLoad, ProjectKeepsWhatAnElfFileLoaded) {
   TestStation a;
   a->app.programDir = DRAVON_PROGRAM_DIR;
   ChooseMl630(*a);
-  ASSERT_TRUE(LoadObjectFile(*a, Write("firmware.elf", MakeElf(kElfLayouts[2], kTwoSegments)),
-                             LoadKind::Replace));
+  ASSERT_TRUE(test::Shown(
+      *a, LoadObjectFile(*a, Write("firmware.elf", MakeElf(kElfLayouts[2], kTwoSegments)),
+                         LoadKind::Replace)));
   ASSERT_TRUE(SaveProject(*a, dir.File("job.pmw")));
   TestStation b;
   b->app.programDir = DRAVON_PROGRAM_DIR;

@@ -62,9 +62,9 @@ class LoadSaveTest : public ::testing::Test {
 
 TEST_F(LoadSaveTest, NeedsAChip) {
   s->app.chipSelected = 0;
-  FileOpenBtnClick(*s);
-  SpdBtnLoadMoreClick(*s);
-  LoadEepDataFile1Click(*s);
+  test::Shown(*s, FileOpenBtnClick(*s));
+  test::Shown(*s, SpdBtnLoadMoreClick(*s));
+  test::Shown(*s, LoadEepDataFile1Click(*s));
   ASSERT_EQ(s.host.boxes.size(), 3u);
   for (const auto& box : s.host.boxes)
     EXPECT_EQ(box.text, "Please select chip type first!");
@@ -76,20 +76,20 @@ TEST_F(LoadSaveTest, LoadClearsAndLoadMoreAdds) {
   std::string hex = File("b.hex", ":020000040800F2\n:0100100022CD\n:00000001FF\n");
   Choose(bin);
   s.host.dialogScripts.push_back([](DialogModel&) { return true; });
-  FileOpenBtnClick(*s);
+  test::Shown(*s, FileOpenBtnClick(*s));
   EXPECT_EQ(s->mainImage.bytes[0x1F], 0x11);
   EXPECT_EQ(s->mainImage.fileName, "a.bin");
   EXPECT_EQ(s->window.statusPanels[2], bin);
   EXPECT_EQ(s.host.fileRequests[0].filterIndex, 4);
 
   Choose(hex);
-  SpdBtnLoadMoreClick(*s);
+  test::Shown(*s, SpdBtnLoadMoreClick(*s));
   EXPECT_EQ(s->mainImage.bytes[0x10], 0x22);
   EXPECT_EQ(s->mainImage.bytes[0x1F], 0x11);  // kept by load more
   EXPECT_EQ(s->mainImage.fileName, "a.bin");
 
   Choose(hex);
-  FileOpenBtnClick(*s);
+  test::Shown(*s, FileOpenBtnClick(*s));
   EXPECT_EQ(s->mainImage.bytes[0x10], 0x22);
   EXPECT_EQ(s->mainImage.bytes[0x1F], 0xFF);  // cleared by load
   EXPECT_EQ(s->mainImage.fileName, "b.hex");
@@ -99,7 +99,7 @@ TEST_F(LoadSaveTest, RejectedExtensionLeavesClearedImagesAndNoLoadedLine) {
   s->mainImage.bytes[0] = 0x12;
   std::string path = File("x.txt", "hello");
   Choose(path);
-  EXPECT_FALSE(FileOpenBtnClick(*s));
+  EXPECT_FALSE(test::Shown(*s, FileOpenBtnClick(*s)));
   EXPECT_EQ(s->mainImage.bytes[0], 0xFF);
   for (const auto& l : s->info.Lines())
     EXPECT_EQ(l.find("has been loaded!"), std::string::npos) << l;
@@ -121,7 +121,7 @@ TEST_F(LoadSaveTest, OnlyALoadThatSucceededSaysLoaded) {
   const std::string text = File("notes.txt", "hello");
   struct Case {
     const char* name;
-    bool (*command)(Station&);
+    Status (*command)(Station&);
     std::string path;
     std::vector<bool> answers;
     bool loads;
@@ -146,7 +146,7 @@ TEST_F(LoadSaveTest, OnlyALoadThatSucceededSaysLoaded) {
     s->info.Clear();
     Choose(c.path);
     s.host.answers.assign(c.answers.begin(), c.answers.end());
-    EXPECT_EQ(c.command(*s), c.loads);
+    EXPECT_EQ(test::Shown(*s, c.command(*s)), c.loads);
     int said = 0;
     for (const auto& l : s->info.Lines())
       said += l.find(c.line) != std::string::npos;
@@ -216,7 +216,7 @@ TEST_F(LoadSaveTest, AFileThatDidNotLoadCannotBeProgrammed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Choose(good);
-    FileOpenBtnClick(*s);
+    test::Shown(*s, FileOpenBtnClick(*s));
     ASSERT_EQ(s->app.fileLoaded, 1);
     const std::vector<uint8_t> main = s->mainImage.bytes;
     const std::vector<uint8_t> eep = s->eepImage;
@@ -225,7 +225,7 @@ TEST_F(LoadSaveTest, AFileThatDidNotLoadCannotBeProgrammed) {
     const std::string bad = File("bad.hex", c.content);
     Choose(bad);
     s.host.answers = c.answers;
-    c.loadMore ? SpdBtnLoadMoreClick(*s) : FileOpenBtnClick(*s);
+    c.loadMore ? test::Shown(*s, SpdBtnLoadMoreClick(*s)) : test::Shown(*s, FileOpenBtnClick(*s));
 
     ASSERT_EQ(s.host.boxes.size(), c.boxes.size());
     for (size_t i = 0; i < c.boxes.size(); ++i) {
@@ -257,7 +257,7 @@ TEST_F(LoadSaveTest, ErrorsPastTheFirstAreCountedInOneLine) {
   text += "garbage\ngarbage\n:00000001FF\n";
   Choose(File("mixed.hex", text));
   s.host.answers = {true};
-  FileOpenBtnClick(*s);
+  test::Shown(*s, FileOpenBtnClick(*s));
   EXPECT_EQ(s->app.fileLoaded, 1);
   EXPECT_EQ(s->mainImage.bytes[0], 1);
   ASSERT_EQ(s.host.boxes.size(), 2u);
@@ -278,7 +278,7 @@ TEST_F(LoadSaveTest, OneErrorPastTheFirstIsSaidInTheSingular) {
     text += HexRecord(i, 0, {2}) + "\n";
   Choose(File("two.hex", text + ":00000001FF\n"));
   s.host.answers = {true, true};
-  FileOpenBtnClick(*s);
+  test::Shown(*s, FileOpenBtnClick(*s));
   const auto& lines = s->info.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "> 14:03:22 Not shown one by one: 1 more line error, 1 more address out of "
@@ -293,13 +293,13 @@ TEST_F(LoadSaveTest, EveryMotorolaNameLoads) {
   for (const char* name : {"a.s19", "a.S37", "a.mot", "a.srec"}) {
     SCOPED_TRACE(name);
     Choose(File(name, "S3060800001022BF\nS70500000000FA\n"));
-    EXPECT_TRUE(FileOpenBtnClick(*s));
+    EXPECT_TRUE(test::Shown(*s, FileOpenBtnClick(*s)));
     EXPECT_EQ(s->mainImage.bytes[0x10], 0x22);
   }
   for (const char* name : {"e.s19", "e.mot"}) {
     SCOPED_TRACE(name);
     Choose(File(name, "S3060808001033A6\nS70500000000FA\n"));
-    EXPECT_TRUE(LoadEepDataFile1Click(*s));
+    EXPECT_TRUE(test::Shown(*s, LoadEepDataFile1Click(*s)));
     EXPECT_EQ(s->eepImage[0x10], 0x33);
   }
 }
@@ -309,7 +309,7 @@ TEST_F(LoadSaveTest, EveryMotorolaNameLoads) {
 TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNoImage) {
   Choose(File("good.hex",
               HexRecord(0, 4, {0x08, 0x00}) + "\n" + HexRecord(0, 0, {9}) + "\n:00000001FF\n"));
-  FileOpenBtnClick(*s);
+  test::Shown(*s, FileOpenBtnClick(*s));
   ASSERT_EQ(s->app.fileLoaded, 1);
   s->eepImage[0] = 0x42;
   const std::vector<uint8_t> main = s->mainImage.bytes;
@@ -318,7 +318,7 @@ TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNoImage) {
   std::filesystem::create_directory(dir.File("folder.hex"));
   struct Case {
     const char* name;
-    bool (*command)(Station&);
+    Status (*command)(Station&);
     bool disarms;
   };
   for (const char* path : {"folder.hex", "empty.hex", "empty.bin", "empty.s19"}) {
@@ -330,7 +330,7 @@ TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNoImage) {
       s.host.boxes.clear();
       s->app.fileLoaded = 1;
       Choose(dir.File(path));
-      c.command(*s);
+      test::Shown(*s, c.command(*s));
       ASSERT_EQ(s.host.boxes.size(), 1u);
       EXPECT_NE(s.host.boxes[0].text.find(dir.File(path)), std::string::npos);
       EXPECT_TRUE(s.host.dialogsRun.empty());
@@ -348,34 +348,34 @@ TEST_F(LoadSaveTest, WhatCannotBeReadAsAFileChangesNoImage) {
 TEST_F(LoadSaveTest, CancelledOrUnreadableChangesNothing) {
   s->mainImage.bytes[0] = 0x12;
   s.host.fileChoices.push_back(std::nullopt);
-  FileOpenBtnClick(*s);
+  test::Shown(*s, FileOpenBtnClick(*s));
   Choose(dir.File("missing.hex"));
-  FileOpenBtnClick(*s);
+  test::Shown(*s, FileOpenBtnClick(*s));
   EXPECT_EQ(s->mainImage.bytes[0], 0x12);
   ASSERT_EQ(s.host.boxes.size(), 1u);
   EXPECT_NE(s.host.boxes[0].text.find("missing.hex"), std::string::npos);
 }
 
 TEST_F(LoadSaveTest, SaveInEveryFormat) {
-  FileSaveBtnClick(*s);  // nothing loaded: does nothing
+  test::Shown(*s, FileSaveBtnClick(*s));  // nothing loaded: does nothing
   EXPECT_TRUE(s.host.fileRequests.empty());
   s->app.fileLoaded = 1;
   s->mainImage.bytes[0] = 0xAB;
   Choose(dir.File("m.bin"), 0);
-  FileSaveBtnClick(*s);
+  test::Shown(*s, FileSaveBtnClick(*s));
   std::string bin = ReadFile(dir.File("m.bin"));
   EXPECT_EQ(bin.size(), 0x2000u);  // the whole main flash, blank bytes included
   EXPECT_EQ(static_cast<uint8_t>(bin[0]), 0xAB);
   Choose(dir.File("m.hex"), 1);
-  FileSaveBtnClick(*s);
+  test::Shown(*s, FileSaveBtnClick(*s));
   EXPECT_EQ(ReadFile(dir.File("m.hex")).substr(0, 17), ":020000040800F2\r\n");
   Choose(dir.File("m.s19"), 2);
-  FileSaveBtnClick(*s);
+  test::Shown(*s, FileSaveBtnClick(*s));
   EXPECT_EQ(ReadFile(dir.File("m.s19")).substr(0, 4), "S325");
 
   s->eepImage[0] = 0x5A;
   Choose(dir.File("e.hex"), 1);  // the HEX filter still writes raw bytes
-  SaveEepDatatoFile1Click(*s);
+  test::Shown(*s, SaveEepDatatoFile1Click(*s));
   std::string eep = ReadFile(dir.File("e.hex"));
   EXPECT_EQ(eep.size(), 0x200u);
   EXPECT_EQ(static_cast<uint8_t>(eep[0]), 0x5A);
@@ -387,7 +387,7 @@ TEST_F(LoadSaveTest, WriteFailureIsReportedAndTheOldFileStays) {
   test::WriteFile(path, "previous");
   std::filesystem::create_directory(path + ".dravon-tmp");  // the temporary cannot be created
   Choose(path, 0);
-  FileSaveBtnClick(*s);
+  test::Shown(*s, FileSaveBtnClick(*s));
   EXPECT_EQ(ReadFile(path), "previous");
   ASSERT_EQ(s.host.boxes.size(), 1u);
   EXPECT_NE(s.host.boxes[0].text.find("keep.bin"), std::string::npos);
@@ -398,7 +398,7 @@ TEST_F(LoadSaveTest, DataFlashFile) {
   s->eepImage[0x100] = 0x12;
   Choose(path);
   s.host.dialogScripts.push_back([](DialogModel&) { return true; });
-  LoadEepDataFile1Click(*s);
+  test::Shown(*s, LoadEepDataFile1Click(*s));
   EXPECT_EQ(s->eepImage[0x0F], 0x77);
   EXPECT_EQ(s->eepImage[0x100], 0xFF);  // cleared before the load
   EXPECT_TRUE(s->window["ChkBoxErsEEP"].checked);
@@ -427,7 +427,7 @@ TEST_F(LoadSaveTest, AFailedDataFlashLoadKeepsTheDataFlash) {
     SCOPED_TRACE(c.name);
     Choose(File("d.bin", std::string(0x10, '\x77')));
     s.host.dialogScripts.push_back([](DialogModel&) { return true; });
-    LoadEepDataFile1Click(*s);
+    test::Shown(*s, LoadEepDataFile1Click(*s));
     s->window["ChkBoxErsEEP"].checked = false;
     const std::vector<uint8_t> eep = s->eepImage;
     const std::vector<uint8_t> main = s->mainImage.bytes;
@@ -436,7 +436,7 @@ TEST_F(LoadSaveTest, AFailedDataFlashLoadKeepsTheDataFlash) {
     const std::string bad = File("bad.hex", c.content);
     Choose(bad);
     s.host.answers = {c.answer};
-    LoadEepDataFile1Click(*s);
+    test::Shown(*s, LoadEepDataFile1Click(*s));
     EXPECT_TRUE(s->eepImage == eep);
     EXPECT_TRUE(s->mainImage.bytes == main);
     EXPECT_FALSE(s->window["ChkBoxErsEEP"].checked);

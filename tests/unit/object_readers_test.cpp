@@ -316,7 +316,7 @@ class LoadTest : public ::testing::Test {
 
 TEST_F(LoadTest, HexLoadReportsAndSums) {
   std::string line = ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n";
-  LoadObjectFile(*s, File("APP.hex", line));
+  test::Shown(*s, LoadObjectFile(*s, File("APP.hex", line)));
   EXPECT_EQ(s->app.fileLoaded, 1);
   EXPECT_EQ(s->chip.mainUsedSize, 1024u);
   uint32_t sum16 = 0;
@@ -351,7 +351,8 @@ TEST_F(LoadTest, ACutOffTextFileIsRefusedByName) {
       t->mainImage.bytes[0] = 0x5A;
       t->eepImage[0] = 0x5A;
       const std::string path = File(c.name, c.text);
-      EXPECT_FALSE(c.eep ? LoadEepFile(*t, path) : LoadObjectFile(*t, path, LoadKind::Replace));
+      EXPECT_FALSE(c.eep ? test::Shown(*t, LoadEepFile(*t, path))
+                         : test::Shown(*t, LoadObjectFile(*t, path, LoadKind::Replace)));
       const std::string refusal = Format(texts->fileCutOff, {path});
       ASSERT_EQ(t.host.boxes.size(), 1u);
       EXPECT_EQ(t.host.boxes[0].text, refusal);
@@ -376,7 +377,7 @@ TEST_F(LoadTest, SkippedRecordsAreCountedUntilTheNextLoad) {
                                    ":02000000A1B2AB\n"  // out of chip: counted
                                    ":00000001FF\n");
   s.host.answers = {true};
-  ASSERT_TRUE(LoadObjectFile(*s, damaged, LoadKind::Replace));
+  ASSERT_TRUE(test::Shown(*s, LoadObjectFile(*s, damaged, LoadKind::Replace)));
   const std::string note = Format(s->texts.recordsSkipped, {damaged, 3});
   EXPECT_TRUE(HasLine(note));
   const std::string status = Format(s->texts.recordsSkippedStatus, {3});
@@ -384,21 +385,23 @@ TEST_F(LoadTest, SkippedRecordsAreCountedUntilTheNextLoad) {
   EXPECT_EQ(s->mainImage.bytes[0x0C], 0x0D);
 
   // A load that fails keeps the last load's facts, the note among them.
-  EXPECT_FALSE(LoadObjectFile(*s, File("cut.hex", ":0400000001020304F2\n"), LoadKind::Add));
+  EXPECT_FALSE(
+      test::Shown(*s, LoadObjectFile(*s, File("cut.hex", ":0400000001020304F2\n"), LoadKind::Add)));
   EXPECT_NE(s->window.statusPanels[0].find(status), std::string::npos) << s->window.statusPanels[0];
   // The next load that succeeds says nothing of the one before.
-  ASSERT_TRUE(
-      LoadObjectFile(*s, File("good.hex", ":0400000001020304F2\n:00000001FF\n"), LoadKind::Add));
+  ASSERT_TRUE(test::Shown(
+      *s,
+      LoadObjectFile(*s, File("good.hex", ":0400000001020304F2\n:00000001FF\n"), LoadKind::Add)));
   EXPECT_EQ(s->window.statusPanels[0], Format(s->texts.fileChecksumValue, {s->sums.fileAcc32}));
   s.host.answers = {true};
-  ASSERT_TRUE(LoadObjectFile(*s, damaged, LoadKind::Replace));
-  ASSERT_TRUE(
-      LoadEepFile(*s, File("e.hex", ":0200000400E01A\n:04000000A5A5A5A568\n:00000001FF\n")));
+  ASSERT_TRUE(test::Shown(*s, LoadObjectFile(*s, damaged, LoadKind::Replace)));
+  ASSERT_TRUE(test::Shown(
+      *s, LoadEepFile(*s, File("e.hex", ":0200000400E01A\n:04000000A5A5A5A568\n:00000001FF\n"))));
   EXPECT_EQ(s->window.statusPanels[0], Format(s->texts.fileChecksumValue, {s->sums.fileAcc32}));
 }
 
 TEST_F(LoadTest, WrongExtensionIsRefused) {
-  LoadObjectFile(*s, File("APP.s28", "S1070010010203047E\n"));
+  test::Shown(*s, LoadObjectFile(*s, File("APP.s28", "S1070010010203047E\n")));
   EXPECT_EQ(s->app.fileLoaded, 0);
   ASSERT_EQ(s.host.boxes.size(), 1u);
   EXPECT_EQ(s.host.boxes[0].text, "Object file format error(not matche the extend name)!");
@@ -411,7 +414,7 @@ TEST_F(LoadTest, BinFitsExactlyOrIsTruncated) {
     EXPECT_EQ(static_cast<BinOffsetModel&>(m).addressText, "0x00000000");
     return true;
   });
-  LoadObjectFile(*s, File("a.bin", exact));
+  test::Shown(*s, LoadObjectFile(*s, File("a.bin", exact)));
   EXPECT_EQ(s->mainImage.bytes[0x7FFF], 0x11);
   EXPECT_EQ(s->mainImage.bytes[0x8000], 0xFF);
   EXPECT_TRUE(s.host.boxes.empty());
@@ -420,7 +423,7 @@ TEST_F(LoadTest, BinFitsExactlyOrIsTruncated) {
 
   std::string more(0x8001, '\x22');
   s.host.dialogScripts.push_back([](DialogModel&) { return true; });
-  LoadObjectFile(*s, File("b.bin", more));
+  test::Shown(*s, LoadObjectFile(*s, File("b.bin", more)));
   EXPECT_EQ(s->mainImage.bytes[0x8000], 0xFF);
   ASSERT_EQ(s.host.boxes.size(), 1u);
   EXPECT_EQ(s.host.boxes[0].text,
@@ -432,7 +435,7 @@ TEST_F(LoadTest, BinAtAnOffsetReportsWhereItWent) {
     static_cast<BinOffsetModel&>(m).addressText = "0x100";
     return true;
   });
-  LoadObjectFile(*s, File("c.bin", std::string(32, '\x33')));
+  test::Shown(*s, LoadObjectFile(*s, File("c.bin", std::string(32, '\x33'))));
   EXPECT_EQ(s->mainImage.bytes[0x100], 0x33);
   EXPECT_EQ(s->mainImage.fileStart, 0x100u);
   EXPECT_EQ(s->mainImage.fileEnd, 0x11Fu);
@@ -459,7 +462,7 @@ TEST_F(LoadTest, BinRunningPastTheRegionEndIsReported) {
       return true;
     });
     const std::string path = File(c.eep ? "e.bin" : "m.bin", std::string(c.size, '\x66'));
-    c.eep ? LoadEepFile(*t, path) : LoadObjectFile(*t, path);
+    c.eep ? test::Shown(*t, LoadEepFile(*t, path)) : test::Shown(*t, LoadObjectFile(*t, path));
     const std::vector<uint8_t>& image = c.eep ? t->eepImage : t->mainImage.bytes;
     const size_t regionSize = c.eep ? 0x800 : 0x8000;
     EXPECT_EQ(image[regionSize - 1], 0x66);
@@ -487,7 +490,7 @@ TEST_F(LoadTest, BinOffsetOutsideTheImageLoadsNothing) {
       static_cast<BinOffsetModel&>(m).addressText = offset;
       return true;
     });
-    LoadObjectFile(*s, File("d.bin", std::string(32, '\x44')));
+    test::Shown(*s, LoadObjectFile(*s, File("d.bin", std::string(32, '\x44'))));
     EXPECT_EQ(s->app.fileLoaded, 0) << offset;
     ASSERT_EQ(s.host.boxes.size(), 1u);
     EXPECT_NE(s.host.boxes[0].text.find("nothing is loaded"), std::string::npos);
@@ -495,9 +498,22 @@ TEST_F(LoadTest, BinOffsetOutsideTheImageLoadsNothing) {
   EXPECT_EQ(std::count(s->mainImage.bytes.begin(), s->mainImage.bytes.end(), 0x44), 0);
 }
 
+// A file of no known kind is refused at once: nothing of the load after the refusal runs, so a
+// chip that shows the file's CRC-32 shows none for a file that never loaded.
+TEST_F(LoadTest, AnUnknownKindIsRefusedWithNothingAfter) {
+  s->chip.vendor = 3;
+  const std::string path = File("notes.txt", "hello");
+  EXPECT_FALSE(test::Shown(*s, LoadObjectFile(*s, path, LoadKind::Replace)));
+  EXPECT_EQ(s->app.fileLoaded, 0);
+  ASSERT_EQ(s.host.boxes.size(), 1u);
+  EXPECT_EQ(s.host.boxes[0].text, kEnglishTexts.formatError);
+  for (const auto& l : s->info.Lines())
+    EXPECT_EQ(l.find("CRC32"), std::string::npos) << l;
+}
+
 TEST_F(LoadTest, MissingFileChangesNothing) {
   s->mainImage.bytes[0] = 0x5A;
-  LoadObjectFile(*s, dir.File("nothere.hex"));
+  test::Shown(*s, LoadObjectFile(*s, dir.File("nothere.hex")));
   EXPECT_EQ(s->app.fileLoaded, 0);
   ASSERT_EQ(s.host.boxes.size(), 1u);
   EXPECT_NE(s.host.boxes[0].text.find("nothere.hex"), std::string::npos);
@@ -509,7 +525,7 @@ TEST_F(LoadTest, EepBinAndHex) {
     EXPECT_EQ(static_cast<BinOffsetModel&>(m).addressText, "0x00E00000");
     return true;
   });
-  LoadEepFile(*s, File("e.bin", std::string(0x801, '\x5A')));
+  test::Shown(*s, LoadEepFile(*s, File("e.bin", std::string(0x801, '\x5A'))));
   EXPECT_EQ(s->eepImage[0x7FF], 0x5A);
   EXPECT_TRUE(s->window["ChkBoxErsEEP"].checked);
   EXPECT_TRUE(s->window["ChkBoxPrgEEP"].checked);
@@ -518,7 +534,7 @@ TEST_F(LoadTest, EepBinAndHex) {
   EXPECT_EQ(s.host.boxes[0].text,
             "The Object File is out of the chip EEP address space, please confirm!");
   s.host.boxes.clear();
-  LoadEepFile(*s, File("e.s37", "S30900E00000A5A5A5A5D1\n"));
+  test::Shown(*s, LoadEepFile(*s, File("e.s37", "S30900E00000A5A5A5A5D1\n")));
   EXPECT_EQ(s.host.boxes[0].text, "Object file format error(not matche the extend name)!");
 }
 
@@ -547,8 +563,8 @@ TEST(ReadFiles, LinesCutByTheReadPiecesArriveWhole) {
     image[i] = static_cast<uint8_t>(i * 13 + 7);
   std::string hex = dir.File("big.hex");
   std::string srec = dir.File("big.s28");
-  ASSERT_EQ(WriteHexFile(hex, image, 0, 0, static_cast<uint32_t>(image.size() - 1)), "");
-  ASSERT_EQ(WriteSRecordFile(srec, image, 0, 0, static_cast<uint32_t>(image.size() - 1)), "");
+  ASSERT_TRUE(WriteHexFile(hex, image, 0, 0, static_cast<uint32_t>(image.size() - 1)));
+  ASSERT_TRUE(WriteSRecordFile(srec, image, 0, 0, static_cast<uint32_t>(image.size() - 1)));
   test::ScriptedHost host;
   ArrayPlacer fromHex(image.size());
   TextFileResult r = ReadHexFile(host, kEnglishTexts, hex, fromHex);

@@ -90,14 +90,14 @@ TEST(WriteFiles, BinaryAndReplacement) {
   std::string path = dir.File("out.bin");
   test::WriteFile(path, "old content");
   auto image = Counting(8);
-  EXPECT_EQ(WriteBinaryFile(path, image, 2, 5), "");
+  EXPECT_TRUE(WriteBinaryFile(path, image, 2, 5));
   EXPECT_EQ(test::ReadFile(path), std::string("\x02\x03\x04\x05", 4));
-  EXPECT_EQ(WriteBinaryFile(path, image, 5, 2), "");
+  EXPECT_TRUE(WriteBinaryFile(path, image, 5, 2));
   EXPECT_EQ(test::ReadFile(path), "");
-  EXPECT_EQ(WriteHexFile(path, image, 0, 0, 7), "");
+  EXPECT_TRUE(WriteHexFile(path, image, 0, 0, 7));
   EXPECT_EQ(test::ReadFile(path).substr(0, 3), ":08");
   // A folder that does not exist: an error, and no stray file left anywhere.
-  EXPECT_NE(WriteBinaryFile(dir.File("no/such/out.bin"), image, 0, 7), "");
+  EXPECT_FALSE(WriteBinaryFile(dir.File("no/such/out.bin"), image, 0, 7));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);

@@ -662,7 +662,7 @@ TEST(ProjectFile, NothingOfAnEarlierFileOutlivesTheProject) {
   const std::string project = dir.File("small.pmw");
   const std::string earlier = dir.File("earlier.hex");
   const Bytes eightKiB(0x2000, 0x5A);
-  ASSERT_EQ(WriteHexFile(earlier, eightKiB, 0x10000000, 0x10000000, 0x10001FFF), "");  // ML630Q464
+  ASSERT_TRUE(WriteHexFile(earlier, eightKiB, 0x10000000, 0x10000000, 0x10001FFF));  // ML630Q464
   for (const Case& c : {Case{"blank 0xFF", false, 0xFF}, Case{"blank 0x00", true, 0x00}}) {
     SCOPED_TRACE(c.name);
     TestStation a;
@@ -676,7 +676,7 @@ TEST(ProjectFile, NothingOfAnEarlierFileOutlivesTheProject) {
     TestStation b;
     b->app.programDir = DRAVON_PROGRAM_DIR;
     test::SetUpMl630Job(*b, 0, 0);
-    LoadObjectFile(*b, earlier);
+    test::Shown(*b, LoadObjectFile(*b, earlier));
     ASSERT_EQ(b->mainImage.bytes[0x1FFF], 0x5A);
     std::fill(b->eepImage.begin(), b->eepImage.end(), 0x77);
     ASSERT_EQ(LoadProject(*b, project), kProjectOk);
