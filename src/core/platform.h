@@ -72,7 +72,7 @@ class SerialPort {
   virtual void SetName(const std::string& name) = 0;
   virtual const std::string& Name() const = 0;
   // On failure returns false and puts the system's reason into error.
-  virtual bool Open(std::string& error) = 0;
+  [[nodiscard]] virtual bool Open(std::string& error) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   virtual bool Write(const uint8_t* bytes, size_t length) = 0;

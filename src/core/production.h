@@ -114,8 +114,8 @@ class ProductionSink {
 class ImmediateSink : public ProductionSink {
  public:
   // Each row is kept before the call returns (or has failed, with the reason in error).
-  virtual bool AddAttempt(const ChipAttempt& attempt, std::string& error) = 0;
-  virtual bool AddOfflineReport(const OfflineReport& report, std::string& error) = 0;
+  [[nodiscard]] virtual bool AddAttempt(const ChipAttempt& attempt, std::string& error) = 0;
+  [[nodiscard]] virtual bool AddOfflineReport(const OfflineReport& report, std::string& error) = 0;
 
   uint64_t QueueAttempt(const ChipAttempt& attempt) override {
     std::string error;

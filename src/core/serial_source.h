@@ -24,7 +24,7 @@ class SerialSource {
   virtual ~SerialSource() = default;
   // Sets count numbers aside for the chips about to start; they count as given from now on,
   // whatever becomes of the chips. False, with the reason, when fewer are at hand.
-  virtual bool Reserve(int count, std::string& error) = 0;
+  [[nodiscard]] virtual bool Reserve(int count, std::string& error) = 0;
   // The next number set aside; false when none is left.
   virtual bool Next(uint32_t& value) = 0;
   // Takes runs plans of count numbers each, every plan from one block (so of one step), for the
@@ -35,8 +35,8 @@ class SerialSource {
   // Whether the blocks at hand hold such plans now; when they do not, a block that does is
   // asked for.
   virtual bool RunsAtHand(uint32_t count, int runs) = 0;
-  virtual bool TakeRuns(uint32_t count, int runs, std::vector<OfflinePlan>& plans,
-                        std::string& error) = 0;
+  [[nodiscard]] virtual bool TakeRuns(uint32_t count, int runs, std::vector<OfflinePlan>& plans,
+                                      std::string& error) = 0;
 };
 
 // Per product, the highest number this station has given, in a store that outlives the process:
@@ -46,10 +46,11 @@ class SerialLedger {
   virtual ~SerialLedger() = default;
   // The highest number given for product, nullopt when none was; false with the reason when
   // the store cannot be read.
-  virtual bool Highest(const std::string& product, std::optional<uint32_t>& highest,
-                       std::string& error) = 0;
+  [[nodiscard]] virtual bool Highest(const std::string& product, std::optional<uint32_t>& highest,
+                                     std::string& error) = 0;
   // Notes durably, before it returns, that every number up to highest is given.
-  virtual bool Given(const std::string& product, uint32_t highest, std::string& error) = 0;
+  [[nodiscard]] virtual bool Given(const std::string& product, uint32_t highest,
+                                   std::string& error) = 0;
 };
 
 }  // namespace dravon

@@ -85,14 +85,14 @@ class LineForwarder {
 
  private:
   void Run();
-  bool Pass(class LineLocal& local, std::string& error);
-  bool Forward(LineLocal& local, bool offlineTable, std::string& error);
+  [[nodiscard]] bool Pass(class LineLocal& local, std::string& error);
+  [[nodiscard]] bool Forward(LineLocal& local, bool offlineTable, std::string& error);
   // The batch one row at a time after the server refused it whole: a row refused for its data
   // is set aside. False when the server could not be asked.
-  bool ForwardEach(LineLocal& local, bool offlineTable, std::vector<PgRow>& rows,
-                   std::string& error);
-  bool Serials(LineLocal& local, std::string& error);
-  bool Leases(LineLocal& local, bool& lateBlock, std::string& error);
+  [[nodiscard]] bool ForwardEach(LineLocal& local, bool offlineTable, std::vector<PgRow>& rows,
+                                 std::string& error);
+  [[nodiscard]] bool Serials(LineLocal& local, std::string& error);
+  [[nodiscard]] bool Leases(LineLocal& local, bool& lateBlock, std::string& error);
   void Publish(const std::function<void(LineStatus&)>& change);
 
   LineForwarderOptions options_;

@@ -29,43 +29,45 @@ class LineLocal {
  public:
   // Opens the record at path (it must already hold the production record's tables) and adds the
   // line's tables when absent.
-  static std::unique_ptr<LineLocal> Open(const std::string& path, std::string& error);
+  [[nodiscard]] static std::unique_ptr<LineLocal> Open(const std::string& path, std::string& error);
   ~LineLocal();
   LineLocal(const LineLocal&) = delete;
   LineLocal& operator=(const LineLocal&) = delete;
 
   // Forwarding: the last local id of each table that the server has committed.
-  bool Marks(int64_t& attempts, int64_t& offline, std::string& error);
-  bool SetMark(bool offlineTable, int64_t id, std::string& error);
+  [[nodiscard]] bool Marks(int64_t& attempts, int64_t& offline, std::string& error);
+  [[nodiscard]] bool SetMark(bool offlineTable, int64_t id, std::string& error);
   // A row the server refuses for what it holds: noted here (the mark then moves past it), so the
   // rows after it flow on and it can still be found.
-  bool SetAside(bool offlineTable, int64_t id, const std::string& reason, std::string& error);
+  [[nodiscard]] bool SetAside(bool offlineTable, int64_t id, const std::string& reason,
+                              std::string& error);
   // Rows past the marks, not yet on the server.
-  bool Waiting(int64_t& rows, std::string& error);
+  [[nodiscard]] bool Waiting(int64_t& rows, std::string& error);
   // Up to limit rows after id, in the server's column order; lastId is the last one read.
-  bool ReadAttempts(int64_t after, int limit, std::vector<PgRow>& rows, int64_t& lastId,
-                    std::string& error);
-  bool ReadOffline(int64_t after, int limit, std::vector<PgRow>& rows, int64_t& lastId,
-                   std::string& error);
+  [[nodiscard]] bool ReadAttempts(int64_t after, int limit, std::vector<PgRow>& rows,
+                                  int64_t& lastId, std::string& error);
+  [[nodiscard]] bool ReadOffline(int64_t after, int limit, std::vector<PgRow>& rows,
+                                 int64_t& lastId, std::string& error);
 
   // Serial blocks. A lease is written here (state asked, with its uid) before it is asked for,
   // so an answer lost in a crash is asked for again under the same uid.
-  bool NumbersLeft(const std::string& product, int64_t& left, std::string& error);
-  bool OpenAsk(const std::string& product, std::string& uid, std::string& error);
-  bool AddAsk(const std::string& product, const std::string& uid, std::string& error);
-  bool SetReady(const std::string& uid, const SerialBlock& block, std::string& error);
+  [[nodiscard]] bool NumbersLeft(const std::string& product, int64_t& left, std::string& error);
+  [[nodiscard]] bool OpenAsk(const std::string& product, std::string& uid, std::string& error);
+  [[nodiscard]] bool AddAsk(const std::string& product, const std::string& uid, std::string& error);
+  [[nodiscard]] bool SetReady(const std::string& uid, const SerialBlock& block, std::string& error);
   // Takes count numbers in lease order, committed before it returns; all or none.
-  bool Take(const std::string& product, int count, std::vector<uint32_t>& numbers,
-            std::string& error);
+  [[nodiscard]] bool Take(const std::string& product, int count, std::vector<uint32_t>& numbers,
+                          std::string& error);
   // Takes runs runs of count numbers each, every run from one block (so one step), committed
   // before it returns; all or none.
   // With onlyLook the runs are found but not taken.
-  bool TakeRuns(const std::string& product, uint32_t count, int runs,
-                std::vector<SerialBlock>& taken, std::string& error, bool onlyLook = false);
+  [[nodiscard]] bool TakeRuns(const std::string& product, uint32_t count, int runs,
+                              std::vector<SerialBlock>& taken, std::string& error,
+                              bool onlyLook = false);
   // The station's blocks are given up (none of their numbers is used from now on).
-  bool GiveUp(std::string& error);
-  bool GivenUp(std::vector<GivenUpBlock>& blocks, std::string& error);
-  bool SetReported(const std::string& uid, std::string& error);
+  [[nodiscard]] bool GiveUp(std::string& error);
+  [[nodiscard]] bool GivenUp(std::vector<GivenUpBlock>& blocks, std::string& error);
+  [[nodiscard]] bool SetReported(const std::string& uid, std::string& error);
 
  private:
   explicit LineLocal(sqlite3* db) : db_(db) {}
@@ -75,13 +77,14 @@ class LineLocal {
     int64_t first = 0, count = 0, step = 1, used = 0;
   };
   // BEGIN IMMEDIATE and the product's ready blocks in lease order; rolled back on failure.
-  bool BeginTaking(const std::string& product, std::vector<ReadyBlock>& blocks, std::string& error);
+  [[nodiscard]] bool BeginTaking(const std::string& product, std::vector<ReadyBlock>& blocks,
+                                 std::string& error);
   // Rolls the transaction back; error becomes why. Always false.
-  bool Abandon(const std::string& why, std::string& error);
-  bool SetUsed(int64_t seq, int64_t used, std::string& error);
-  bool UnusedOf(GivenUpBlock& block, std::string& error);
-  bool ReadRows(const char* sql, int64_t after, int limit, std::vector<PgRow>& rows,
-                int64_t& lastId, std::string& error);
+  [[nodiscard]] bool Abandon(const std::string& why, std::string& error);
+  [[nodiscard]] bool SetUsed(int64_t seq, int64_t used, std::string& error);
+  [[nodiscard]] bool UnusedOf(GivenUpBlock& block, std::string& error);
+  [[nodiscard]] bool ReadRows(const char* sql, int64_t after, int limit, std::vector<PgRow>& rows,
+                              int64_t& lastId, std::string& error);
   sqlite3* db_ = nullptr;
 };
 

@@ -26,13 +26,13 @@ struct LineFilter {
 };
 
 // Rows in time order (then station and local id); id is the station's own local id.
-bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<RecordRow>& rows,
-                   std::string& error);
-bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<OfflineRow>& rows,
-                      std::string& error);
+[[nodiscard]] bool QueryLineRows(LineServer& server, const LineFilter& filter,
+                                 std::vector<RecordRow>& rows, std::string& error);
+[[nodiscard]] bool QueryLineOffline(LineServer& server, const LineFilter& filter,
+                                    std::vector<OfflineRow>& rows, std::string& error);
 // Chip attempts passed and failed per station and channel, in that order.
-bool QueryLineYield(LineServer& server, const LineFilter& filter, std::vector<YieldRow>& rows,
-                    std::string& error);
+[[nodiscard]] bool QueryLineYield(LineServer& server, const LineFilter& filter,
+                                  std::vector<YieldRow>& rows, std::string& error);
 // The same from rows already read (the local record).
 std::vector<YieldRow> YieldOf(const std::vector<RecordRow>& rows);
 

@@ -22,7 +22,8 @@ bool LineSerials::Reserve(int count, std::string& error) {
   if (!taken) {
     int64_t left = 0;
     std::string ignored;
-    local_->NumbersLeft(product_, left, ignored);
+    // Only for the message: none left is said when the count cannot be read either.
+    (void)local_->NumbersLeft(product_, left, ignored);
     const LineStatus status = forwarder_ ? forwarder_->Status() : LineStatus{};
     // What stands in the way, as the server said it; a lease on its way only when nothing did.
     const std::string why = !status.lastError.empty() ? status.lastError

@@ -19,14 +19,14 @@ class LineSerials final : public SerialSource {
   // after numbers are taken, and asked for the state named in the refusal.
   LineSerials(std::unique_ptr<LineLocal> local, std::string product, const Texts& texts,
               LineForwarder* forwarder);
-  bool Reserve(int count, std::string& error) override;
+  [[nodiscard]] bool Reserve(int count, std::string& error) override;
   bool Next(uint32_t& value) override;
   const std::string& Product() const override { return product_; }
   bool RunsAtHand(uint32_t count, int runs) override;
-  bool TakeRuns(uint32_t count, int runs, std::vector<OfflinePlan>& plans,
-                std::string& error) override;
+  [[nodiscard]] bool TakeRuns(uint32_t count, int runs, std::vector<OfflinePlan>& plans,
+                              std::string& error) override;
   // Gives up the blocks at close: their unused numbers are told to the server, never used.
-  bool GiveUp(std::string& error);
+  [[nodiscard]] bool GiveUp(std::string& error);
 
  private:
   // A block that holds runs plans of count numbers is leased next.

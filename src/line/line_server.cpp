@@ -372,7 +372,10 @@ bool LineServer::Exec(const char* sql, const std::vector<PgValue>& params, std::
 
 void LineServer::Rollback() {
   std::string ignored;
-  if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) Exec("ROLLBACK", {}, nullptr, ignored);
+  // A rollback that fails leaves a broken connection, which the next statement finds and says.
+  if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+    (void)Exec("ROLLBACK", {}, nullptr, ignored);
+  }
 }
 
 bool LineServer::EnsureSchema(std::string& error) {

@@ -39,7 +39,7 @@ class LineServer {
   // Connects and brings the server's tables to this program's layout (created when absent);
   // a server whose tables are newer is refused and left as it is. Without tables, the session
   // alone (for looking at a server whatever its tables).
-  bool Connect(std::string& error, bool tables = true);
+  [[nodiscard]] bool Connect(std::string& error, bool tables = true);
   bool Connected() const { return conn_ != nullptr; }
   void Disconnect();
   // "host:port" of the connection (or of the connection string), never its password.
@@ -49,10 +49,10 @@ class LineServer {
 
   // One statement with bound parameters; rows (when asked for) in text form. On a failure of
   // the connection itself the session is dropped (Connected() turns false).
-  bool Exec(const char* sql, const std::vector<PgValue>& params, std::vector<PgRow>* rows,
-            std::string& error);
-  bool Begin(std::string& error) { return Exec("BEGIN", {}, nullptr, error); }
-  bool Commit(std::string& error) { return Exec("COMMIT", {}, nullptr, error); }
+  [[nodiscard]] bool Exec(const char* sql, const std::vector<PgValue>& params,
+                          std::vector<PgRow>* rows, std::string& error);
+  [[nodiscard]] bool Begin(std::string& error) { return Exec("BEGIN", {}, nullptr, error); }
+  [[nodiscard]] bool Commit(std::string& error) { return Exec("COMMIT", {}, nullptr, error); }
   void Rollback();
   // The SQLSTATE of the last statement the server refused ("" when the last one was taken or
   // never reached it).
@@ -61,37 +61,39 @@ class LineServer {
   // Rows in the order of ServerColumnNames (the record's columns); a row whose uid is already there
   // is left as it is, so a batch sent again after a lost acknowledgement changes nothing. Call
   // inside a transaction.
-  bool InsertChipRecords(const std::vector<PgRow>& rows, std::string& error);
-  bool InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error);
+  [[nodiscard]] bool InsertChipRecords(const std::vector<PgRow>& rows, std::string& error);
+  [[nodiscard]] bool InsertOfflineReports(const std::vector<PgRow>& rows, std::string& error);
 
   // On a line an administrator set up (sql/line_setup.sql: a role per station, leases through
   // functions), this role must be the station named; elsewhere any name goes. False, with the
   // reason, when the name is another role's or the role is no station.
   // The names of the columns a table of the server has.
-  bool TableColumns(const std::string& table, std::set<std::string>& names, std::string& error);
+  [[nodiscard]] bool TableColumns(const std::string& table, std::set<std::string>& names,
+                                  std::string& error);
 
-  bool CheckStation(const std::string& station, std::string& error);
+  [[nodiscard]] bool CheckStation(const std::string& station, std::string& error);
 
   // Leases count numbers of product in one transaction; the product's row starts at first
   // with step when the server has never seen it. Asking again with the same uid returns the
   // block that uid already got, so a lease whose answer was lost is not leased twice.
-  bool LeaseBlock(const std::string& product, const std::string& station, const std::string& uid,
-                  uint32_t count, uint32_t first, uint32_t step, SerialBlock& block,
-                  std::string& error);
+  [[nodiscard]] bool LeaseBlock(const std::string& product, const std::string& station,
+                                const std::string& uid, uint32_t count, uint32_t first,
+                                uint32_t step, SerialBlock& block, std::string& error);
   // Records one run of a block's numbers that no chip carries (first, count, the block's step);
   // a block may have several. The same run reported again changes nothing.
-  bool ReportUnused(const std::string& blockUid, uint32_t first, uint32_t count,
-                    std::string& error);
+  [[nodiscard]] bool ReportUnused(const std::string& blockUid, uint32_t first, uint32_t count,
+                                  std::string& error);
 
  private:
-  bool EnsureSchema(std::string& error);
+  [[nodiscard]] bool EnsureSchema(std::string& error);
   // Waits until the socket is ready (read, or write when writing) or the deadline passes.
-  bool WaitSocket(bool writing, int64_t deadlineMs, std::string& error);
-  bool InsertRows(const char* table, const std::vector<std::string>& columns,
-                  const std::vector<PgRow>& rows, std::string& error);
+  [[nodiscard]] bool WaitSocket(bool writing, int64_t deadlineMs, std::string& error);
+  [[nodiscard]] bool InsertRows(const char* table, const std::vector<std::string>& columns,
+                                const std::vector<PgRow>& rows, std::string& error);
   // The record's columns a table made before them lacks, added where this role may.
-  bool AddMissingColumns(bool offline, std::string& error);
-  bool InsertPresent(bool offline, const std::vector<PgRow>& rows, std::string& error);
+  [[nodiscard]] bool AddMissingColumns(bool offline, std::string& error);
+  [[nodiscard]] bool InsertPresent(bool offline, const std::vector<PgRow>& rows,
+                                   std::string& error);
   std::string Failure(const std::string& what);
 
   std::string conninfo_;

@@ -399,7 +399,9 @@ void MoveLogJournal(Station& s) {
   if (!journal) return;
   for (const std::string& line : content.lines)
     journal->LineAdded(line);
-  old->Remove(error);
+  // One that stays behind is made a log at the next start: its lines are then in two logs,
+  // never in none.
+  (void)old->Remove(error);
   s.info.SetSink(std::move(journal));
 }
 

@@ -46,7 +46,8 @@ class JournalParser {
 };
 
 // False with the system's reason when the file cannot be read.
-bool ReadJournal(const std::string& path, JournalContent& content, std::string& error);
+[[nodiscard]] bool ReadJournal(const std::string& path, JournalContent& content,
+                               std::string& error);
 
 // Whether a running program holds this journal: a journal left by a run that did not close is
 // free, the journal of a run still going is not.
@@ -64,16 +65,16 @@ class LogJournal final : public InfoSink {
 
   // Creates the file, which must not exist yet, holds it for this run and dates its first
   // record; false with the system's reason.
-  bool Open(const std::string& path, std::string& error);
+  [[nodiscard]] bool Open(const std::string& path, std::string& error);
   void LineAdded(const std::string& line) override;
   void Cleared() override;
   // Written records reach the disk itself (not only the system's cache) at most once a second;
   // called after each record and by the window's timer.
   void SyncIfDue();
   // Everything since the last clear: what the file holds, then what could not be written yet.
-  bool ReadBack(JournalContent& content, std::string& error) const;
+  [[nodiscard]] bool ReadBack(JournalContent& content, std::string& error) const;
   // Closes the file and deletes it; false with the system's reason when it stays.
-  bool Remove(std::string& error);
+  [[nodiscard]] bool Remove(std::string& error);
   const std::string& Path() const { return path_; }
   // Records that have not reached the file (the disk refused them); they are tried again with
   // every new record.
@@ -81,7 +82,7 @@ class LogJournal final : public InfoSink {
 
  private:
   void Put(std::string record);
-  bool WriteRecord(const std::string& record, std::string& reason);
+  [[nodiscard]] bool WriteRecord(const std::string& record, std::string& reason);
   std::string DateRecord();
   void Close();
 

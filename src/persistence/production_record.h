@@ -111,8 +111,8 @@ class ProductionRecord final : public ImmediateSink {
   // Opens the record at path; in Write mode a missing file is created with the current layout.
   // A file that is not a production record, or one of a newer layout, is refused and left as
   // it is. Null, with the reason in error, when the record cannot be used.
-  static std::unique_ptr<ProductionRecord> Open(const std::string& path, Mode mode,
-                                                std::string& error);
+  [[nodiscard]] static std::unique_ptr<ProductionRecord> Open(const std::string& path, Mode mode,
+                                                              std::string& error);
   ~ProductionRecord() override;
   ProductionRecord(const ProductionRecord&) = delete;
   ProductionRecord& operator=(const ProductionRecord&) = delete;
@@ -121,17 +121,19 @@ class ProductionRecord final : public ImmediateSink {
 
   int64_t NowUs() override;
   // Each row is committed before the call returns, durable across a power cut.
-  bool AddAttempt(const ChipAttempt& attempt, std::string& error) override;
-  bool AddOfflineReport(const OfflineReport& report, std::string& error) override;
+  [[nodiscard]] bool AddAttempt(const ChipAttempt& attempt, std::string& error) override;
+  [[nodiscard]] bool AddOfflineReport(const OfflineReport& report, std::string& error) override;
   // The rows in one transaction, durable across a power cut when it returns true; none of them
   // is kept when it returns false.
-  bool AddBatch(const std::vector<QueuedRow>& rows, std::string& error);
+  [[nodiscard]] bool AddBatch(const std::vector<QueuedRow>& rows, std::string& error);
 
   // Rows in ascending id order.
-  bool Query(const RecordFilter& filter, std::vector<RecordRow>& rows, std::string& error);
+  [[nodiscard]] bool Query(const RecordFilter& filter, std::vector<RecordRow>& rows,
+                           std::string& error);
   // How many chip attempts the filter lets through, newest left aside.
-  bool Count(const RecordFilter& filter, int64_t& count, std::string& error);
-  bool QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows, std::string& error);
+  [[nodiscard]] bool Count(const RecordFilter& filter, int64_t& count, std::string& error);
+  [[nodiscard]] bool QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
+                                  std::string& error);
 
   // Tests and benchmarks fix the clock and the station name.
   void SetClock(int64_t (*now)()) { now_ = now; }
@@ -139,16 +141,16 @@ class ProductionRecord final : public ImmediateSink {
 
  private:
   ProductionRecord(sqlite3* db, std::string path);
-  bool Prepare(std::string& error);
-  bool InsertAttempt(const ChipAttempt& attempt, std::string& error);
-  bool InsertOffline(const OfflineReport& report, std::string& error);
+  [[nodiscard]] bool Prepare(std::string& error);
+  [[nodiscard]] bool InsertAttempt(const ChipAttempt& attempt, std::string& error);
+  [[nodiscard]] bool InsertOffline(const OfflineReport& report, std::string& error);
   // The row as stored, with its uid, times and station.
   RecordRow StoredRow(const ChipAttempt& attempt);
   OfflineRow StoredRow(const OfflineReport& report);
   template <class Row>
-  bool QueryRows(const char* table, const std::vector<Column<Row>>& columns,
-                 const RecordFilter& filter, bool withSerial, std::vector<Row>& rows,
-                 std::string& error);
+  [[nodiscard]] bool QueryRows(const char* table, const std::vector<Column<Row>>& columns,
+                               const RecordFilter& filter, bool withSerial, std::vector<Row>& rows,
+                               std::string& error);
 
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -186,7 +188,8 @@ enum class ExportFormat { Csv, Json };
 // Writes the rows the filter lets through (the chip attempts, or with offline the off-line
 // reports) to out in the format, the CSV with its header line. False, with the reason, when
 // the record cannot be read or out cannot be written.
-bool ExportRecord(ProductionRecord& record, const RecordFilter& filter, ExportFormat format,
-                  bool offline, std::FILE* out, std::string& error);
+[[nodiscard]] bool ExportRecord(ProductionRecord& record, const RecordFilter& filter,
+                                ExportFormat format, bool offline, std::FILE* out,
+                                std::string& error);
 
 }  // namespace dravon

@@ -73,7 +73,7 @@ struct ProjectContents {
 };
 
 // Parses the bytes of a project file; the result code and, on success, the contents.
-int ParseProjectFile(const uint8_t* data, size_t size, ProjectContents& contents);
+[[nodiscard]] int ParseProjectFile(const uint8_t* data, size_t size, ProjectContents& contents);
 
 // The settings a project holds besides its chip and images: the panel's job settings and how
 // serial numbers are given (written in decimal; given by this PC).
@@ -99,9 +99,11 @@ bool WriteProjectFile(Station& station, const std::string& path, const ProjectSe
 // Reads the file, reports the verdict and, only when the file is good, takes it into the
 // station (header fields, ProjectBlock, the images). Returns the result code.
 // flags, when given, receives the file's ProjectFlags.
-int ReadProjectFile(Station& station, const std::string& path, uint8_t* flags = nullptr);
+[[nodiscard]] int ReadProjectFile(Station& station, const std::string& path,
+                                  uint8_t* flags = nullptr);
 // The same for a project file's bytes already read.
-int ReadProjectBytes(Station& station, const std::vector<uint8_t>& bytes, uint8_t* flags = nullptr);
+[[nodiscard]] int ReadProjectBytes(Station& station, const std::vector<uint8_t>& bytes,
+                                   uint8_t* flags = nullptr);
 // The largest project file a reader takes.
 size_t MaxProjectFileSize();
 // ChipProfile, JobOptions, Checksums and OptionImage from ProjectBlock.
@@ -109,7 +111,7 @@ void ApplyProjectBlock(Station& station);
 // Opens the project at path (or its bytes already read, named path) as the job: chip, images,
 // checksums and options, the chip's facts the file does not hold from the catalogue. On success
 // settings receives what the panel is to show. Returns the result code.
-int OpenProject(Station& station, const std::string& path, const std::vector<uint8_t>* bytes,
-                ProjectSettings& settings);
+[[nodiscard]] int OpenProject(Station& station, const std::string& path,
+                              const std::vector<uint8_t>* bytes, ProjectSettings& settings);
 
 }  // namespace dravon

@@ -22,7 +22,8 @@ class RecordWriter final : public ProductionSink {
   // a connection of the loop's own. Both are opened on the same file.
   RecordWriter(std::unique_ptr<ProductionRecord> writer, std::unique_ptr<ProductionRecord> reader);
   // Opens both connections on path; null with the reason in error.
-  static std::unique_ptr<RecordWriter> Open(const std::string& path, std::string& error);
+  [[nodiscard]] static std::unique_ptr<RecordWriter> Open(const std::string& path,
+                                                          std::string& error);
   // Writes what is still queued, then ends the thread.
   ~RecordWriter() override;
   RecordWriter(const RecordWriter&) = delete;

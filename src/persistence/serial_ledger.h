@@ -17,15 +17,17 @@ class RecordSerialLedger final : public SerialLedger {
  public:
   // Opens the record at path (it must already hold the production record's tables) and adds
   // the ledger's table when absent. Null, with the reason, when it cannot.
-  static std::unique_ptr<RecordSerialLedger> Open(const std::string& path, std::string& error);
+  [[nodiscard]] static std::unique_ptr<RecordSerialLedger> Open(const std::string& path,
+                                                                std::string& error);
   ~RecordSerialLedger() override;
   RecordSerialLedger(const RecordSerialLedger&) = delete;
   RecordSerialLedger& operator=(const RecordSerialLedger&) = delete;
 
-  bool Highest(const std::string& product, std::optional<uint32_t>& highest,
-               std::string& error) override;
+  [[nodiscard]] bool Highest(const std::string& product, std::optional<uint32_t>& highest,
+                             std::string& error) override;
   // Never moves a product's highest number down.
-  bool Given(const std::string& product, uint32_t highest, std::string& error) override;
+  [[nodiscard]] bool Given(const std::string& product, uint32_t highest,
+                           std::string& error) override;
 
  private:
   explicit RecordSerialLedger(sqlite3* db) : db_(db) {}
