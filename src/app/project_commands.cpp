@@ -56,7 +56,16 @@ int LoadProject(Station& s, const std::string& path, const std::vector<uint8_t>*
 
 bool SaveProject(Station& s, const std::string& path) {
   const std::optional<ProjectSettings> settings = GatherProjectSettings(s);
-  return settings && WriteProjectFile(s, path, *settings, s.chip.familyCode);
+  if (!settings) return false;
+  const Status written = WriteProjectFile(s, path, *settings, s.chip.familyCode);
+  if (!written) {
+    ShowFailure(s.host, written);
+    return false;
+  }
+  const std::string text = s.texts.projectCreated + path;
+  s.host.ShowMessage(BoxKind::Information, text);
+  AddInfoLine(s, text);
+  return true;
 }
 
 void SavetoProjectFile1Click(Station& s) {

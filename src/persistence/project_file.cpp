@@ -492,20 +492,16 @@ std::vector<uint8_t> BuildProjectFile(const Station& s, const JobSettings& setti
   return w.Finish();
 }
 
-bool WriteProjectFile(Station& s, const std::string& path, const ProjectSettings& settings,
-                      uint8_t familyCode) {
+Status WriteProjectFile(Station& s, const std::string& path, const ProjectSettings& settings,
+                        uint8_t familyCode) {
   const std::vector<uint8_t> bytes =
       BuildProjectFile(s, settings.job, familyCode, ProjectFlagsOf(settings, s.chip));
   SafeFileWriter out(path);
   out.Write(bytes.data(), bytes.size());
   if (!out.Commit()) {
-    s.host.ShowMessage(BoxKind::Error, Format(s.texts.fileWriteError, {path, out.error()}));
-    return false;
+    return Fail(Format(s.texts.fileWriteError, {path, out.error()}), BoxKind::Error);
   }
-  const std::string text = s.texts.projectCreated + path;
-  s.host.ShowMessage(BoxKind::Information, text);
-  AddInfoLine(s, text);
-  return true;
+  return Ok();
 }
 
 size_t MaxProjectFileSize() {

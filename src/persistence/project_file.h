@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "core/station.h"
 #include "job/run_job.h"
 
@@ -92,10 +93,10 @@ ProjectSettings SettingsOfProject(const ProjectContents& contents);
 // follows familyCode. Draws its keys from the station's random source and changes nothing else.
 std::vector<uint8_t> BuildProjectFile(const Station& station, const JobSettings& settings,
                                       uint8_t familyCode, uint8_t flags);
-// Writes the file beside the target and renames it over it, then reports it; false (with the
-// system's reason shown) when the file could not be written, and the old file is untouched.
-bool WriteProjectFile(Station& station, const std::string& path, const ProjectSettings& settings,
-                      uint8_t familyCode);
+// Writes the file beside the target and renames it over it. A file that could not be written
+// fails with the system's reason (an error box) and the old file is untouched.
+Status WriteProjectFile(Station& station, const std::string& path, const ProjectSettings& settings,
+                        uint8_t familyCode);
 // Reads the file, reports the verdict and, only when the file is good, takes it into the
 // station (header fields, ProjectBlock, the images). Returns the result code.
 // flags, when given, receives the file's ProjectFlags.
