@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/file_io.h"
+#include "core/format.h"
 #include "core/platform.h"
 #include "images/elf_reader.h"
 #include "images/object_readers.h"
@@ -88,7 +89,7 @@ Kind KindOf(const std::string& path) {
   return Kind::Unknown;
 }
 
-int Fail(const std::string& message) {
+int Refuse(const std::string& message) {
   std::fprintf(stderr, "dravonconv: %s\n", message.c_str());
   return 1;
 }
@@ -106,24 +107,20 @@ int main(int argc, char** argv) {
   const std::string out = argv[2];
   const Kind from = KindOf(in);
   const Kind to = KindOf(out);
-  if (from == Kind::Unknown || to == Kind::Unknown) return Fail("unknown file extension");
-  if (to == Kind::Elf) return Fail(out + ": ELF files are read, not written");
+  if (from == Kind::Unknown || to == Kind::Unknown) return Refuse("unknown file extension");
+  if (to == Kind::Elf) return Refuse(out + ": ELF files are read, not written");
 
-  std::string error;
   if (from == Kind::Binary) {
     std::vector<uint8_t> image;
-    if (!ReadWholeFile(in, image, error)) return Fail(in + ": " + error);
-    if (image.empty()) return Fail(in + ": empty");
-    if (image.size() > 0xFFFFFFFFull) return Fail(in + ": too large");
+    std::string error;
+    if (!ReadWholeFile(in, image, error)) return Refuse(in + ": " + error);
+    if (image.empty()) return Refuse(in + ": empty");
+    if (image.size() > 0xFFFFFFFFull) return Refuse(in + ": too large");
     const uint32_t last = static_cast<uint32_t>(image.size() - 1);
-    if (to == Kind::Binary) {
-      error = WriteBinaryFile(out, image, 0, last);
-    } else if (to == Kind::Hex) {
-      error = WriteHexFile(out, image, 0, 0, last);
-    } else {
-      error = WriteSRecordFile(out, image, 0, 0, last);
-    }
-    if (!error.empty()) return Fail(out + ": " + error);
+    const Status written = to == Kind::Binary ? WriteBinaryFile(out, image, 0, last)
+                           : to == Kind::Hex  ? WriteHexFile(out, image, 0, 0, last)
+                                              : WriteSRecordFile(out, image, 0, 0, last);
+    if (!written) return Refuse(out + ": " + written.message());
     return 0;
   }
 
@@ -134,33 +131,37 @@ int main(int argc, char** argv) {
   PagedPlacer placer;
   if (from == Kind::Elf) {
     ElfFileResult r = ReadElfFile(in, placer);
-    if (!r.opened) return Fail(in + ": " + r.error);
-    if (r.read.fault != ElfFault::None) return Fail(ElfFaultText(kEnglishTexts, in, r.read));
+    if (!r.opened) return Refuse(in + ": " + r.error);
+    if (r.read.fault != ElfFault::None) return Refuse(ElfFaultText(kEnglishTexts, in, r.read));
   } else {
     TextFileResult r = from == Kind::Hex ? ReadHexFile(host, kEnglishTexts, in, placer)
                                          : ReadSRecordFile(host, kEnglishTexts, in, placer);
-    if (!r.opened || r.aborted) return 1;
+    if (!r.opened) {
+      host.ShowMessage(BoxKind::Error, Format(kEnglishTexts.fileOpenError, {in, r.error}));
+      return 1;
+    }
+    if (r.aborted) return 1;
     // Written out again, a file cut off would gain an end record and look whole.
-    if (!r.ended) return Fail(in + ": ends without its end record, the file is cut off");
+    if (!r.ended) return Refuse(in + ": ends without its end record, the file is cut off");
   }
-  if (placer.empty()) return Fail(in + ": no data records");
+  if (placer.empty()) return Refuse(in + ": no data records");
   if (to == Kind::Binary) {
     SafeFileWriter file(out);
     placer.ForEachPiece([&file](const uint8_t* bytes, size_t n) { file.Write(bytes, n); });
-    if (!file.Commit()) return Fail(out + ": " + file.error());
+    if (!file.Commit()) return Refuse(out + ": " + file.error());
     return 0;
   }
   // A text file again: the whole range as one image.
   if (placer.high() - placer.low() >= kMaxInputFileSize)
-    return Fail(in + ": address range too large");
+    return Refuse(in + ": address range too large");
   std::vector<uint8_t> image;
   image.reserve(static_cast<size_t>(placer.high() - placer.low() + 1));
   placer.ForEachPiece(
       [&image](const uint8_t* bytes, size_t n) { image.insert(image.end(), bytes, bytes + n); });
   const uint32_t first = placer.low();
   const uint32_t last = static_cast<uint32_t>(placer.high());
-  error = to == Kind::Hex ? WriteHexFile(out, image, first, first, last)
-                          : WriteSRecordFile(out, image, first, first, last);
-  if (!error.empty()) return Fail(out + ": " + error);
+  const Status written = to == Kind::Hex ? WriteHexFile(out, image, first, first, last)
+                                         : WriteSRecordFile(out, image, first, first, last);
+  if (!written) return Refuse(out + ": " + written.message());
   return 0;
 }
