@@ -30,9 +30,15 @@ TEST(CommandTable, NamesShortcutsAndCodesAreUnique) {
   std::set<std::string_view> controls, verbs, reads, shortcuts;
   for (const ProgrammerCommand& row : ProgrammerCommands()) {
     EXPECT_TRUE(controls.insert(row.control).second) << row.control;
-    if (row.ctlVerb) EXPECT_TRUE(verbs.insert(row.ctlVerb).second) << row.ctlVerb;
-    if (row.ctlRead) EXPECT_TRUE(reads.insert(row.ctlRead).second) << row.ctlRead;
-    if (*row.shortcut) EXPECT_TRUE(shortcuts.insert(row.shortcut).second) << row.shortcut;
+    if (row.ctlVerb) {
+      EXPECT_TRUE(verbs.insert(row.ctlVerb).second) << row.ctlVerb;
+    }
+    if (row.ctlRead) {
+      EXPECT_TRUE(reads.insert(row.ctlRead).second) << row.ctlRead;
+    }
+    if (*row.shortcut) {
+      EXPECT_TRUE(shortcuts.insert(row.shortcut).second) << row.shortcut;
+    }
     // A read that dravonctl offers says what it leaves; nothing else claims to leave anything.
     EXPECT_EQ(row.ctlRead != nullptr, row.output != ReadOutput::None) << row.control;
     EXPECT_EQ(FindProgrammerCommand(row.control), &row);
@@ -42,7 +48,9 @@ TEST(CommandTable, NamesShortcutsAndCodesAreUnique) {
     EXPECT_TRUE(actions.insert(CodeOf(reply.action)).second) << CodeOf(reply.action);
   std::set<uint16_t> tableActions;
   for (const ProgrammerCommand& row : ProgrammerCommands()) {
-    if (row.action) EXPECT_TRUE(tableActions.insert(CodeOf(*row.action)).second) << row.control;
+    if (row.action) {
+      EXPECT_TRUE(tableActions.insert(CodeOf(*row.action)).second) << row.control;
+    }
   }
 }
 
