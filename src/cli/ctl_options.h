@@ -34,7 +34,7 @@ enum class Command : uint8_t {
   Table,
 };
 
-// The exit status of every run, as --help and the README list them.
+// The exit status of every run, as --help and docs/command-line.md list them.
 enum ExitStatus : int {
   kExitPassed = 0,
   kExitFailed = 1,
