@@ -4,11 +4,11 @@
 #include <array>
 #include <vector>
 
+#include "app/panel_binding.h"
 #include "app/project_commands.h"
 #include "core/format.h"
 #include "core/info_list.h"
 #include "operations/command_registry.h"
-#include "operations/job_options.h"
 
 namespace dravon {
 namespace {

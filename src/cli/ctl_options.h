@@ -44,18 +44,18 @@ enum ExitStatus : int {
   kExitUnrecorded = 5,
 };
 
-// The settings panel's controls a flag sets; unset ones keep the panel's defaults.
+// The job settings a flag sets; unset ones keep the panel's defaults (or the project's).
 struct PanelFlags {
-  std::optional<std::string> voltage;        // an item of RadioGpVolt, "3.3" or "5.0"
-  std::optional<int> speed;                  // RadioGrpSpdF: 0 fast, 1 slow
-  bool dataFlash = false;                    // ChkBoxPrgEEP
-  bool eraseDataFlash = false;               // ChkBoxErsEEP
-  bool optionBytes = false;                  // CheckBoxOpt
-  std::optional<std::string> serial;         // SNEdit1, with CheckBoxSN and ChkBoxPCSN
-  std::optional<std::string> serialStep;     // GainEdit
-  std::optional<std::string> serialAddress;  // AddrEdit
-  std::optional<bool> serialBigEndian;       // SNOrderChk; unset: little, or the project's
-  std::optional<uint32_t> count;             // SpinEditNum, with CheckBoxCtrl
+  std::optional<std::string> voltage;        // "3.3V" or "5.0V"
+  std::optional<int> speed;                  // 0 fast, 1 slow
+  bool dataFlash = false;                    // program the data flash
+  bool eraseDataFlash = false;               // erase the data flash
+  bool optionBytes = false;                  // program the option bytes
+  std::optional<std::string> serial;         // the first serial number, given by the PC
+  std::optional<std::string> serialStep;     // the step between serial numbers
+  std::optional<std::string> serialAddress;  // where a chip's serial number goes
+  std::optional<bool> serialBigEndian;       // unset: little, or the project's
+  std::optional<uint32_t> count;             // the most chips a programmer programs
 };
 
 struct CtlOptions {

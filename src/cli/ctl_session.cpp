@@ -268,43 +268,47 @@ bool Session::LoadInputs() {
     }
   }
   if (o_.address) host_.AnswerReadAddress(*o_.address, o_.length);
-  ApplyPanel();
-  return true;
+  return ApplyPanel();
 }
 
-void Session::ApplyPanel() {
+bool Session::ApplyPanel() {
   Station& s = *station_;
-  WindowModel& w = s.window;
+  JobSettings& g = s.panel.settings;
   const PanelFlags& p = o_.panel;
-  if (p.voltage) {
-    Control& volt = w["RadioGpVolt"];
-    for (size_t i = 0; i < volt.items.size(); ++i) {
-      if (SameName(volt.items[i], *p.voltage)) volt.index = static_cast<int>(i);
-    }
-  }
-  if (p.speed) w["RadioGrpSpdF"].index = *p.speed;
-  if (p.dataFlash) w["ChkBoxPrgEEP"].checked = true;
-  if (p.eraseDataFlash) w["ChkBoxErsEEP"].checked = true;
-  if (p.optionBytes) w["CheckBoxOpt"].checked = true;
+  if (p.voltage) g.voltage = SameName(*p.voltage, "3.3V") ? 0 : 1;
+  if (p.speed) g.fastSpeed = *p.speed != 0;
+  if (p.dataFlash) g.programDataFlash = true;
+  if (p.eraseDataFlash) g.eraseDataFlash = true;
+  if (p.optionBytes) g.programOption = true;
+  // A number the options could not read is said as the panel says it, before any port opens.
+  const auto number = [&s](const std::optional<std::string>& text, IntegerWidth width,
+                           uint64_t& field) {
+    if (!text) return true;
+    const std::optional<int64_t> value = ParseTypedNumber(s, *text, width);
+    if (value) field = static_cast<uint64_t>(*value);
+    return value.has_value();
+  };
   if (p.serial) {
     // Each chip its number from the PC, as the panel's "Enable S/N" with "PC S/N".
-    w["CheckBoxSN"].checked = true;
-    CheckBoxSNClick(s);
-    w["ChkBoxPCSN"].checked = true;
-    w["SNEdit1"].text = *p.serial;
+    g.serialNumbers = true;
+    s.panel.onlineSerials = true;
   }
-  if (p.serialStep) w["GainEdit"].text = *p.serialStep;
-  if (p.serialAddress) w["AddrEdit"].text = *p.serialAddress;
+  if (!number(p.serial, IntegerWidth::Bits64, g.serialInitial) ||
+      !number(p.serialStep, IntegerWidth::Bits32, g.serialGain) ||
+      !number(p.serialAddress, IntegerWidth::Bits64, g.serialAddress)) {
+    return false;
+  }
   if (p.count) {
-    w["CheckBoxCtrl"].checked = true;
-    w["SpinEditNum"].number = *p.count;
+    g.limitCount = true;
+    g.maxCount = std::min<int64_t>(*p.count, kMaxChipCount);
   }
   // The byte order --help documents: little unless asked, a project's own unless asked.
   if (p.serialBigEndian) {
-    w["SNOrderChk"].checked = *p.serialBigEndian;
+    g.serialBigEndian = *p.serialBigEndian;
   } else if (o_.project.empty()) {
-    w["SNOrderChk"].checked = false;
+    g.serialBigEndian = false;
   }
+  return true;
 }
 
 bool Session::Selected(int k) const {
@@ -317,7 +321,7 @@ bool Session::Selected(int k) const {
 void Session::RestrictPorts() {
   if (o_.ports.empty() || phase_ == Phase::Done) return;
   Station& s = *station_;
-  const auto& listed = s.window["ComboBoxCOM"].items;
+  const auto& listed = s.ports.names;
   for (const std::string& name : o_.ports) {
     if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
       Error(Format(t_.ctlPortNotListed, {name}));
@@ -354,12 +358,12 @@ void Session::OnEvent() {
   if (inEvent_ || phase_ == Phase::Done) return;
   inEvent_ = true;
   Station& s = *station_;
-  // The identity of a programmer that has just answered is the panel's caption of that moment.
+  // The identity of a programmer that has just answered is the station's line of that moment.
   for (int k = 0; k < kChannelCount; ++k) {
     if (!s.channels[k].found) {
       identities_[k].clear();
     } else if (identities_[k].empty()) {
-      identities_[k] = s.window["InfoPanel"].caption;
+      identities_[k] = s.programmerLine;
     }
   }
   switch (phase_) {
@@ -436,8 +440,9 @@ bool Session::AwaitingLease() const {
   Station& s = *station_;
   // A download's off-line plans wait for a block that holds all of them.
   if (o_.command == Command::Download) {
-    if (!s.window["CheckBoxSN"].checked || !s.window["CheckBoxCtrl"].checked) return false;
-    const int64_t count = SpinEditValue(s.window["SpinEditNum"]);
+    const JobSettings& g = s.panel.settings;
+    if (!g.serialNumbers || !g.limitCount) return false;
+    const int64_t count = g.maxCount;
     int programmers = 0;
     for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
       const Channel& c = s.channels[k];

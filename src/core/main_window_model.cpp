@@ -119,9 +119,9 @@ struct SpinDefault {
 };
 
 constexpr SpinDefault kSpinEdits[] = {
-    {"SpinEditNum", 0, 0, 999999999, 100, false}, {"SpinEditRTM", 500, 100, 2000, 10, true},
-    {"SpinEditIn", 510, 300, 1500, 30, true},     {"SpinEditOut", 510, 300, 2000, 30, true},
-    {"SpinEditVddTim", 100, 10, 2000, 10, true},  {"SpinEditPWDTim", 100, 10, 2000, 10, true},
+    {"SpinEditNum", 0, 0, kMaxChipCount, 100, false}, {"SpinEditRTM", 500, 100, 2000, 10, true},
+    {"SpinEditIn", 510, 300, 1500, 30, true},         {"SpinEditOut", 510, 300, 2000, 30, true},
+    {"SpinEditVddTim", 100, 10, 2000, 10, true},      {"SpinEditPWDTim", 100, 10, 2000, 10, true},
 };
 
 struct EditDefault {

@@ -12,6 +12,7 @@
 #include "core/fixed_sn_model.h"
 #include "core/hex_views.h"
 #include "core/info_list.h"
+#include "core/job_settings.h"
 #include "core/platform.h"
 #include "core/production.h"
 #include "core/serial_source.h"
@@ -442,6 +443,35 @@ struct RecordState {
   std::string ledgerLost;
 };
 
+// The operator's settings as values. The engine reads and changes only these; a window binds
+// its controls to them (app/), and dravonctl sets them from its options.
+struct PanelState {
+  JobSettings settings = kDefaultPanelSettings;
+  // The first serial number is written in decimal (else in hexadecimal).
+  bool serialDecimal = false;
+  // With serial numbers on, the PC gives each chip its number.
+  bool onlineSerials = false;
+  // Set by a window: fills the settings from its controls just before a command uses them.
+  // False when a typed number did not parse (its box shown): the fields before it are filled and
+  // the command stops. Unset: the settings above are the operator's already.
+  std::function<bool(Station&, JobSettings&)> read;
+  // What the window shows now: fields that differ from settings are shown again (app/).
+  JobSettings shown = kDefaultPanelSettings;
+  bool shownDecimal = false;
+  bool shownOnline = false;
+};
+
+// The ports a search listed, one per channel, and what is said while none is listed.
+struct PortList {
+  std::vector<std::string> names;
+  int selected = -1;
+  std::string note;
+  // Grows whenever the engine changes the list, so a window shows it again; and the revision the
+  // window shows.
+  uint32_t revision = 0;
+  uint32_t shownRevision = 0;
+};
+
 // The outside world one station is bound to.
 struct Platform {
   Host& host;
@@ -486,6 +516,13 @@ struct Station {
   // Serial numbers leased from the line server, when the line is configured for them; else the
   // panel's own numbers are given.
   SerialSource* serialSource = nullptr;
+
+  PanelState panel;
+  PortList ports;
+  // The identity of the programmer that answered last, or what the search is doing.
+  std::string programmerLine;
+  // A verify has failed: its read-back diff can be shown.
+  uint8_t verifyDiffReady = 0;
 
   InfoList info;
   WindowModel window;

@@ -393,7 +393,7 @@ void KeepVerifyDiff(Station& s, int k, const uint8_t* expected, const uint8_t* c
     if (d.kept < d.first.size())
       d.first[d.kept++] = {blockAddress + static_cast<uint32_t>(i), expected[i], chip[i]};
   }
-  s.window["VerifyDiff1"].enabled = true;
+  s.verifyDiffReady = 1;
 }
 
 void StartJobDownload(Station& s, int k) {

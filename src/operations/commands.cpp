@@ -279,7 +279,8 @@ void StartOfflineProgrm1Click(Station& s) {
   }
   AddInfoLine(s, s.texts.startOffline);
   BeginJob(s, ChipOperation::OfflineStart);
-  s.window["ComboBoxCOM"].items.clear();
+  s.ports.names.clear();
+  ++s.ports.revision;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
     c.rxCount = 0;
@@ -289,7 +290,7 @@ void StartOfflineProgrm1Click(Station& s) {
     if (c.port && c.port->IsOpen()) c.port->Close();
   }
   BuildPortList(s);
-  const std::vector<std::string> list = s.window["ComboBoxCOM"].items;
+  const std::vector<std::string> list = s.ports.names;
   for (size_t i = 0; i < list.size() && i < kChannelCount; ++i) {
     Channel& c = s.channels[i];
     c.timeoutTicks = 300;

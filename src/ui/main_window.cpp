@@ -42,6 +42,7 @@
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
+#include "app/panel_binding.h"
 #include "app/production_mode.h"
 #include "app/project_commands.h"
 #include "app/record_view.h"
@@ -102,6 +103,7 @@ QStringList ToQt(const std::vector<std::string>& items) {
 
 MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent)
     : QMainWindow(parent), station_(station), programDir_(std::move(programDir)) {
+  BindPanel(station_);
   setObjectName(QStringLiteral("GenMFrmARM"));
   // An object file or a project dropped on the window loads as the menu's commands load it.
   setAcceptDrops(true);
@@ -390,6 +392,7 @@ QAbstractButton* MainWindow::AddCheck(QWidget* parent, const char* name, int x, 
     Touched(key);
     RunCommand(key, [this, key, handler, on] {
       station_.window[key].checked = on;
+      FollowPanel(station_);
       if (handler) handler();
     });
   });
@@ -406,6 +409,7 @@ QSpinBox* MainWindow::AddSpin(QWidget* parent, const char* name, int x, int y, i
     if (LockedNow(key)) return;
     Control& c = station_.window[key];
     c.number = SpinBoxValue(FromQt(spin->cleanText()), c.minimum, c.maximum);
+    FollowPanel(station_);
     Touched(key);
   };
   // Typing that is not a number yet (empty, "5" below the minimum) reads as the minimum, and
@@ -445,7 +449,10 @@ QGroupBox* MainWindow::AddRadio(QWidget* parent, const char* name, int x, int y,
   std::string key = name;
   connect(group, &QButtonGroup::idClicked, this, [this, key](int id) {
     Touched(key);
-    RunCommand(key, [this, key, id] { station_.window[key].index = id; });
+    RunCommand(key, [this, key, id] {
+      station_.window[key].index = id;
+      FollowPanel(station_);
+    });
   });
   return box;
 }
@@ -795,6 +802,8 @@ void MainWindow::AfterTimer1() {
   }
   // Repaints ride on every eighth tick: 12.5 a second keeps bars and list moving smoothly enough
   // for the eye, and costs no wake-ups of its own.
+  // What the engine decided meanwhile (a port lost, a programmer answering) goes on the window.
+  moved = ShowStationState(station_) || moved;
   repaintDue_ = repaintDue_ || moved;
   if (repaintDue_ && ++ticksSincePaint_ >= kTicksPerRepaint) Repaint();
 }
@@ -900,6 +909,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::Repaint() {
   repaintDue_ = false;
   ticksSincePaint_ = 0;
+  ShowStationState(station_);
   setWindowTitle(dravon::qt::ToQt(station_.window.caption));
   for (Binding& b : bindings_)
     PaintBinding(b);
