@@ -40,8 +40,8 @@ Extracted ExtractAll(const Bytes& stream, size_t frameCapacity = 12295) {
   Extracted r;
   Bytes frame(frameCapacity);
   size_t length = 0;
-  while (ExtractFrame(stream.data(), stream.size(), r.position, frame.data(), frame.size(),
-                      length)) {
+  while (
+      ExtractFrame(stream.data(), stream.size(), r.position, frame.data(), frame.size(), length)) {
     r.frames.emplace_back(frame.begin(), frame.begin() + static_cast<long>(length));
   }
   return r;
@@ -138,7 +138,8 @@ TEST(ExtractFrame, FrameLongerThanItsBufferIsCutAndFailsToUnstuff) {
   stream.push_back(0xC0);
   Extracted r = ExtractAll(stream, 16);
   ASSERT_FALSE(r.frames.empty());
-  for (const Bytes& f : r.frames) EXPECT_LE(f.size(), 16u);
+  for (const Bytes& f : r.frames)
+    EXPECT_LE(f.size(), 16u);
   EXPECT_EQ(Unstuff(r.frames[0]).status, kResultPacketError);
 }
 
@@ -206,7 +207,8 @@ TEST(CheckReply, StatusByteOutsideTheReplyIsAPacketError) {
 TEST(StatusReport, PassesUnstuffingAndIsRecognisedByItsFirstByte) {
   Bytes report = {0xFD, 0xF0, 6, 1, 0, 1, 0, 0};
   uint8_t sum = 0;
-  for (uint8_t b : report) sum = static_cast<uint8_t>(sum + b);
+  for (uint8_t b : report)
+    sum = static_cast<uint8_t>(sum + b);
   report[7] = static_cast<uint8_t>(0 - sum);
   Extracted r = ExtractAll(Stuff(report));
   ASSERT_EQ(r.frames.size(), 1u);
@@ -222,7 +224,8 @@ TEST(Codec, RandomPacketsSurviveTheWireInAnyChunking) {
   for (int round = 0; round < 50; ++round) {
     Bytes payload(3 + static_cast<size_t>(gen() % 4200));
     // Plenty of delimiter and escape bytes.
-    for (uint8_t& b : payload) b = (gen() % 4 == 0) ? (gen() % 2 ? 0xC0 : 0xDB) : byte(gen);
+    for (uint8_t& b : payload)
+      b = (gen() % 4 == 0) ? (gen() % 2 ? 0xC0 : 0xDB) : byte(gen);
     Bytes packet = MakePacket(0x9B, payload);
     Bytes stream = Stuff(packet);
     Extracted r = ExtractAll(stream);
