@@ -63,6 +63,8 @@ void BM_FirmwareBlockRoundTrip(benchmark::State& state) {
     c.busy = 1;
     c.blockIndex = 0;
     c.totalBlocks = 0xFFFF;
+    // The block before went out: a frame is taken as its reply only while one is awaited.
+    c.replyAwaited = 1;
     ReceiveData(*s, 0, frame.data(), frame.size());
   }
   state.counters["frame_bytes_out"] =

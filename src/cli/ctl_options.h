@@ -33,7 +33,7 @@ enum class Command : uint8_t {
 
 enum class ReadWhat : uint8_t { Main, Eep, Options, Checksum, Info, Range };
 
-// The exit status of every run, as --help and the README list them.
+// The exit status of every run, as --help and docs/command-line.md list them.
 enum ExitStatus : int {
   kExitPassed = 0,
   kExitFailed = 1,

@@ -185,21 +185,61 @@ TEST_F(CtlLine, AutoOnFourUnitsPassesAndTheChipsHoldTheImage) {
   }
 }
 
+// The words of the README's line that starts with start (its command lines), or none.
+std::vector<std::string> ReadmeCommand(const std::string& start) {
+  const std::string readme = ReadText(fs::path(DRAVON_SOURCE_DIR) / "README.md");
+  std::vector<std::string> words;
+  for (size_t at = 0; at < readme.size();) {
+    size_t end = readme.find('\n', at);
+    if (end == std::string::npos) end = readme.size();
+    const std::string line = readme.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind(start, 0) != 0) continue;
+    const std::string command = line.substr(0, line.find_first_of("&#"));
+    for (size_t w = 0; w < command.size();) {
+      const size_t from = command.find_first_not_of(' ', w);
+      if (from == std::string::npos) break;
+      const size_t to = std::min(command.find(' ', from), command.size());
+      words.push_back(command.substr(from, to - from));
+      w = to;
+    }
+    break;
+  }
+  return words;
+}
+
+// The README's first run from the command line, as its first steps write it: the simulated
+// units its dravonsim line starts, and its dravonctl line with the build's program folder for
+// build/default/src/ui/. The sample the build ships for the chip it names passes on every unit.
+TEST_F(CtlLine, TheShippedSampleProgramsTheReadmesChip) {
+  const std::string folder = "build/default/src/ui/";
+  const std::vector<std::string> simLine = ReadmeCommand("build/default/sim/dravonsim ");
+  const std::vector<std::string> ctlLine = ReadmeCommand(folder + "dravonctl ");
+  const auto units = std::find(simLine.begin(), simLine.end(), "--units");
+  ASSERT_TRUE(units != simLine.end() && units + 1 != simLine.end()) << "no dravonsim line";
+  ASSERT_GT(ctlLine.size(), 1u) << "no dravonctl line";
+  const int n = std::stoi(*(units + 1));
+  StartSim(n);
+  QStringList arguments;
+  for (size_t i = 1; i < ctlLine.size(); ++i) {
+    std::string word = ctlLine[i];
+    if (word.rfind(folder, 0) == 0) word = DRAVON_PROGRAM_DIR + word.substr(folder.size());
+    arguments << QString::fromStdString(word);
+  }
+  const Outcome r = Ctl(arguments);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Count(r.out, "PASS"), n) << r.out;
+  const std::string passed = std::to_string(n) + " of " + std::to_string(n) + " channel(s) passed.";
+  EXPECT_NE(r.out.find(passed), std::string::npos) << r.out;
+  // What the README says the run prints (its lines may break anywhere).
+  std::string readme = ReadText(fs::path(DRAVON_SOURCE_DIR) / "README.md");
+  std::replace(readme.begin(), readme.end(), '\n', ' ');
+  EXPECT_NE(readme.find('"' + passed + '"'), std::string::npos) << passed;
+}
+
 // While the record's rows wait for the disk (here: another program holds the record's write
 // lock for the whole run, so every commit waits and then fails), no channel's verdict is
 // printed: when it is, it names the chip's own result line, which waited with its row.
-// The README's first run from the command line: the sample the build ships for the chip it
-// names loads and passes on four units.
-TEST_F(CtlLine, TheShippedSampleProgramsTheReadmesChip) {
-  StartSim(4);
-  const std::string sample =
-      (fs::path(DRAVON_PROGRAM_DIR) / "samples" / "ML630Q464-sample.hex").string();
-  const Outcome r = Ctl({"auto", "--chip", "ML630Q464", QString::fromStdString(sample)});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(Count(r.out, "PASS"), 4) << r.out;
-  EXPECT_NE(r.out.find("4 of 4 channel(s) passed."), std::string::npos) << r.out;
-}
-
 TEST_F(CtlLine, AVerdictWaitsForItsRow) {
   StartSim(2);
   const std::string hex = WriteHex("app.hex", 6000);

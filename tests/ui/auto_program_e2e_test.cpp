@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -94,15 +96,26 @@ TEST_F(SimulatedLine, FourUnitsProgrammed) {
   ExpectBars(true);
 }
 
-// The README's first steps as written: the chip it names, the sample the build makes, AutoProg
-// on four units, then dravonrecords started from the clone's root lists the four chips (the
-// record is found beside the program, not in the clone).
+// The README's first steps as written, read from the README itself: the chip it picks (the one
+// the chip dialog offers first), the sample the build makes that it opens, AutoProg on four
+// units, then dravonrecords started from the clone's root lists the four chips (the record is
+// found beside the program, not in the clone).
 TEST_F(SimulatedLine, TheReadmesFirstSteps) {
+  QFile file(QString::fromUtf8(DRAVON_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString readme = QString::fromUtf8(file.readAll()).simplified();
+  const QRegularExpressionMatch chip = QRegularExpression(R"(pick \*\*(\S+)\*\*)").match(readme);
+  const QRegularExpressionMatch sample =
+      QRegularExpression(R"(open `build/default/src/ui/(\S+)`)").match(readme);
+  ASSERT_TRUE(chip.hasMatch() && sample.hasMatch()) << "the first steps name no chip or file";
+  const std::string chipName = chip.captured(1).toStdString();
+  const std::string sampleFile = sample.captured(1).toStdString();
   // As the program does once its window is up.
   OpenProductionRecord(*station);
   window->FollowRecord();
   ASSERT_NO_FATAL_FAILURE(ChooseChip());
-  OpenFile(std::string(DRAVON_PROGRAM_DIR) + "samples/ML630Q464-sample.hex");
+  ASSERT_EQ(station->chip.chipName, chipName);
+  OpenFile(std::string(DRAVON_PROGRAM_DIR) + sampleFile);
   ASSERT_EQ(station->app.fileLoaded, 1);
   EXPECT_EQ(Lines("out of Chip"), 0);
   Click("AutoSpdBtn");
@@ -123,8 +136,9 @@ TEST_F(SimulatedLine, TheReadmesFirstSteps) {
   const QStringList rows = out.split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(rows.size(), 5) << out.toStdString();  // the header and the four chips
   for (int i = 1; i < 5; ++i) {
-    EXPECT_TRUE(rows[i].contains("ML630Q464")) << rows[i].toStdString();
-    EXPECT_TRUE(rows[i].contains("ML630Q464-sample.hex")) << rows[i].toStdString();
+    EXPECT_TRUE(rows[i].contains(QString::fromStdString(chipName))) << rows[i].toStdString();
+    EXPECT_TRUE(rows[i].contains(QString::fromStdString(fs::path(sampleFile).filename().string())))
+        << rows[i].toStdString();
   }
 }
 
