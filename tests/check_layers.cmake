@@ -115,6 +115,32 @@ foreach(f IN LISTS sim_files)
   endforeach()
 endforeach()
 
+# The engine's floors and dravonctl exchange typed values (the panel's settings, the port list,
+# the programmer's line), never the window's controls: only the window model itself (core),
+# app, qt and ui reach a control by its name. The files below still place controls that are not
+# settings (visibility, captions, the page shown) and are to move to typed values too; no file
+# joins them.
+set(window_floors texts core images job chips link operations persistence line release cli)
+set(window_model_files src/core/main_window_model.cpp src/core/main_window_model.h
+    src/core/window_model.cpp src/core/window_model.h src/core/station.h src/core/station.cpp)
+set(still_placing_controls src/chips/catalogue.cpp src/chips/family_common.cpp
+    src/chips/family_lapis.cpp src/images/checksums.cpp src/operations/commands.cpp
+    src/core/channel_glance.cpp src/core/hex_views.cpp)
+foreach(floor IN LISTS window_floors)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/src/${floor}/*.h ${SOURCE_DIR}/src/${floor}/*.cpp)
+  foreach(f IN LISTS files)
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+    if(rel IN_LIST window_model_files OR rel IN_LIST still_placing_controls)
+      continue()
+    endif()
+    file(STRINGS ${f} hits REGEX "window(\\[|\\.At\\(|\\.Find\\()|WindowModel|Control&")
+    foreach(hit IN LISTS hits)
+      string(STRIP "${hit}" hit)
+      list(APPEND offenders "${rel} (floor ${floor}) reaches the window's controls: ${hit}")
+    endforeach()
+  endforeach()
+endforeach()
+
 if(offenders)
   list(JOIN offenders "\n" text)
   message(FATAL_ERROR "Includes against the floors:\n${text}")

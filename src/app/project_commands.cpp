@@ -1,5 +1,6 @@
 #include "app/project_commands.h"
 
+#include "app/panel_binding.h"
 #include "chips/catalogue.h"
 #include "core/format.h"
 #include "core/info_list.h"
@@ -19,9 +20,10 @@ constexpr char kOpenFilter[] = "Dravonxx Project Files(*.pmw)|*.pmw|All FIles(*.
 }  // namespace
 
 void ShowProjectSettings(Station& s, const ProjectSettings& p) {
-  s.window["ChkBoxPCSN"].checked = p.onlineSerials;
-  s.window["ChkBoxSNDP"].checked = p.serialDecimal;
+  s.panel.onlineSerials = p.onlineSerials;
+  s.panel.serialDecimal = p.serialDecimal;
   ShowJobSettings(s, p.job, p.serialDecimal);
+  ShowStationState(s);
   // The panel's enabling follows the restored boxes, as if they had been clicked.
   CheckBoxCtrlClick(s);
   ChkBoxAutoClick(s);
@@ -31,7 +33,7 @@ void ShowProjectSettings(Station& s, const ProjectSettings& p) {
 std::optional<ProjectSettings> GatherProjectSettings(Station& s) {
   const std::optional<JobSettings> job = GatherJobOptions(s);
   if (!job) return std::nullopt;
-  return ProjectSettings{*job, s.window["ChkBoxSNDP"].checked, s.window["ChkBoxPCSN"].checked};
+  return ProjectSettings{*job, s.panel.serialDecimal, s.panel.onlineSerials};
 }
 
 int LoadProject(Station& s, const std::string& path) {

@@ -16,7 +16,9 @@ void ChkBoxSNDPClick(Station& s) {
   auto value = ParseTypedNumber(s, edit.text, IntegerWidth::Bits64);
   if (!value) return;
   uint32_t v = static_cast<uint32_t>(*value);
-  edit.text = s.window["ChkBoxSNDP"].checked ? Format("%u", {v}) : Format("0x%0.8x", {v});
+  const bool decimal = s.window["ChkBoxSNDP"].checked;
+  s.panel.serialDecimal = s.panel.shownDecimal = decimal;
+  edit.text = decimal ? Format("%u", {v}) : Format("0x%0.8x", {v});
 }
 
 void FixedSnAreaClick(FixedSnModel& m) {

@@ -166,7 +166,7 @@ void MCUNameEditChange(Station& s) {
   w["BtnOptionCfg"].visible = true;
   w["CheckBoxOpt"].enabled = true;
   AddInfoLine(s, Format(t.chipSelected, {w["MCUNameEdit"].text}));
-  w["RadioGpVolt"].index = 0;
+  s.panel.settings.voltage = 0;
   w["RadioGpVolt"].enabled = true;
   w["ReadSpcAddress"].visible = (s.job.flags32 & 0x04) == 0;
   const bool eep = c.eepSize != 0;

@@ -35,7 +35,7 @@ void SetupAucu(ChipSetup& s) {
 
 void AdaptAucuWindow(Station& s) {
   family::AdaptWindow(s, true);
-  s.window["CheckBoxOpt"].checked = true;
+  s.panel.settings.programOption = true;
 }
 
 void ShowAucuConfig(Station& s) {

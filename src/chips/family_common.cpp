@@ -83,7 +83,7 @@ void SetBaseValues(ChipSetup& s, const BaseValues& v) {
 
 void AdaptWindow(Station& s, bool hasOptions) {
   WindowModel& w = s.window;
-  w["RadioGpVolt"].index = s.job.flags33 & 0x01;
+  s.panel.settings.voltage = s.job.flags33 & 0x01;
   w["RadioGpVolt"].enabled = true;
   w["LabelDEVA"].visible = false;
   w["EditDevAdr"].visible = false;
@@ -96,7 +96,7 @@ void ShowOptionControls(Station& s, bool shown) {
                            "WriteOptionByte1", "ShowChipOptionData1"}) {
     w[name].visible = shown;
   }
-  w["CheckBoxOpt"].checked = false;
+  s.panel.settings.programOption = false;
 }
 
 char NameChar(const std::string& name, size_t position) {

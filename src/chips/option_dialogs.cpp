@@ -106,7 +106,7 @@ void AucuOkClick(Station& s, const AucuConfigModel& m) {
 
 void BtnOptionCfgClick(Station& s) {
   if (const ChipFamily* family = FamilyOf(s.chip.vendor)) family->RunOptionDialog(s);
-  s.window["CheckBoxOpt"].checked = s.app.optionEdited != 0;
+  s.panel.settings.programOption = s.app.optionEdited != 0;
 }
 
 void ShowChipOptionData1Click(Station& s) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "operations/command_registry.h"
 #include "texts/texts.h"
 
 namespace dravon::cli {
@@ -29,9 +30,9 @@ enum class Command : uint8_t {
   Release,
   VerifyJob,
   StationPassword,
+  // A verb of the programmer command table that dravonctl handles in no way of its own.
+  Table,
 };
-
-enum class ReadWhat : uint8_t { Main, Eep, Options, Checksum, Info, Range };
 
 // The exit status of every run, as --help and docs/command-line.md list them.
 enum ExitStatus : int {
@@ -43,23 +44,25 @@ enum ExitStatus : int {
   kExitUnrecorded = 5,
 };
 
-// The settings panel's controls a flag sets; unset ones keep the panel's defaults.
+// The job settings a flag sets; unset ones keep the panel's defaults (or the project's).
 struct PanelFlags {
-  std::optional<std::string> voltage;        // an item of RadioGpVolt, "3.3" or "5.0"
-  std::optional<int> speed;                  // RadioGrpSpdF: 0 fast, 1 slow
-  bool dataFlash = false;                    // ChkBoxPrgEEP
-  bool eraseDataFlash = false;               // ChkBoxErsEEP
-  bool optionBytes = false;                  // CheckBoxOpt
-  std::optional<std::string> serial;         // SNEdit1, with CheckBoxSN and ChkBoxPCSN
-  std::optional<std::string> serialStep;     // GainEdit
-  std::optional<std::string> serialAddress;  // AddrEdit
-  std::optional<bool> serialBigEndian;       // SNOrderChk; unset: little, or the project's
-  std::optional<uint32_t> count;             // SpinEditNum, with CheckBoxCtrl
+  std::optional<std::string> voltage;        // "3.3V" or "5.0V"
+  std::optional<int> speed;                  // 0 fast, 1 slow
+  bool dataFlash = false;                    // program the data flash
+  bool eraseDataFlash = false;               // erase the data flash
+  bool optionBytes = false;                  // program the option bytes
+  std::optional<std::string> serial;         // the first serial number, given by the PC
+  std::optional<std::string> serialStep;     // the step between serial numbers
+  std::optional<std::string> serialAddress;  // where a chip's serial number goes
+  std::optional<bool> serialBigEndian;       // unset: little, or the project's
+  std::optional<uint32_t> count;             // the most chips a programmer programs
 };
 
 struct CtlOptions {
   Command command = Command::Ports;
-  ReadWhat read = ReadWhat::Main;
+  // The programmer command the verb, or the name after "read", runs (its table row); nullptr
+  // for the subcommands that run none.
+  const ProgrammerCommand* run = nullptr;
   std::string chip;
   std::string project;
   std::string objectFile;

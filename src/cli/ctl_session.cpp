@@ -268,43 +268,47 @@ bool Session::LoadInputs() {
     }
   }
   if (o_.address) host_.AnswerReadAddress(*o_.address, o_.length);
-  ApplyPanel();
-  return true;
+  return ApplyPanel();
 }
 
-void Session::ApplyPanel() {
+bool Session::ApplyPanel() {
   Station& s = *station_;
-  WindowModel& w = s.window;
+  JobSettings& g = s.panel.settings;
   const PanelFlags& p = o_.panel;
-  if (p.voltage) {
-    Control& volt = w["RadioGpVolt"];
-    for (size_t i = 0; i < volt.items.size(); ++i) {
-      if (SameName(volt.items[i], *p.voltage)) volt.index = static_cast<int>(i);
-    }
-  }
-  if (p.speed) w["RadioGrpSpdF"].index = *p.speed;
-  if (p.dataFlash) w["ChkBoxPrgEEP"].checked = true;
-  if (p.eraseDataFlash) w["ChkBoxErsEEP"].checked = true;
-  if (p.optionBytes) w["CheckBoxOpt"].checked = true;
+  if (p.voltage) g.voltage = SameName(*p.voltage, "3.3V") ? 0 : 1;
+  if (p.speed) g.fastSpeed = *p.speed != 0;
+  if (p.dataFlash) g.programDataFlash = true;
+  if (p.eraseDataFlash) g.eraseDataFlash = true;
+  if (p.optionBytes) g.programOption = true;
+  // A number the options could not read is said as the panel says it, before any port opens.
+  const auto number = [&s](const std::optional<std::string>& text, IntegerWidth width,
+                           uint64_t& field) {
+    if (!text) return true;
+    const std::optional<int64_t> value = ParseTypedNumber(s, *text, width);
+    if (value) field = static_cast<uint64_t>(*value);
+    return value.has_value();
+  };
   if (p.serial) {
     // Each chip its number from the PC, as the panel's "Enable S/N" with "PC S/N".
-    w["CheckBoxSN"].checked = true;
-    CheckBoxSNClick(s);
-    w["ChkBoxPCSN"].checked = true;
-    w["SNEdit1"].text = *p.serial;
+    g.serialNumbers = true;
+    s.panel.onlineSerials = true;
   }
-  if (p.serialStep) w["GainEdit"].text = *p.serialStep;
-  if (p.serialAddress) w["AddrEdit"].text = *p.serialAddress;
+  if (!number(p.serial, IntegerWidth::Bits64, g.serialInitial) ||
+      !number(p.serialStep, IntegerWidth::Bits32, g.serialGain) ||
+      !number(p.serialAddress, IntegerWidth::Bits64, g.serialAddress)) {
+    return false;
+  }
   if (p.count) {
-    w["CheckBoxCtrl"].checked = true;
-    w["SpinEditNum"].number = *p.count;
+    g.limitCount = true;
+    g.maxCount = std::min<int64_t>(*p.count, kMaxChipCount);
   }
   // The byte order --help documents: little unless asked, a project's own unless asked.
   if (p.serialBigEndian) {
-    w["SNOrderChk"].checked = *p.serialBigEndian;
+    g.serialBigEndian = *p.serialBigEndian;
   } else if (o_.project.empty()) {
-    w["SNOrderChk"].checked = false;
+    g.serialBigEndian = false;
   }
+  return true;
 }
 
 bool Session::Selected(int k) const {
@@ -317,7 +321,7 @@ bool Session::Selected(int k) const {
 void Session::RestrictPorts() {
   if (o_.ports.empty() || phase_ == Phase::Done) return;
   Station& s = *station_;
-  const auto& listed = s.window["ComboBoxCOM"].items;
+  const auto& listed = s.ports.names;
   for (const std::string& name : o_.ports) {
     if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
       Error(Format(t_.ctlPortNotListed, {name}));
@@ -354,12 +358,12 @@ void Session::OnEvent() {
   if (inEvent_ || phase_ == Phase::Done) return;
   inEvent_ = true;
   Station& s = *station_;
-  // The identity of a programmer that has just answered is the panel's caption of that moment.
+  // The identity of a programmer that has just answered is the station's line of that moment.
   for (int k = 0; k < kChannelCount; ++k) {
     if (!s.channels[k].found) {
       identities_[k].clear();
     } else if (identities_[k].empty()) {
-      identities_[k] = s.window["InfoPanel"].caption;
+      identities_[k] = s.programmerLine;
     }
   }
   switch (phase_) {
@@ -436,8 +440,9 @@ bool Session::AwaitingLease() const {
   Station& s = *station_;
   // A download's off-line plans wait for a block that holds all of them.
   if (o_.command == Command::Download) {
-    if (!s.window["CheckBoxSN"].checked || !s.window["CheckBoxCtrl"].checked) return false;
-    const int64_t count = SpinEditValue(s.window["SpinEditNum"]);
+    const JobSettings& g = s.panel.settings;
+    if (!g.serialNumbers || !g.limitCount) return false;
+    const int64_t count = g.maxCount;
     int programmers = 0;
     for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
       const Channel& c = s.channels[k];
@@ -465,61 +470,10 @@ void Session::StartCommand() {
   steps_.fill({});
   for (int k = 0; k < kChannelCount; ++k)
     host_.ClearChannel(k);
-  switch (o_.command) {
-    case Command::Auto:
-      AutoSpdBtnClick(s);
-      break;
-    case Command::Blank:
-      SpdBtnBlankChkClick(s);
-      break;
-    case Command::Erase:
-      SpdBtnEraseClick(s);
-      break;
-    case Command::Program:
-      SpdBtnProgClick(s);
-      break;
-    case Command::Verify:
-      SpdBtnVerifyClick(s);
-      break;
-    case Command::Options:
-      SpdBtnWrtOPBClick(s);
-      break;
-    case Command::Download:
-      SpdBtnDownLoadClick(s);
-      break;
-    case Command::Upgrade:
-      DoFirmwareUpgrade(s);
-      if (s.app.upgradePending) timers_->KeepSearching();
-      break;
-    case Command::Read:
-      switch (o_.read) {
-        case ReadWhat::Main:
-          ReadChipMemory1Click(s);
-          break;
-        case ReadWhat::Eep:
-          ReadEEPMemory1Click(s);
-          break;
-        case ReadWhat::Options:
-          ReadOptionByte1Click(s);
-          break;
-        case ReadWhat::Checksum:
-          ReadChipCheckSum1Click(s);
-          break;
-        case ReadWhat::Info:
-          ReadMG32xxChipID1Click(s);
-          break;
-        case ReadWhat::Range:
-          ReadSpcAddressClick(s);
-          break;
-      }
-      break;
-    case Command::Ports:
-    case Command::Export:
-    case Command::Keygen:
-    case Command::Release:
-    case Command::VerifyJob:
-    case Command::StationPassword:
-      break;
+  // The verb's or the read's programmer command, as its menu entry runs it.
+  if (o_.run) {
+    RunProgrammerCommand(s, *o_.run);
+    if (o_.run->searchesAfter && s.app.upgradePending) timers_->KeepSearching();
   }
   const auto now = std::chrono::steady_clock::now();
   std::vector<ChannelReport> reports;
@@ -674,7 +628,7 @@ bool Session::WriteResult() {
     reporter_->Text(Format(t_.ctlWritten, {path}));
     return true;
   };
-  if (o_.read == ReadWhat::Main) {
+  if (o_.run->output == ReadOutput::MainImage) {
     // The window's save, with the file and the filter the extension names.
     const int boxes = host_.boxes();
     host_.AnswerFile(path, format == FileFormat::Hex ? 1 : format == FileFormat::SRecord ? 2 : 0);
@@ -683,7 +637,7 @@ bool Session::WriteResult() {
     reporter_->Text(Format(t_.ctlWritten, {path}));
     return true;
   }
-  if (o_.read == ReadWhat::Eep) {
+  if (o_.run->output == ReadOutput::DataFlash) {
     const ChipProfile& c = s.chip;
     const uint32_t last = c.eepSize == 0 ? c.eepBase : c.eepBase + c.eepSize - 1;
     const std::span<const uint8_t> image(s.eepImage.data(), s.eepImage.size());
@@ -699,7 +653,7 @@ bool Session::WriteResult() {
                                       : WriteSRecordFile(path, image, c.eepBase, c.eepBase, last);
     return written();
   }
-  if (o_.read == ReadWhat::Range && format != FileFormat::Text && !path.empty()) {
+  if (o_.run->output == ReadOutput::Range && format != FileFormat::Text && !path.empty()) {
     const uint32_t address = s.readRequest.address;
     const size_t length = std::min<size_t>(s.readRequest.length, kPacketSize - 8);
     const std::span<const uint8_t> bytes(s.channels[0].packet.data() + 8, length);

@@ -64,7 +64,7 @@ class Session final : public QObject {
   int Export();
   bool LoadInputs();
   bool SelectChip();
-  void ApplyPanel();
+  bool ApplyPanel();
   void RestrictPorts();
   bool Selected(int channel) const;
   bool SearchDone() const;

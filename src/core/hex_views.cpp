@@ -49,7 +49,7 @@ void FillDataFlashView(Station& s) {
   size_t shown = static_cast<size_t>(rows) * 16;
   bool data = std::any_of(s.eepImage.begin(), s.eepImage.begin() + static_cast<long>(shown),
                           [](uint8_t b) { return b != 0x00 && b != 0xFF; });
-  s.window["ChkBoxPrgEEP"].checked = data;
+  s.panel.settings.programDataFlash = data;
 }
 
 void ClearHexViews(Station& s) {

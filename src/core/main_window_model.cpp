@@ -119,9 +119,9 @@ struct SpinDefault {
 };
 
 constexpr SpinDefault kSpinEdits[] = {
-    {"SpinEditNum", 0, 0, 999999999, 100, false}, {"SpinEditRTM", 500, 100, 2000, 10, true},
-    {"SpinEditIn", 510, 300, 1500, 30, true},     {"SpinEditOut", 510, 300, 2000, 30, true},
-    {"SpinEditVddTim", 100, 10, 2000, 10, true},  {"SpinEditPWDTim", 100, 10, 2000, 10, true},
+    {"SpinEditNum", 0, 0, kMaxChipCount, 100, false}, {"SpinEditRTM", 500, 100, 2000, 10, true},
+    {"SpinEditIn", 510, 300, 1500, 30, true},         {"SpinEditOut", 510, 300, 2000, 30, true},
+    {"SpinEditVddTim", 100, 10, 2000, 10, true},      {"SpinEditPWDTim", 100, 10, 2000, 10, true},
 };
 
 struct EditDefault {
@@ -211,6 +211,8 @@ void ApplyEditionTexts(Station& s) {
   WindowModel& w = s.window;
   const Texts& t = s.texts;
   ApplyControlTexts(w, t.controlTexts, t.controlTextCount);
+  for (const CommandText& command : t.commandTexts)
+    w[command.name].caption = command.caption;
   w["RadioGrpRST"].index = 0;
   if (w["ComboBoxCOM"].items.empty()) w["ComboBoxCOM"].text = t.comboBoxComText;
   if (s.chip.chipName.empty()) w["MCUNameEdit"].text = t.mcuNamePrompt;

@@ -12,6 +12,7 @@
 #include "core/dialogs/fixed_sn.h"
 #include "core/hex_views.h"
 #include "core/info_list.h"
+#include "core/job_settings.h"
 #include "core/platform.h"
 #include "core/production.h"
 #include "core/serial_source.h"
@@ -59,6 +60,8 @@ enum class ChannelState : uint8_t {
   VerifyEepInProgrammer = 50,
   ReadChipInfo = 53,
   ReadAddress = 58,
+  // One chip action of the command table, answered by one reply (Channel::command names it).
+  TableCommand = 62,
   FirmwareUpgrade = 0xA0,
   // Waiting for the identity reply that shows every earlier reply has come or never will.
   Resync = 0xA1,
@@ -80,6 +83,7 @@ enum class GaugeStep : uint8_t {
   Upgrade,
   Reconnect,
   Interface,  // an off-line run connecting to its chip
+  Command,    // the words the running table command's texts give its step
 };
 
 // How a channel's last run ended; shown until its next run starts.
@@ -151,6 +155,10 @@ struct Channel {
   uint16_t rxCount = 0;
   uint16_t timeoutTicks = 200;
   ChannelState state = ChannelState::Idle;
+  // In ChannelState::TableCommand: the control name of the table command the channel runs (a
+  // literal that outlives the run), the key of its texts, and the chip action it sent.
+  const char* command = nullptr;
+  uint16_t commandAction = 0;
   uint16_t totalBlocks = 0;
   uint16_t blockIndex = 0;
   uint8_t upgrading = 0;
@@ -435,6 +443,35 @@ struct RecordState {
   std::string ledgerLost;
 };
 
+// The operator's settings as values. The engine reads and changes only these; a window binds
+// its controls to them (app/), and dravonctl sets them from its options.
+struct PanelState {
+  JobSettings settings = kDefaultPanelSettings;
+  // The first serial number is written in decimal (else in hexadecimal).
+  bool serialDecimal = false;
+  // With serial numbers on, the PC gives each chip its number.
+  bool onlineSerials = false;
+  // Set by a window: fills the settings from its controls just before a command uses them.
+  // False when a typed number did not parse (its box shown): the fields before it are filled and
+  // the command stops. Unset: the settings above are the operator's already.
+  std::function<bool(Station&, JobSettings&)> read;
+  // What the window shows now: fields that differ from settings are shown again (app/).
+  JobSettings shown = kDefaultPanelSettings;
+  bool shownDecimal = false;
+  bool shownOnline = false;
+};
+
+// The ports a search listed, one per channel, and what is said while none is listed.
+struct PortList {
+  std::vector<std::string> names;
+  int selected = -1;
+  std::string note;
+  // Grows whenever the engine changes the list, so a window shows it again; and the revision the
+  // window shows.
+  uint32_t revision = 0;
+  uint32_t shownRevision = 0;
+};
+
 // The outside world one station is bound to.
 struct Platform {
   Host& host;
@@ -479,6 +516,13 @@ struct Station {
   // Serial numbers leased from the line server, when the line is configured for them; else the
   // panel's own numbers are given.
   SerialSource* serialSource = nullptr;
+
+  PanelState panel;
+  PortList ports;
+  // The identity of the programmer that answered last, or what the search is doing.
+  std::string programmerLine;
+  // A verify has failed: its read-back diff can be shown.
+  uint8_t verifyDiffReady = 0;
 
   InfoList info;
   WindowModel window;

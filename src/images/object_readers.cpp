@@ -702,7 +702,7 @@ bool LoadEepFile(Station& s, const std::string& path) {
   if (skipped > 0) AddInfoLine(s, Format(t.recordsSkipped, {path, skipped}));
   s.window.statusPanels[0] = FileChecksumPanel(s);
   AddPlainLine(s, "");
-  s.window["ChkBoxErsEEP"].checked = true;
+  s.panel.settings.eraseDataFlash = true;
   AddInfoLine(s, Format(t.eepFileStartAddress, {start}));
   AddInfoLine(s, Format(t.eepFileEndAddress, {end}));
   AddInfoLine(s, Format(t.eepFileAcc32, {s.sums.eepFileAcc32}));

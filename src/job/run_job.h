@@ -10,70 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/job_settings.h"
 #include "core/station.h"
 #include "images/digests.h"
 
 namespace dravon {
-
-// Every panel field a run uses, read once from the window: numbers and flags, no widget text.
-struct JobSettings {
-  int voltage = 0;                // RadioGpVolt: 0, 1, else 2
-  bool blankCheck = false;        // ChkBoxBlkEr
-  int resetMode = 0;              // RadioGrpRST
-  bool powerTarget = false;       // ChkBoxVDD
-  bool runAfter = false;          // CheckBoxRun
-  bool programOption = false;     // CheckBoxOpt
-  bool programDataFlash = false;  // ChkBoxPrgEEP
-  bool eraseDataFlash = false;    // ChkBoxErsEEP
-  bool autoStart = false;         // ChkBoxAuto
-  int64_t chipInMs = 0;           // SpinEditIn
-  int64_t chipOutMs = 0;          // SpinEditOut
-  int64_t powerOnMs = 0;          // SpinEditVddTim
-  int64_t powerDownMs = 0;        // SpinEditPWDTim
-  bool fastSpeed = false;         // RadioGrpSpdF
-  bool runShortTime = false;      // ChkBoxRunSHT
-  int64_t runTimeMs = 0;          // SpinEditRTM
-  bool limitCount = false;        // CheckBoxCtrl
-  bool serialNumbers = false;     // CheckBoxSN
-  bool serialBigEndian = false;   // SNOrderChk
-  int64_t maxCount = 0;           // SpinEditNum
-  uint64_t serialGain = 0;        // GainEdit
-  uint64_t serialInitial = 0;     // SNEdit1
-  uint64_t serialAddress = 0;     // AddrEdit
-  uint64_t deviceAddress = 0;     // EditDevAdr
-
-  bool operator==(const JobSettings&) const = default;
-};
-
-// Every field of the settings, in a fixed order: what a released job holds and what a job's
-// identity compares. A field added to JobSettings must be added here too.
-template <typename S, typename F>
-void VisitSettings(S& s, F&& f) {
-  f("voltage", s.voltage);
-  f("blankCheck", s.blankCheck);
-  f("resetMode", s.resetMode);
-  f("powerTarget", s.powerTarget);
-  f("runAfter", s.runAfter);
-  f("programOption", s.programOption);
-  f("programDataFlash", s.programDataFlash);
-  f("eraseDataFlash", s.eraseDataFlash);
-  f("autoStart", s.autoStart);
-  f("chipInMs", s.chipInMs);
-  f("chipOutMs", s.chipOutMs);
-  f("powerOnMs", s.powerOnMs);
-  f("powerDownMs", s.powerDownMs);
-  f("fastSpeed", s.fastSpeed);
-  f("runShortTime", s.runShortTime);
-  f("runTimeMs", s.runTimeMs);
-  f("limitCount", s.limitCount);
-  f("serialNumbers", s.serialNumbers);
-  f("serialBigEndian", s.serialBigEndian);
-  f("maxCount", s.maxCount);
-  f("serialGain", s.serialGain);
-  f("serialInitial", s.serialInitial);
-  f("serialAddress", s.serialAddress);
-  f("deviceAddress", s.deviceAddress);
-}
 
 // The option bytes the commands carry, from the settings and the chip; bits the panel does not
 // set keep their value in base.

@@ -11,9 +11,9 @@
 namespace dravon {
 namespace {
 
+// The panel's first serial number moves on; a window shows it.
 void ShowSerialNumber(Station& s, uint32_t v) {
-  s.window["SNEdit1"].text =
-      s.window["ChkBoxSNDP"].checked ? Format("%u", {v}) : Format("0x%0.8x", {v});
+  s.panel.settings.serialInitial = v;
 }
 
 // The file name without its folder.
@@ -68,7 +68,7 @@ std::string SerialProduct(Station& s) {
   const std::string name =
       BaseName(s.app.projectPath.empty() ? s.mainImage.fileName : s.app.projectPath);
   return Format("%s@0x%0.8x/", {name, s.job.snAddress}) +
-         (s.window["SNOrderChk"].checked ? "MSB" : "LSB");
+         (s.panel.settings.serialBigEndian ? "MSB" : "LSB");
 }
 
 void ContinueSerialsAfterGiven(Station& s) {
@@ -77,7 +77,7 @@ void ContinueSerialsAfterGiven(Station& s) {
 }
 
 bool OnlineSerialNumbers(Station& s) {
-  return s.window["CheckBoxSN"].checked && s.window["ChkBoxPCSN"].checked;
+  return s.panel.settings.serialNumbers && s.panel.onlineSerials;
 }
 
 namespace {
@@ -138,7 +138,7 @@ bool GiveSerialNumber(Station& s, int k) {
   // A line number is never replaced by the panel's: without one the chip does not start.
   if (s.serialSource && !s.serialSource->Next(v)) return false;
   const size_t n = s.job.snLength;
-  const bool bigEndian = s.window["SNOrderChk"].checked;
+  const bool bigEndian = s.panel.settings.serialBigEndian;
   ch.snBytes.fill(0xFF);
   for (size_t i = 0; i < n; ++i) {
     ch.snBytes[bigEndian ? n - 1 - i : i] = static_cast<uint8_t>(v >> (8 * i));

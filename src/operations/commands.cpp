@@ -168,7 +168,7 @@ void LaunchRead(Station& s, const JobSettings& settings,
   LaunchOnChannel(s, 0, start);
 }
 
-void Read(Station& s, bool switchPage, void (*start)(Station&, int)) {
+void Read(Station& s, bool switchPage, const std::function<void(Station&, int)>& start) {
   if (switchPage) ShowChipSettingPage(s);
   if (!ChipGuard(s)) return;
   const std::optional<JobSettings> settings = GatherJobOptions(s);
@@ -239,6 +239,10 @@ void ReadChipCheckSum1Click(Station& s) {
   Read(s, true, StartReadChecksum);
 }
 
+void ReadOnChannelZero(Station& s, const std::function<void(Station&, int)>& start) {
+  Read(s, true, start);
+}
+
 void ReadSpcAddressClick(Station& s) {
   ShowChipSettingPage(s);
   if (!ChipGuard(s) || !ChannelZeroGuard(s) || !ChannelZeroIdle(s)) return;
@@ -275,7 +279,8 @@ void StartOfflineProgrm1Click(Station& s) {
   }
   AddInfoLine(s, s.texts.startOffline);
   BeginJob(s, ChipOperation::OfflineStart);
-  s.window["ComboBoxCOM"].items.clear();
+  s.ports.names.clear();
+  ++s.ports.revision;
   for (int k = 0; k < s.app.channelCount && k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
     c.rxCount = 0;
@@ -285,7 +290,7 @@ void StartOfflineProgrm1Click(Station& s) {
     if (c.port && c.port->IsOpen()) c.port->Close();
   }
   BuildPortList(s);
-  const std::vector<std::string> list = s.window["ComboBoxCOM"].items;
+  const std::vector<std::string> list = s.ports.names;
   for (size_t i = 0; i < list.size() && i < kChannelCount; ++i) {
     Channel& c = s.channels[i];
     c.timeoutTicks = 300;

@@ -97,8 +97,9 @@ std::vector<std::string> ParsePortConfig(const std::string& text) {
 }
 
 void BuildPortList(Station& s) {
-  Control& combo = s.window["ComboBoxCOM"];
-  combo.items.clear();
+  PortList& list = s.ports;
+  list.names.clear();
+  ++list.revision;
   const std::string config = (Utf8Path(s.app.DataFolder()) / "ConfigDqg.ini").string();
   std::vector<uint8_t> bytes;
   std::string error;
@@ -106,28 +107,28 @@ void BuildPortList(Station& s) {
   if (ReadWholeFile(config, bytes, error)) {
     // One port cannot serve two channels: the second listing is said and left out.
     for (const std::string& name : ParsePortConfig(std::string(bytes.begin(), bytes.end()))) {
-      if (std::find(combo.items.begin(), combo.items.end(), name) != combo.items.end()) {
+      if (std::find(list.names.begin(), list.names.end(), name) != list.names.end()) {
         AddInfoLine(s, Format(s.texts.portListedTwice, {name}));
         continue;
       }
-      combo.items.push_back(name);
+      list.names.push_back(name);
     }
   } else {
     fromSystem = true;
     for (const PortInfo& port : s.portEnumerator.SystemPorts()) {
       const bool adapter =
           port.hasVendorId && (port.vendorId == kVendorFtdi || port.vendorId == kVendorSiliconLabs);
-      if (adapter && s.portEnumerator.TryOpen(port.name)) combo.items.push_back(port.name);
+      if (adapter && s.portEnumerator.TryOpen(port.name)) list.names.push_back(port.name);
     }
   }
-  s.app.channelCount = static_cast<uint8_t>(std::min<size_t>(combo.items.size(), kChannelCount));
+  s.app.channelCount = static_cast<uint8_t>(std::min<size_t>(list.names.size(), kChannelCount));
   // One bar per listed port, also when a later search finds more or fewer.
   ArrangeGauges(s);
-  if (combo.items.empty()) {
-    combo.index = -1;
-    if (fromSystem) combo.text = s.texts.noComPort;
+  if (list.names.empty()) {
+    list.selected = -1;
+    if (fromSystem) list.note = s.texts.noComPort;
   } else {
-    combo.index = static_cast<int>(combo.items.size()) - 1;
+    list.selected = static_cast<int>(list.names.size()) - 1;
   }
 }
 
@@ -155,7 +156,7 @@ void BitBtnFindDevClick(Station& s) {
 }
 
 void OpenAndProbe(Station& s) {
-  const std::vector<std::string> list = s.window["ComboBoxCOM"].items;
+  const std::vector<std::string> list = s.ports.names;
   if (list.empty()) return;
   s.app.devicesFound = 0;
   const int count = std::min<int>(s.app.channelCount, static_cast<int>(list.size()));
@@ -173,7 +174,7 @@ void OpenAndProbe(Station& s) {
     c.searchTicks = 0;
     c.probeDelay = 0;
     c.gauge.value = 0;
-    s.window["InfoPanel"].caption = s.texts.searchingDevices;
+    s.programmerLine = s.texts.searchingDevices;
     AddInfoLine(s, Format(s.texts.checkingDevice, {k + 1, list[k]}));
     c.firmwareVersion.clear();
     if (!c.port) continue;
@@ -268,7 +269,7 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     c.firmwareVersion = FirmwareVersionOf(identity);
     if (c.gauge.outcome == RunOutcome::NotConnected) c.gauge.outcome = RunOutcome::None;
     RefreshGaugeCaption(s, k);
-    s.window["InfoPanel"].caption = identity;
+    s.programmerLine = identity;
     c.programmer = identity;
     c.firmware = FirmwareVersionOf(identity);
     ChannelLine(s, Format(s.texts.findDevice, {identity}), k);
@@ -280,7 +281,7 @@ void DiscoveryReply(Station& s, int k, size_t frameLength) {
     return;
   }
   c.found = 0;
-  s.window["InfoPanel"].caption = s.texts.noDeviceFound;
+  s.programmerLine = s.texts.noDeviceFound;
   ChannelLine(s, s.texts.noDeviceFound, k);
 }
 
@@ -298,15 +299,16 @@ void PortLost(Station& s, int k) {
   c.searchTicks = 0;
   if (c.busy) FinishChannel(s, k, true);
   // Earlier losses have shortened the list already: the port goes by its name.
-  Control& combo = s.window["ComboBoxCOM"];
-  auto listed = std::find(combo.items.begin(), combo.items.end(), name);
-  if (listed != combo.items.end()) combo.items.erase(listed);
-  if (combo.items.empty()) {
-    combo.index = -1;
-    combo.text = s.texts.pleaseConnectDevice;
+  PortList& ports = s.ports;
+  auto listed = std::find(ports.names.begin(), ports.names.end(), name);
+  if (listed != ports.names.end()) ports.names.erase(listed);
+  if (ports.names.empty()) {
+    ports.selected = -1;
+    ports.note = s.texts.pleaseConnectDevice;
   } else {
-    combo.index = std::min<int>(combo.index, static_cast<int>(combo.items.size()) - 1);
+    ports.selected = std::min<int>(ports.selected, static_cast<int>(ports.names.size()) - 1);
   }
+  ++ports.revision;
 }
 
 }  // namespace dravon

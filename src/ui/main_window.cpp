@@ -42,6 +42,7 @@
 #include "app/dialogs.h"
 #include "app/lifecycle.h"
 #include "app/main_window.h"
+#include "app/panel_binding.h"
 #include "app/production_mode.h"
 #include "app/project_commands.h"
 #include "app/record_view.h"
@@ -54,6 +55,7 @@
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "images/load_save.h"
+#include "operations/command_registry.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
 #include "operations/firmware_upgrade.h"
@@ -101,6 +103,7 @@ QStringList ToQt(const std::vector<std::string>& items) {
 
 MainWindow::MainWindow(Station& station, std::string programDir, QWidget* parent)
     : QMainWindow(parent), station_(station), programDir_(std::move(programDir)) {
+  BindPanel(station_);
   setObjectName(QStringLiteral("GenMFrmARM"));
   // An object file or a project dropped on the window loads as the menu's commands load it.
   setAcceptDrops(true);
@@ -389,6 +392,7 @@ QAbstractButton* MainWindow::AddCheck(QWidget* parent, const char* name, int x, 
     Touched(key);
     RunCommand(key, [this, key, handler, on] {
       station_.window[key].checked = on;
+      FollowPanel(station_);
       if (handler) handler();
     });
   });
@@ -405,6 +409,7 @@ QSpinBox* MainWindow::AddSpin(QWidget* parent, const char* name, int x, int y, i
     if (LockedNow(key)) return;
     Control& c = station_.window[key];
     c.number = SpinBoxValue(FromQt(spin->cleanText()), c.minimum, c.maximum);
+    FollowPanel(station_);
     Touched(key);
   };
   // Typing that is not a number yet (empty, "5" below the minimum) reads as the minimum, and
@@ -444,7 +449,10 @@ QGroupBox* MainWindow::AddRadio(QWidget* parent, const char* name, int x, int y,
   std::string key = name;
   connect(group, &QButtonGroup::idClicked, this, [this, key](int id) {
     Touched(key);
-    RunCommand(key, [this, key, id] { station_.window[key].index = id; });
+    RunCommand(key, [this, key, id] {
+      station_.window[key].index = id;
+      FollowPanel(station_);
+    });
   });
   return box;
 }
@@ -538,41 +546,20 @@ void MainWindow::BuildMenus() {
   AddAction(file, "Exit1", QKeySequence(Qt::CTRL | Qt::Key_X),
             [this] { SpdBtnExitClick(station_); });
 
+  // The programmer commands, from their table.
   QMenu* command = addMenu("Execute2");
-  AddAction(command, "Download1", QKeySequence(Qt::Key_F4),
-            [this] { SpdBtnDownLoadClick(station_); });
-  command->addSeparator();
-  AddAction(command, "AutoProgram1", QKeySequence(Qt::Key_F5),
-            [this] { AutoSpdBtnClick(station_); });
-  command->addSeparator();
-  AddAction(command, "BlankCheck1", QKeySequence(Qt::Key_F7),
-            [this] { SpdBtnBlankChkClick(station_); });
-  AddAction(command, "EraseChip1", QKeySequence(Qt::Key_F8),
-            [this] { SpdBtnEraseClick(station_); });
-  AddAction(command, "Programming1", QKeySequence(Qt::Key_F9),
-            [this] { SpdBtnProgClick(station_); });
-  AddAction(command, "VeriufyDownload1", QKeySequence(Qt::Key_F10),
-            [this] { SpdBtnVerifyClick(station_); });
-  command->addSeparator();
-  AddAction(command, "WriteOptionByte1", QKeySequence(Qt::Key_F11),
-            [this] { SpdBtnWrtOPBClick(station_); });
-  AddAction(command, "WriteEepDataMemory1", {}, [this] { WriteEepDataMemory1Click(station_); });
-  command->addSeparator();
-  AddAction(command, "DoFirmwareUpgrade1", {}, [this] {
-    DoFirmwareUpgrade(station_);
-    if (station_.app.upgradePending) timers_->KeepSearching();
-  });
-
   QMenu* read = addMenu("ReadCommand");
-  AddAction(read, "ReadChipMemory1", QKeySequence(Qt::Key_F12),
-            [this] { ReadChipMemory1Click(station_); });
-  AddAction(read, "ReadEEPMemory1", {}, [this] { ReadEEPMemory1Click(station_); });
-  AddAction(read, "ReadOptionByte1", QKeySequence(Qt::CTRL | Qt::Key_O),
-            [this] { ReadOptionByte1Click(station_); });
-  AddAction(read, "ReadChipCheckSum1", {}, [this] { ReadChipCheckSum1Click(station_); });
-  AddAction(read, "ReadMG32xxChipID1", QKeySequence(Qt::CTRL | Qt::Key_I),
-            [this] { ReadMG32xxChipID1Click(station_); });
-  AddAction(read, "ReadSpcAddress", {}, [this] { ReadSpcAddressClick(station_); });
+  for (const ProgrammerCommand& row : ProgrammerCommands()) {
+    QMenu* menu = row.menu == CommandMenu::Command ? command : read;
+    if (row.separatorBefore) menu->addSeparator();
+    const ProgrammerCommand* entry = &row;
+    AddAction(menu, row.control,
+              QKeySequence(QString::fromLatin1(row.shortcut), QKeySequence::PortableText),
+              [this, entry] {
+                RunProgrammerCommand(station_, *entry);
+                if (entry->searchesAfter && station_.app.upgradePending) timers_->KeepSearching();
+              });
+  }
 
   QAction* offline = bar->addAction(QString());
   Bind("StartOfflineProgrm1", Kind::Action, offline);
@@ -815,6 +802,8 @@ void MainWindow::AfterTimer1() {
   }
   // Repaints ride on every eighth tick: 12.5 a second keeps bars and list moving smoothly enough
   // for the eye, and costs no wake-ups of its own.
+  // What the engine decided meanwhile (a port lost, a programmer answering) goes on the window.
+  moved = ShowStationState(station_) || moved;
   repaintDue_ = repaintDue_ || moved;
   if (repaintDue_ && ++ticksSincePaint_ >= kTicksPerRepaint) Repaint();
 }
@@ -920,6 +909,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::Repaint() {
   repaintDue_ = false;
   ticksSincePaint_ = 0;
+  ShowStationState(station_);
   setWindowTitle(dravon::qt::ToQt(station_.window.caption));
   for (Binding& b : bindings_)
     PaintBinding(b);

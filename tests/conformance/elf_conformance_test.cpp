@@ -197,7 +197,7 @@ TEST_P(ElfConformance, DataFlashLoadTakesTheFileAsItsHex) {
     return text;
   };
   EXPECT_EQ(lines(*fromElf), lines(*fromHex));
-  EXPECT_TRUE(fromElf->window["ChkBoxPrgEEP"].checked);
+  EXPECT_TRUE(fromElf->panel.settings.programDataFlash);
 }
 
 INSTANTIATE_TEST_SUITE_P(Binutils, ElfConformance, ::testing::ValuesIn(kToolchains),

@@ -44,9 +44,9 @@ struct Automation {
   void SaveProject() {
     Station& s = b.station();
     test::SetUpMl630Job(s, 20 * 1024, 7);
-    s.window["CheckBoxSN"].checked = true;
-    s.window["SNEdit1"].text = "100";
-    s.window["GainEdit"].text = "2";
+    s.panel.settings.serialNumbers = true;
+    s.panel.settings.serialInitial = 100;
+    s.panel.settings.serialGain = 2;
     ASSERT_TRUE(GatherJobOptions(s));
     ASSERT_TRUE(dravon::SaveProject(s, project));
     image.assign(s.mainImage.bytes.begin(), s.mainImage.bytes.begin() + 20 * 1024);

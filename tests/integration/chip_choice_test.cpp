@@ -51,7 +51,7 @@ TEST(ChipChoice, Mr88fAfterAc78WritesNoOptionData) {
   s.app.allVendors = 1;
 
   Choose(b, kVendorAutoChip, "AC7811QBxx");
-  s.window["CheckBoxOpt"].checked = true;  // the operator asks for the AutoChip option bytes
+  s.panel.settings.programOption = true;  // the operator asks for the AutoChip option bytes
   Choose(b, kVendorMeiren, "MR88F005BI");
   EXPECT_TRUE(b.host.boxes.empty()) << b.host.boxes.front().text;
   for (size_t i = 0; i < 0x2000; ++i)
@@ -133,7 +133,7 @@ TEST(ChipChoice, OpeningAProjectSetsWhatChoosingItsChipSets) {
         test::TestStation chosen;
         chosen->app.programDir = DRAVON_PROGRAM_DIR;
         ChooseIn(chosen, before.vendor, before.name);
-        chosen->window["CheckBoxOpt"].checked = true;
+        chosen->panel.settings.programOption = true;
         ChooseIn(chosen, vendor, name);
         const std::string expected = Derived(*chosen);
         // A blank image, with its checksums as a load shows them.
@@ -144,7 +144,7 @@ TEST(ChipChoice, OpeningAProjectSetsWhatChoosingItsChipSets) {
         test::TestStation opened;
         opened->app.programDir = DRAVON_PROGRAM_DIR;
         ChooseIn(opened, before.vendor, before.name);
-        opened->window["CheckBoxOpt"].checked = true;
+        opened->panel.settings.programOption = true;
         ASSERT_EQ(LoadProject(*opened, project), kProjectOk);
         EXPECT_EQ(Derived(*opened), expected);
       }

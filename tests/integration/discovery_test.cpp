@@ -180,12 +180,12 @@ TEST(Link, LostPortLeavesTheList) {
   PortLost(b.station(), 1);
   EXPECT_FALSE(b->channels[1].found);
   EXPECT_FALSE(b.port(1).IsOpen());
-  EXPECT_EQ(b->window["ComboBoxCOM"].items, (std::vector<std::string>{"sim0", "sim2"}));
+  EXPECT_EQ(b->ports.names, (std::vector<std::string>{"sim0", "sim2"}));
   PortLost(b.station(), 2);
-  EXPECT_EQ(b->window["ComboBoxCOM"].items, (std::vector<std::string>{"sim0"}));
+  EXPECT_EQ(b->ports.names, (std::vector<std::string>{"sim0"}));
   PortLost(b.station(), 0);
-  EXPECT_TRUE(b->window["ComboBoxCOM"].items.empty());
-  EXPECT_EQ(b->window["ComboBoxCOM"].text, "Please Connect device......");
+  EXPECT_TRUE(b->ports.names.empty());
+  EXPECT_EQ(b->ports.note, "Please Connect device......");
 }
 
 TEST(Link, StatusReportWhileIdleIsStillHandled) {

@@ -156,13 +156,13 @@ TEST(GoldenWire, AutomaticRunWithDataFlashAndSerialNumbers) {
   for (size_t i = 0; i < 0x200; ++i)
     s.eepImage[i] = static_cast<uint8_t>(i * 7 + 3);
   ShowImageChecksums(s);
-  s.window["ChkBoxPrgEEP"].checked = true;
-  s.window["CheckBoxSN"].checked = true;
-  s.window["ChkBoxPCSN"].checked = true;
-  s.window["SNOrderChk"].checked = true;
-  s.window["SNEdit1"].text = "0x12345678";
-  s.window["GainEdit"].text = "3";
-  s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + 0x100});
+  s.panel.settings.programDataFlash = true;
+  s.panel.settings.serialNumbers = true;
+  s.panel.onlineSerials = true;
+  s.panel.settings.serialBigEndian = true;
+  s.panel.settings.serialInitial = 0x12345678;
+  s.panel.settings.serialGain = 3;
+  s.panel.settings.serialAddress = s.chip.mainBase + 0x100;
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.Run());
   ASSERT_EQ(j.Count("Chip programming Successed!"), 2);
@@ -177,8 +177,8 @@ TEST(GoldenWire, OfflineDownloadWithDriver) {
   Bench j(std::vector<UnitOptions>(2), "ML62Q15x4");
   Station& s = j.b.station();
   s.job.snInitial = 0;
-  s.window["SNEdit1"].text = "100";
-  s.window["GainEdit"].text = "2";
+  s.panel.settings.serialInitial = 100;
+  s.panel.settings.serialGain = 2;
   SpdBtnDownLoadClick(s);
   ASSERT_TRUE(j.Run());
   ASSERT_EQ(j.Count("Data Donwload Success!"), 2);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "app/panel_binding.h"
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "core/format.h"
@@ -222,7 +223,7 @@ TEST(VerifyDifferences, NamedByChipAddressAndCounted) {
     if (s.chip.usesDriver) LoadFlashDriver(s);
     for (size_t i = 0; i < s.chip.eepSize; ++i)
       s.eepImage[i] = static_cast<uint8_t>(i * 7 + 3);
-    s.window["ChkBoxPrgEEP"].checked = t.dataFlash;
+    s.panel.settings.programDataFlash = t.dataFlash;
     std::vector<uint8_t>& image = t.dataFlash ? s.eepImage : s.mainImage.bytes;
     std::vector<uint8_t>& chip = t.dataFlash ? j.b.unit(0).ChipEep() : j.b.unit(0).ChipMain();
     std::copy(s.mainImage.bytes.begin(), s.mainImage.bytes.begin() + s.chip.mainSize,
@@ -269,7 +270,7 @@ TEST(VerifyDifferences, NamedByChipAddressAndCounted) {
     const VerifyDifference& last = d.first[d.kept - 1];
     EXPECT_EQ(last.found, chip[last.address - base]);
     EXPECT_EQ(last.expected, image[last.address - base]);
-    EXPECT_TRUE(s.window["VerifyDiff1"].enabled);
+    EXPECT_TRUE(s.verifyDiffReady);
   }
 }
 
@@ -289,7 +290,7 @@ TEST(DataFlash, EachBlockComparedWithItsOwnPart) {
     for (size_t i = 0; i < s.chip.eepSize; ++i)
       s.eepImage[i] = static_cast<uint8_t>(i * 7 + 3 + i / 4096 * 0x5A);
     ShowImageChecksums(s);
-    s.window["ChkBoxPrgEEP"].checked = true;
+    s.panel.settings.programDataFlash = true;
     AutoSpdBtnClick(s);
     ASSERT_TRUE(j.Run());
     ASSERT_EQ(j.Count("C1 : Chip programming Successed!"), 1);
@@ -317,7 +318,7 @@ TEST(DataFlash, EachBlockComparedWithItsOwnPart) {
 
 TEST(Operations, VerifyInTheProgrammerForMl62q) {
   Job j(2, "ML62Q15x4");
-  j.b->window["CheckBoxOpt"].checked = true;  // never written by this path
+  j.b->panel.settings.programOption = true;  // never written by this path
   AutoSpdBtnClick(j.b.station());
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(j.Count("Chip programming Successed!"), 2);
@@ -330,8 +331,8 @@ TEST(Operations, VerifyInTheProgrammerForMl62q) {
 TEST(Operations, DownloadWithDriverAndTheOfflineStart) {
   Job j(2);
   j.b->job.snInitial = 0;
-  j.b->window["SNEdit1"].text = "100";
-  j.b->window["GainEdit"].text = "2";
+  j.b->panel.settings.serialInitial = 100;
+  j.b->panel.settings.serialGain = 2;
   SpdBtnDownLoadClick(j.b.station());
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(j.Count("Data Donwload Success!"), 2);
@@ -446,13 +447,13 @@ uint16_t IndependentCrc16(const uint8_t* bytes, size_t n) {
 }
 
 // On-line serial numbers from first by gain, most significant byte first, at main flash offset.
-void OnlineSerials(Station& s, const std::string& first, const std::string& gain, uint32_t offset) {
-  s.window["CheckBoxSN"].checked = true;
-  s.window["ChkBoxPCSN"].checked = true;
-  s.window["SNOrderChk"].checked = true;
-  s.window["SNEdit1"].text = first;
-  s.window["GainEdit"].text = gain;
-  s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + offset});
+void OnlineSerials(Station& s, uint64_t first, uint64_t gain, uint32_t offset) {
+  s.panel.settings.serialNumbers = true;
+  s.panel.onlineSerials = true;
+  s.panel.settings.serialBigEndian = true;
+  s.panel.settings.serialInitial = first;
+  s.panel.settings.serialGain = gain;
+  s.panel.settings.serialAddress = s.chip.mainBase + offset;
 }
 
 // Every chip of a click gets its own number, on the chip and verified, with or without option
@@ -467,11 +468,11 @@ TEST(SerialNumbers, EachChipItsOwnNumberVerified) {
     SCOPED_TRACE(std::string(k.chip) + (k.options ? " with option bytes" : ""));
     Job j(4, k.chip);
     Station& s = j.b.station();
-    s.window["CheckBoxOpt"].checked = k.options;
-    OnlineSerials(s, "0x12345678", "3", 0x100);
+    s.panel.settings.programOption = k.options;
+    OnlineSerials(s, 0x12345678, 3, 0x100);
     AutoSpdBtnClick(s);
     EXPECT_EQ(s.mainImage.bytes[0x100], static_cast<uint8_t>(0x100 * 31 + 7));  // image untouched
-    EXPECT_EQ(s.window["SNEdit1"].text, "0x12345684");  // the next unused number, at once
+    EXPECT_EQ(s.panel.settings.serialInitial, 0x12345684u);  // the next unused number, at once
     ASSERT_TRUE(j.Run());
     EXPECT_EQ(j.Count(k.options ? "Write Option Byte Successed!" : "Chip programming Successed!"),
               4);
@@ -504,7 +505,7 @@ TEST(SerialNumbers, EachChipItsOwnNumberVerified) {
     ASSERT_TRUE(j.Run());
     EXPECT_EQ(ChipNumber(j.b.unit(0), 0x100), 0x12345684u);
     EXPECT_EQ(ChipNumber(j.b.unit(3), 0x100), 0x1234568Du);
-    EXPECT_EQ(s.window["SNEdit1"].text, "0x12345690");
+    EXPECT_EQ(s.panel.settings.serialInitial, 0x12345690u);
   }
 }
 
@@ -515,7 +516,7 @@ TEST(SerialNumbers, SecondClickWhileOneChannelRuns) {
   o.replyDelayMs = 300;
   Job j(4, "ML630Q464", o);
   Station& s = j.b.station();
-  OnlineSerials(s, "1000", "1", 0x200);
+  OnlineSerials(s, 1000, 1, 0x200);
   j.b.unit(3).SetFault(Fault::ReplyDelay, true);
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.b.RunUntil(
@@ -543,7 +544,7 @@ TEST(SerialNumbers, PastTheDataAndOnAFailedChip) {
   Station& s = j.b.station();
   j.b.unit(1).SetFault(Fault::VerifyDifference, true);
   j.b.host.answers = {false};
-  OnlineSerials(s, "7", "1", 0x7000);  // the data ends at 20.25 KiB
+  OnlineSerials(s, 7, 1, 0x7000);  // the data ends at 20.25 KiB
   AutoSpdBtnClick(s);
   EXPECT_EQ(s.chip.mainUsedSize, 0x7004u);
   ASSERT_TRUE(j.Run());
@@ -559,16 +560,22 @@ TEST(SerialNumbers, PastTheDataAndOnAFailedChip) {
 // with one box, before any channel starts.
 TEST(SerialNumbers, RefusedBeforeAnyChannelStarts) {
   struct Case {
-    const char* first;
-    const char* gain;
+    uint64_t first;
+    uint64_t gain;
     uint32_t offset;
+    const char* typed;  // typed into the window's first number instead
   };
-  for (const Case& k : {Case{"1", "1", 0x7FFE}, Case{"1", "1", 0x8000}, Case{"1", "0", 0x100},
-                        Case{"zz", "1", 0x100}}) {
-    SCOPED_TRACE(std::string(k.first) + " " + k.gain + " " + std::to_string(k.offset));
+  for (const Case& k : {Case{1, 1, 0x7FFE, nullptr}, Case{1, 1, 0x8000, nullptr},
+                        Case{1, 0, 0x100, nullptr}, Case{1, 1, 0x100, "zz"}}) {
+    SCOPED_TRACE(std::to_string(k.first) + " " + std::to_string(k.gain) + " " +
+                 std::to_string(k.offset) + " " + (k.typed ? k.typed : ""));
     Job j(2);
     Station& s = j.b.station();
     OnlineSerials(s, k.first, k.gain, k.offset);
+    if (k.typed) {
+      BindPanel(s);
+      s.window["SNEdit1"].text = k.typed;
+    }
     const size_t before = j.b.port(0).writes.size();
     AutoSpdBtnClick(s);
     EXPECT_EQ(j.b.host.boxes.size(), 1u);
@@ -583,13 +590,13 @@ TEST(SerialNumbers, RefusedBeforeAnyChannelStarts) {
 TEST(SerialNumbers, OfflineStepMustFit) {
   Job j(2);
   Station& s = j.b.station();
-  s.window["CheckBoxSN"].checked = true;
-  s.window["SNEdit1"].text = "1";
-  s.window["GainEdit"].text = "0x8000";  // 2 × 0x8000 = 0x10000
+  s.panel.settings.serialNumbers = true;
+  s.panel.settings.serialInitial = 1;
+  s.panel.settings.serialGain = 0x8000;  // 2 × 0x8000 = 0x10000
   SpdBtnDownLoadClick(s);
   ASSERT_EQ(j.b.host.boxes.size(), 1u);
   EXPECT_FALSE(s.channels[0].busy);
-  s.window["GainEdit"].text = "0x7FFF";
+  s.panel.settings.serialGain = 0x7FFF;
   SpdBtnDownLoadClick(s);
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(j.b.unit(1).Job().snStep, 0xFFFE);

@@ -78,14 +78,14 @@ struct RecordedJob {
     return rows;
   }
   ProductionRecord& Record() { return *StationRecord(b.station()); }
-  void OnlineSerials(const std::string& first) {
+  void OnlineSerials(uint64_t first) {
     Station& s = b.station();
-    s.window["CheckBoxSN"].checked = true;
-    s.window["ChkBoxPCSN"].checked = true;
-    s.window["SNOrderChk"].checked = true;
-    s.window["SNEdit1"].text = first;
-    s.window["GainEdit"].text = std::string("1");
-    s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + 0x7000});
+    s.panel.settings.serialNumbers = true;
+    s.panel.onlineSerials = true;
+    s.panel.settings.serialBigEndian = true;
+    s.panel.settings.serialInitial = first;
+    s.panel.settings.serialGain = 1;
+    s.panel.settings.serialAddress = s.chip.mainBase + 0x7000;
   }
 
   SimBench b;
@@ -114,7 +114,7 @@ TEST(ProductionRecordRun, AutoWithAVerifyFault) {
   Station& s = j.b.station();
   j.b.unit(1).SetFault(Fault::VerifyDifference, true);
   j.b.host.answers = {false};  // Abort at the mismatch box
-  j.OnlineSerials("0x500");
+  j.OnlineSerials(0x500);
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.Run());
 
@@ -310,7 +310,7 @@ TEST(ProductionRecordRun, RowBeforeTheResultLine) {
   j.b.unit(1).SetFault(Fault::VerifyDifference, true);
   j.b.unit(2).SetFault(Fault::NoReply, true);
   j.b.host.answers = {false};
-  j.OnlineSerials("0x10");
+  j.OnlineSerials(0x10);
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.Run());
   std::sort(watching.messages.begin(), watching.messages.end());
@@ -672,7 +672,7 @@ TEST(ProductionRecordRun, AnInstalledProgramKeepsOperatorFilesInItsDataFolder) {
   FormShow(s, prog.string());
   EXPECT_EQ(s.app.programDir, prog.string() + "/");
   EXPECT_EQ(s.app.DataFolder(), j.b.dir.path().string() + "/");
-  EXPECT_EQ(s.window["ComboBoxCOM"].items, (std::vector<std::string>{"sim0", "sim1"}));
+  EXPECT_EQ(s.ports.names, (std::vector<std::string>{"sim0", "sim1"}));
   OpenProductionRecord(s);
   EXPECT_EQ(s.record.path, j.b.dir.File(kRecordFileName));
   s.logConfig.creationMode = 1;
@@ -775,7 +775,7 @@ TEST(SerialsAcrossRuns, EveryRunContinuesAfterTheNumbersGivenBefore) {
     RecordedJob j(4);
     UseRecordAt(j, path);
     Station& s = j.b.station();
-    j.OnlineSerials("0x100");
+    j.OnlineSerials(0x100);
     AutoSpdBtnClick(s);
     ASSERT_TRUE(j.Run()) << run;
     EXPECT_TRUE(j.b.host.boxes.empty()) << j.b.host.boxes.front().text;
@@ -809,11 +809,11 @@ TEST(SerialsAcrossRuns, NoPanelNumbersWithoutTheStationsOwnRecord) {
     setenv("HOME", savedHome.c_str(), 1);
     s.app.programDir = DRAVON_PROGRAM_DIR;
     ASSERT_TRUE(s.record.sink);  // the fallback record
-    j.OnlineSerials("0x100");
+    j.OnlineSerials(0x100);
     if (offline) {
-      s.window["ChkBoxPCSN"].checked = false;
-      s.window["CheckBoxCtrl"].checked = true;
-      s.window["SpinEditNum"].number = 5;
+      s.panel.onlineSerials = false;
+      s.panel.settings.limitCount = true;
+      s.panel.settings.maxCount = 5;
       SpdBtnDownLoadClick(s);
     } else {
       AutoSpdBtnClick(s);
@@ -835,14 +835,14 @@ TEST(SerialsAcrossRuns, AKilledClickKeepsItsNumbers) {
   {
     RecordedJob killed(3);
     UseRecordAt(killed, path);
-    killed.OnlineSerials("0x200");
+    killed.OnlineSerials(0x200);
     AutoSpdBtnClick(killed.b.station());
     ASSERT_EQ(GivenSerials(killed.b.station()).size(), 3u);
     ASSERT_TRUE(killed.b->channels[0].busy);
   }
   RecordedJob next(2);
   UseRecordAt(next, path);
-  next.OnlineSerials("0x200");
+  next.OnlineSerials(0x200);
   AutoSpdBtnClick(next.b.station());
   ASSERT_TRUE(next.Run());
   EXPECT_EQ(GivenSerials(next.b.station()), (std::vector<uint32_t>{0x203, 0x204}));
@@ -855,11 +855,11 @@ TEST(SerialsAcrossRuns, OfflinePlansAreNumbersGiven) {
   SharedFolder shared;
   const std::string path = shared.File(kRecordFileName);
   auto panel = [](RecordedJob& j) {
-    j.OnlineSerials("0x100");
+    j.OnlineSerials(0x100);
     Station& s = j.b.station();
-    s.window["ChkBoxPCSN"].checked = false;
-    s.window["CheckBoxCtrl"].checked = true;
-    s.window["SpinEditNum"].number = 5;
+    s.panel.onlineSerials = false;
+    s.panel.settings.limitCount = true;
+    s.panel.settings.maxCount = 5;
   };
   for (uint32_t first : {0x100u, 0x10Au}) {
     RecordedJob j(2);
@@ -876,7 +876,7 @@ TEST(SerialsAcrossRuns, OfflinePlansAreNumbersGiven) {
   RecordedJob online(2);
   UseRecordAt(online, path);
   panel(online);
-  online.b.station().window["ChkBoxPCSN"].checked = true;
+  online.b.station().panel.onlineSerials = true;
   AutoSpdBtnClick(online.b.station());
   ASSERT_TRUE(online.Run());
   EXPECT_EQ(GivenSerials(online.b.station()), (std::vector<uint32_t>{0x114, 0x115}));
@@ -891,9 +891,9 @@ TEST(SerialsAcrossRuns, AnOfflinePlanWithoutACountLimitIsRefused) {
   const std::string path = shared.File(kRecordFileName);
   RecordedJob j(2);
   UseRecordAt(j, path);
-  j.OnlineSerials("0x100");
+  j.OnlineSerials(0x100);
   Station& s = j.b.station();
-  s.window["ChkBoxPCSN"].checked = false;
+  s.panel.onlineSerials = false;
   for (int download = 0; download < 2; ++download) {
     SpdBtnDownLoadClick(s);
     ASSERT_TRUE(j.Run()) << download;
@@ -909,8 +909,8 @@ TEST(SerialsAcrossRuns, AnOfflinePlanWithoutACountLimitIsRefused) {
   ASSERT_TRUE(s.record.serials->Highest(SerialProduct(s), highest, error)) << error;
   EXPECT_FALSE(highest);
 
-  s.window["CheckBoxCtrl"].checked = true;
-  s.window["SpinEditNum"].number = 3;
+  s.panel.settings.limitCount = true;
+  s.panel.settings.maxCount = 3;
   for (uint32_t first : {0x100u, 0x106u}) {
     SpdBtnDownLoadClick(s);
     ASSERT_TRUE(j.Run());
@@ -926,12 +926,12 @@ TEST(SerialsAcrossRuns, NoNumberIsLeftPastTheLast) {
   SharedFolder shared;
   const std::string path = shared.File(kRecordFileName);
   struct Case {
-    const char* first;
+    uint64_t first;
     int units;
     bool starts;
   };
   for (const Case c :
-       {Case{"0xFFFFFFFC", 4, true}, Case{"0xFFFFFFFE", 2, false}, Case{"0xFFFFFFFD", 2, false}}) {
+       {Case{0xFFFFFFFC, 4, true}, Case{0xFFFFFFFE, 2, false}, Case{0xFFFFFFFD, 2, false}}) {
     RecordedJob j(c.units);
     UseRecordAt(j, path);
     j.OnlineSerials(c.first);
@@ -956,7 +956,7 @@ TEST(SerialsAcrossRuns, OpeningAProjectContinuesAfterTheNumbersGiven) {
   {
     RecordedJob j(2);
     UseRecordAt(j, path);
-    j.OnlineSerials("0x300");
+    j.OnlineSerials(0x300);
     ASSERT_TRUE(GatherJobOptions(j.b.station()));
     ASSERT_TRUE(SaveProject(j.b.station(), project));
     AutoSpdBtnClick(j.b.station());
@@ -966,7 +966,7 @@ TEST(SerialsAcrossRuns, OpeningAProjectContinuesAfterTheNumbersGiven) {
   UseRecordAt(j, path);
   Station& s = j.b.station();
   ASSERT_EQ(LoadProject(s, project), kProjectOk);
-  EXPECT_EQ(s.window["SNEdit1"].text, "0x00000302");
+  EXPECT_EQ(s.panel.settings.serialInitial, 0x302u);
   EXPECT_TRUE(Says(s,
                    "Serial numbers up to 0x00000301 were already given at this station for "
                    "job.pmw@"));
@@ -985,7 +985,7 @@ TEST(SerialsAcrossRuns, ACopyOfTheProjectContinuesAfterTheNumbersGiven) {
   {
     RecordedJob j(2);
     UseRecordAt(j, path);
-    j.OnlineSerials("0x300");
+    j.OnlineSerials(0x300);
     ASSERT_TRUE(GatherJobOptions(j.b.station()));
     ASSERT_TRUE(SaveProject(j.b.station(), project));
     AutoSpdBtnClick(j.b.station());

@@ -143,8 +143,8 @@ TEST(ReleasedJobRun, ASettingChangedAfterOpeningIsNoLongerTheRelease) {
     const char* what;
     void (*change)(Station&);
   } cases[] = {
-      {"blank check", [](Station& s) { s.window["ChkBoxBlkEr"].checked ^= true; }},
-      {"voltage", [](Station& s) { s.window["RadioGpVolt"].index ^= 1; }},
+      {"blank check", [](Station& s) { s.panel.settings.blankCheck ^= true; }},
+      {"voltage", [](Station& s) { s.panel.settings.voltage ^= 1; }},
       {"a byte of the image", [](Station& s) { s.mainImage.bytes[100] ^= 0x01; }},
       {"the data flash", [](Station& s) { s.eepImage[3] ^= 0x80; }},
   };
@@ -168,11 +168,11 @@ TEST(ReleasedJobRun, ASettingChangedAfterOpeningIsNoLongerTheRelease) {
 // Each click moves the serial number on, and the job stays the release it was.
 TEST(ReleasedJobRun, SerialNumbersMovingOnKeepTheRelease) {
   ReleasedBench j(2, {}, [](Station& s) {
-    s.window["CheckBoxSN"].checked = true;
-    s.window["ChkBoxPCSN"].checked = true;
-    s.window["SNEdit1"].text = "0x00000100";
-    s.window["GainEdit"].text = "1";
-    s.window["AddrEdit"].text = "0x10001000";
+    s.panel.settings.serialNumbers = true;
+    s.panel.onlineSerials = true;
+    s.panel.settings.serialInitial = 0x00000100;
+    s.panel.settings.serialGain = 1;
+    s.panel.settings.serialAddress = 0x10001000;
   });
   Station& s = j.b.station();
   for (int click = 0; click < 2; ++click) {

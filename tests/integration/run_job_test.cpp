@@ -83,7 +83,7 @@ struct MidRun {
     EXPECT_EQ(WriteHexFile(bHex, mainB, base, base, last), "");
     EXPECT_EQ(WriteBinaryFile(ea, eepA, 0, kEepBytes - 1), "");
     EXPECT_EQ(WriteBinaryFile(eb, eepB, 0, kEepBytes - 1), "");
-    s.window["ChkBoxPrgEEP"].checked = true;
+    s.panel.settings.programDataFlash = true;
     // The project of image B, saved before image A is loaded.
     LoadNamedObjectFile(s, bHex);
     LoadEep(eb);
@@ -205,7 +205,7 @@ TEST(FrozenRunJob, NothingDoneMidRunReachesTheRunningChips) {
       {"the chip dialog", [](MidRun& m) { ChooseChip(m.b, kVendorLapis, "ML62Q13x5"); }, false},
       {"\"Prog. Data Flash\" unticked and Auto clicked again",
        [](MidRun& m) {
-         m.b->window["ChkBoxPrgEEP"].checked = false;
+         m.b->panel.settings.programDataFlash = false;
          AutoSpdBtnClick(m.b.station());
        },
        false},

@@ -51,11 +51,11 @@ struct LineStation {
     s.chip.mainUsedSize = 4 * 1024;
     ShowImageChecksums(s);  // as a load does: the programmers check them
     s.app.fileLoaded = 1;
-    s.window["CheckBoxSN"].checked = true;
-    s.window["ChkBoxPCSN"].checked = true;
-    s.window["SNEdit1"].text = "1";
-    s.window["GainEdit"].text = "1";
-    s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + 0x100});
+    s.panel.settings.serialNumbers = true;
+    s.panel.onlineSerials = true;
+    s.panel.settings.serialInitial = 1;
+    s.panel.settings.serialGain = 1;
+    s.panel.settings.serialAddress = s.chip.mainBase + 0x100;
     bench.host.boxes.clear();
     // The record as start-up installs it: the channels' ends write their rows into it.
     recordPath = folder + "/" + kRecordFileName;

@@ -934,13 +934,13 @@ struct OfflineStation {
       s.mainImage.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     s.chip.mainUsedSize = 4 * 1024;
     s.app.fileLoaded = 1;
-    s.window["CheckBoxSN"].checked = true;
-    s.window["ChkBoxPCSN"].checked = false;
-    s.window["SNEdit1"].text = "100";
-    s.window["GainEdit"].text = "2";
-    s.window["AddrEdit"].text = Format("0x%0.8x", {s.chip.mainBase + 0x100});
-    s.window["CheckBoxCtrl"].checked = true;
-    s.window["SpinEditNum"].number = 5;
+    s.panel.settings.serialNumbers = true;
+    s.panel.onlineSerials = false;
+    s.panel.settings.serialInitial = 100;
+    s.panel.settings.serialGain = 2;
+    s.panel.settings.serialAddress = s.chip.mainBase + 0x100;
+    s.panel.settings.limitCount = true;
+    s.panel.settings.maxCount = 5;
     bench.host.boxes.clear();
     const std::string path = (folder / kRecordFileName).string();
     s.record.path = path;
@@ -1073,7 +1073,7 @@ TEST(OfflineUnderTheLine, RefusedWithoutACountOrWithoutTheServer) {
     const std::string c =
         k.server ? FreshSchemaConninfo(base, "offref") : "host=127.0.0.1 port=1 connect_timeout=1";
     OfflineStation st(c, "st-R", 40);
-    st.bench.station().window["CheckBoxCtrl"].checked = k.limit;
+    st.bench.station().panel.settings.limitCount = k.limit;
     if (k.server) {
       ASSERT_TRUE(WaitFor([&] { return st.link->forwarder->Status().numbersLeft >= 20; }));
     }

@@ -46,12 +46,11 @@ struct Installation {
     test::TestStation t;
     Station& s = *t;
     test::SetUpMl630Job(s, 20 * 1024, 3);
-    s.window["CheckBoxSN"].checked = true;
-    s.window["SNEdit1"].text = "100";
-    // A one-character literal assigned here trips a false -Wrestrict of GCC 12 at -O3.
-    s.window["GainEdit"].text = std::string("2");
-    s.window["CheckBoxCtrl"].checked = true;
-    s.window["SpinEditNum"].number = 1000;
+    s.panel.settings.serialNumbers = true;
+    s.panel.settings.serialInitial = 100;
+    s.panel.settings.serialGain = 2;
+    s.panel.settings.limitCount = true;
+    s.panel.settings.maxCount = 1000;
     ASSERT_TRUE(GatherJobOptions(s));
     ASSERT_TRUE(dravon::SaveProject(s, path.string()));
     imageAcc = 0;

@@ -146,7 +146,7 @@ TEST_F(ChipSelection, Ml62qHidesTheReadAddressAndOptionsAndShowsTheDataFlash) {
                            "LoadEepDataFile1", "WriteEepDataMemory1", "SaveEepDatatoFile1"}) {
     EXPECT_TRUE(w.Find(name)->visible) << name;
   }
-  EXPECT_EQ(w.Find("RadioGpVolt")->index, 0);
+  EXPECT_EQ(s->panel.settings.voltage, 0);
   EXPECT_EQ(w.Find("DpCpInfX")->caption, "Main Flash=32768Byte, EEP=2048Bytes");
   EXPECT_TRUE(HasLine("Chip \"ML62Q13x5\" has been selected!"));
   EXPECT_TRUE(HasLine("Chip Main Flash Memory Size = 32768Bytes/32KB."));
@@ -185,7 +185,7 @@ TEST_F(ChipSelection, NoKeepsTheChoiceAndANewChipAsksForTheFileAgain) {
 TEST_F(ChipSelection, NoAfterAnotherVendorsChipLeavesProfileAndWindowAlone) {
   Choose(s, "AC7811QBxx", kVendorAutoChip);
   const ChipProfile before = s->chip;
-  s->window["CheckBoxOpt"].checked = true;
+  s->panel.settings.programOption = true;
   Choose(s, std::nullopt);
   EXPECT_EQ(s->chip.vendor, kVendorAutoChip);
   EXPECT_EQ(s->chip.chipName, before.chipName);
@@ -214,13 +214,13 @@ TEST_F(ChipSelection, OptionControlsFollowTheFamilyWhateverCameBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Choose(s, "AC7811MBxx", kVendorAutoChip);
-    s->window["CheckBoxOpt"].checked = true;  // the operator asked for the option bytes
+    s->panel.settings.programOption = true;  // the operator asked for the option bytes
     Choose(s, c.name, c.vendor);
     for (const char* name : {"BtnOptionCfg", "CheckBoxOpt", "SpdBtnWrtOPB", "ReadOptionByte1",
                              "WriteOptionByte1", "ShowChipOptionData1"}) {
       EXPECT_EQ(s->window[name].visible, c.shown) << name;
     }
-    EXPECT_EQ(s->window["CheckBoxOpt"].checked, c.checked);
+    EXPECT_EQ(s->panel.settings.programOption, c.checked);
     ASSERT_TRUE(GatherJobOptions(*s));
     EXPECT_EQ(s->job.programOption, c.checked ? 1 : 0);
   }
@@ -476,7 +476,7 @@ TEST_F(OptionDialogs, Ac78Wizard) {
   EXPECT_EQ(Image(0, 4), (std::vector<uint8_t>{0xAC, 0xFF, 0x53, 0xFF}));
   EXPECT_EQ(Image(4, 124), std::vector<uint8_t>(124, 0xFF));
   EXPECT_EQ(s->app.optionEdited, 0);
-  EXPECT_FALSE(s->window["CheckBoxOpt"].checked);
+  EXPECT_FALSE(s->panel.settings.programOption);
 
   Ac78([](Ac78OptionModel& m) {
     m.edits[0] = "0x00F0";
@@ -485,7 +485,7 @@ TEST_F(OptionDialogs, Ac78Wizard) {
   EXPECT_EQ(Image(8, 4), (std::vector<uint8_t>{0xF0, 0x00, 0x0F, 0xFF}));
   EXPECT_EQ(Image(0, 4), (std::vector<uint8_t>{0x00, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(s->app.optionEdited, 1);
-  EXPECT_TRUE(s->window["CheckBoxOpt"].checked);
+  EXPECT_TRUE(s->panel.settings.programOption);
 
   Ac78(
       [](Ac78OptionModel& m) {

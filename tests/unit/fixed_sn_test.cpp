@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/panel_binding.h"
 #include "app/serial_numbers.h"
 #include "core/format.h"
 #include "link/commands.h"
@@ -94,6 +95,7 @@ TEST_F(FixedSnWrite, AnythingOutsideTheAreaIsRefusedWhole) {
 // moves on by the gain as each number is given, wrapping at 32 bits.
 TEST(OnlineSerialNumber, ByteOrderAndAdvance) {
   TestStation s;
+  BindPanel(*s);
   s->chip.mainBase = 0x10000000;
   s->chip.mainEnd = 0x10007FFF;
   s->chip.mainUsedSize = 0x8000;
@@ -101,10 +103,10 @@ TEST(OnlineSerialNumber, ByteOrderAndAdvance) {
   s->job.snLength = 4;
   s->job.snGain = 1;
   s->job.snAddress = 0x10000100;
-  s->window["SNOrderChk"].checked = true;
+  s->panel.settings.serialBigEndian = true;
   ASSERT_TRUE(PrepareSerialNumbers(*s));
   GiveSerialNumber(*s, 0);
-  s->window["SNOrderChk"].checked = false;
+  s->panel.settings.serialBigEndian = false;
   GiveSerialNumber(*s, 1);
   EXPECT_EQ(s->mainImage.bytes[0x100], 0xFF);  // the shared image is left alone
   std::vector<uint8_t> block(4096, 0xFF);
@@ -132,9 +134,12 @@ TEST(OnlineSerialNumber, ByteOrderAndAdvance) {
   s->job.snInitial = 0xFFFFFFFF;
   GiveSerialNumber(*s, 2);
   EXPECT_EQ(s->job.snInitial, 0u);
+  ShowStationState(*s);
   EXPECT_EQ(s->window["SNEdit1"].text, "0x00000000");
   s->window["ChkBoxSNDP"].checked = true;
+  FollowPanel(*s);
   GiveSerialNumber(*s, 3);
+  ShowStationState(*s);
   EXPECT_EQ(s->window["SNEdit1"].text, "1");
 }
 

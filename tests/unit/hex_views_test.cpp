@@ -76,15 +76,15 @@ TEST(HexViews, DataFlashViewTicksProgDataFlashForRealData) {
   FillDataFlashView(*s);
   EXPECT_EQ(s->eepView.rows, 128);
   EXPECT_TRUE(s->window["TabSheetEEP"].visible);
-  EXPECT_FALSE(s->window["ChkBoxPrgEEP"].checked);
+  EXPECT_FALSE(s->panel.settings.programDataFlash);
   EXPECT_EQ(HexCellText(*s, HexGrid::DataFlash, 127, 0), "0x00E007F0");
   s->eepImage[0x7FF] = 0x5A;
   FillDataFlashView(*s);
-  EXPECT_TRUE(s->window["ChkBoxPrgEEP"].checked);
+  EXPECT_TRUE(s->panel.settings.programDataFlash);
   s->eepImage[0x7FF] = 0xFF;
   s->eepImage[0x800] = 0x5A;  // outside the shown bytes
   FillDataFlashView(*s);
-  EXPECT_FALSE(s->window["ChkBoxPrgEEP"].checked);
+  EXPECT_FALSE(s->panel.settings.programDataFlash);
   s->chip.eepSize = 8;
   FillDataFlashView(*s);
   EXPECT_EQ(s->eepView.rows, 0);

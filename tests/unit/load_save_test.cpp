@@ -401,7 +401,7 @@ TEST_F(LoadSaveTest, DataFlashFile) {
   LoadEepDataFile1Click(*s);
   EXPECT_EQ(s->eepImage[0x0F], 0x77);
   EXPECT_EQ(s->eepImage[0x100], 0xFF);  // cleared before the load
-  EXPECT_TRUE(s->window["ChkBoxErsEEP"].checked);
+  EXPECT_TRUE(s->panel.settings.eraseDataFlash);
   EXPECT_EQ(s->eepView.rows, 0x20);
 }
 
@@ -428,7 +428,7 @@ TEST_F(LoadSaveTest, AFailedDataFlashLoadKeepsTheDataFlash) {
     Choose(File("d.bin", std::string(0x10, '\x77')));
     s.host.OnDialog<BinOffsetModel>([](BinOffsetModel&) { return true; });
     LoadEepDataFile1Click(*s);
-    s->window["ChkBoxErsEEP"].checked = false;
+    s->panel.settings.eraseDataFlash = false;
     const std::vector<uint8_t> eep = s->eepImage;
     const std::vector<uint8_t> main = s->mainImage.bytes;
     s.host.boxes.clear();
@@ -439,7 +439,7 @@ TEST_F(LoadSaveTest, AFailedDataFlashLoadKeepsTheDataFlash) {
     LoadEepDataFile1Click(*s);
     EXPECT_TRUE(s->eepImage == eep);
     EXPECT_TRUE(s->mainImage.bytes == main);
-    EXPECT_FALSE(s->window["ChkBoxErsEEP"].checked);
+    EXPECT_FALSE(s->panel.settings.eraseDataFlash);
     ASSERT_FALSE(s.host.boxes.empty());
     EXPECT_EQ(s.host.boxes.back().text, Format(c.last, {bad}));
     EXPECT_EQ(s->info.Lines().back(), "> 14:03:22 " + Format(c.last, {bad}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "app/panel_binding.h"
 #include "core/numbers.h"
 #include "operations/job_options.h"
 #include "support/test_platform.h"
@@ -124,6 +125,7 @@ TEST(GatherJobOptions, DefaultPanel) {
 
 TEST(GatherJobOptions, PanelChoices) {
   TestStation s;
+  BindPanel(*s);
   WindowModel& w = s->window;
   s->job.flags32 = 0x81;  // family bits survive the gather
   s->job.flags36 = 0x80;
@@ -170,6 +172,7 @@ TEST(GatherJobOptions, PanelChoices) {
 
 TEST(GatherJobOptions, ConversionErrorStopsAndKeepsLaterFields) {
   TestStation s;
+  BindPanel(*s);
   ASSERT_TRUE(GatherJobOptions(*s));
   s->job.snGain = 7;
   s->job.snInitial = 99;

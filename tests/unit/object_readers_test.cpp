@@ -511,8 +511,8 @@ TEST_F(LoadTest, EepBinAndHex) {
   });
   LoadEepFile(*s, File("e.bin", std::string(0x801, '\x5A')));
   EXPECT_EQ(s->eepImage[0x7FF], 0x5A);
-  EXPECT_TRUE(s->window["ChkBoxErsEEP"].checked);
-  EXPECT_TRUE(s->window["ChkBoxPrgEEP"].checked);
+  EXPECT_TRUE(s->panel.settings.eraseDataFlash);
+  EXPECT_TRUE(s->panel.settings.programDataFlash);
   EXPECT_TRUE(HasLine("Load EEP File End Address    = 0x00E007FF."));
   ASSERT_EQ(s.host.boxes.size(), 1u);
   EXPECT_EQ(s.host.boxes[0].text,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panel_binding.h"
 #include "app/production_mode.h"
 #include "core/main_window_model.h"
 #include "operations/job_options.h"
@@ -54,6 +55,7 @@ TEST(PanelBinding, EachFieldIsShownAndReadBackAlone) {
     for (const bool decimal : {false, true}) {
       SCOPED_TRACE(std::string(f.control) + (decimal ? " decimal" : " hexadecimal"));
       TestStation t;
+      BindPanel(*t);
       const std::optional<JobSettings> before = GatherJobOptions(*t);
       ASSERT_TRUE(before);
       JobSettings changed = *before;
@@ -100,12 +102,76 @@ TEST(PanelBinding, FirstSerialNumberInDecimalOrHexadecimal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     TestStation t;
+    BindPanel(*t);
     JobSettings g = *GatherJobOptions(*t);
     g.serialInitial = c.value;
     ShowJobSettings(*t, g, c.decimal);
     EXPECT_EQ(t->window.At("SNEdit1").text, c.shown);
     EXPECT_EQ(GatherJobOptions(*t)->serialInitial, c.value);
   }
+}
+
+// The typed defaults dravonctl and the engine start from are what a fresh window shows.
+TEST(PanelBinding, AFreshWindowReadsAsTheDefaultSettings) {
+  TestStation t;
+  BindPanel(*t);
+  JobSettings read;
+  ASSERT_TRUE(ReadPanel(*t, read));
+  EXPECT_TRUE(read == kDefaultPanelSettings);
+  EXPECT_FALSE(t->panel.serialDecimal);
+  EXPECT_FALSE(t->panel.onlineSerials);
+  TestStation unbound;
+  EXPECT_TRUE(*GatherJobOptions(*unbound) == *GatherJobOptions(*t));
+}
+
+// What the engine sets goes on the window without undoing what the operator changed meanwhile,
+// and a command reads both; a value set and not yet painted is not lost to the read.
+TEST(PanelBinding, EngineValuesAndOperatorEditsBothReachTheCommand) {
+  TestStation t;
+  BindPanel(*t);
+  WindowModel& w = t->window;
+  w["ChkBoxVDD"].checked = false;  // the operator unticks a box
+  FollowPanel(*t);
+  t->panel.settings.eraseDataFlash = true;  // a data-flash image was loaded
+  t->panel.settings.serialInitial = 0x42;   // a chip took the number before it
+  w["CheckBoxRun"].checked = true;          // ticked before the window was painted
+  FollowPanel(*t);
+  EXPECT_TRUE(t->panel.settings.eraseDataFlash);
+  EXPECT_TRUE(ShowStationState(*t));
+  EXPECT_FALSE(ShowStationState(*t));  // nothing new the second time
+  EXPECT_TRUE(w["ChkBoxErsEEP"].checked);
+  EXPECT_FALSE(w["ChkBoxVDD"].checked);
+  EXPECT_EQ(w["SNEdit1"].text, "0x00000042");
+  t->panel.settings.serialInitial = 0x43;  // not painted before the next click
+  const std::optional<JobSettings> g = GatherJobOptions(*t);
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(g->eraseDataFlash);
+  EXPECT_FALSE(g->powerTarget);
+  EXPECT_TRUE(g->runAfter);
+  EXPECT_EQ(g->serialInitial, 0x43u);
+}
+
+// The port list, the programmer's line and the read-back diff are values the window shows.
+TEST(PanelBinding, StationStateIsShownOnItsControls) {
+  TestStation t;
+  BindPanel(*t);
+  t->ports.names = {"sim0", "sim1"};
+  t->ports.selected = 1;
+  ++t->ports.revision;
+  t->programmerLine = "DravonQ40LAP V1.02";
+  t->verifyDiffReady = 1;
+  EXPECT_TRUE(ShowStationState(*t));
+  EXPECT_EQ(t->window["ComboBoxCOM"].items, (std::vector<std::string>{"sim0", "sim1"}));
+  EXPECT_EQ(t->window["ComboBoxCOM"].index, 1);
+  EXPECT_EQ(t->window["InfoPanel"].caption, "DravonQ40LAP V1.02");
+  EXPECT_TRUE(t->window["VerifyDiff1"].enabled);
+  t->ports.names.clear();
+  t->ports.selected = -1;
+  t->ports.note = "Please Connect device......";
+  ++t->ports.revision;
+  EXPECT_TRUE(ShowStationState(*t));
+  EXPECT_TRUE(t->window["ComboBoxCOM"].items.empty());
+  EXPECT_EQ(t->window["ComboBoxCOM"].text, "Please Connect device......");
 }
 
 // A field added to the panel's binding is locked in production mode without another list.

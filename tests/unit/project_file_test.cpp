@@ -21,6 +21,7 @@
 #include <random>
 #include <set>
 
+#include "app/panel_binding.h"
 #include "chips/catalogue.h"
 #include "core/main_window_model.h"
 #include "images/checksums.h"
@@ -61,6 +62,8 @@ void SetUpJob(Station& s, uint8_t pattern) {
   s.sums.fileAcc32 = 0x00123456;
   s.sums.eepFileAcc32 = 0x00000ABC;
 
+  // The operator sets the panel on the window as the chip choice left it painted.
+  ShowStationState(s);
   WindowModel& w = s.window;
   w["RadioGpVolt"].index = 1;
   w["ChkBoxBlkEr"].checked = true;
@@ -228,13 +231,15 @@ TEST(ProjectFile, KeptProjectsAreWrittenAndOpenedAsBefore) {
   for (const StoredProject& c : kStoredProjects) {
     SCOPED_TRACE(c.name);
     TestStation a;
+    BindPanel(*a);
     a->app.programDir = DRAVON_PROGRAM_DIR;
     test::SetUpMl630Job(*a, 0x400, 3);
     SetMcuNameText(*a, a->chip.chipName);
     a->mainImage.fileName = std::string("/lines/") + c.name + ".hex";
+    ShowStationState(*a);
     c.panel(a->window);
-    a->window["ChkBoxSNDP"].checked = (c.flags & kProjectSnDecimal) != 0;
-    a->window["ChkBoxPCSN"].checked = (c.flags & kProjectOnlineSn) != 0;
+    a->panel.serialDecimal = (c.flags & kProjectSnDecimal) != 0;
+    a->panel.onlineSerials = (c.flags & kProjectOnlineSn) != 0;
     const std::optional<JobSettings> gathered = GatherJobOptions(*a);
     ASSERT_TRUE(gathered);
     a.random.next = 11;
@@ -248,13 +253,14 @@ TEST(ProjectFile, KeptProjectsAreWrittenAndOpenedAsBefore) {
     EXPECT_TRUE(written == kept) << "the project written differs from " << path;
 
     TestStation b;
+    BindPanel(*b);
     b->app.programDir = DRAVON_PROGRAM_DIR;
     ASSERT_EQ(LoadProject(*b, path), kProjectOk);
     const std::optional<JobSettings> opened = GatherJobOptions(*b);
     ASSERT_TRUE(opened);
     EXPECT_EQ(SettingsLines(*opened), SettingsLines(c.expected));
-    EXPECT_EQ(b->window["ChkBoxSNDP"].checked, (c.flags & kProjectSnDecimal) != 0);
-    EXPECT_EQ(b->window["ChkBoxPCSN"].checked, (c.flags & kProjectOnlineSn) != 0);
+    EXPECT_EQ(b->panel.serialDecimal, (c.flags & kProjectSnDecimal) != 0);
+    EXPECT_EQ(b->panel.onlineSerials, (c.flags & kProjectOnlineSn) != 0);
     EXPECT_EQ(b->chip.usesDriver, a->chip.usesDriver);
   }
 }
@@ -265,12 +271,13 @@ TEST(ProjectFile, SavedAfterARunHoldsThePanelOfNow) {
   TempDir dir;
   const std::string path = dir.File("job.pmw");
   TestStation a;
+  BindPanel(*a);
   SetUpJob(*a, 5);
   const std::optional<JobSettings> then = GatherJobOptions(*a);
   ASSERT_TRUE(then);
   a->channels[0].runJob = FreezeRunJob(*a, *then, false);
-  a->window["SpinEditIn"].number = 1500;
-  a->window["ChkBoxErsEEP"].checked = false;
+  a->panel.settings.chipInMs = 1500;
+  a->panel.settings.eraseDataFlash = false;
   a->mainImage.bytes[0] ^= 0xFF;
   ShowImageChecksums(*a);
   const std::optional<JobSettings> now = GatherJobOptions(*a);
@@ -278,6 +285,7 @@ TEST(ProjectFile, SavedAfterARunHoldsThePanelOfNow) {
   ASSERT_TRUE(SaveProject(*a, path));
 
   TestStation b;
+  BindPanel(*b);
   b->app.programDir = DRAVON_PROGRAM_DIR;
   ASSERT_EQ(LoadProject(*b, path), kProjectOk);
   const std::optional<JobSettings> opened = GatherJobOptions(*b);
@@ -291,6 +299,7 @@ TEST(ProjectFile, RoundTripRestoresTheWholeJob) {
   TempDir dir;
   const std::string path = dir.File("job.pmw");
   TestStation a;
+  BindPanel(*a);
   SetUpJob(*a, 5);
   a.host.boxes.clear();
   ASSERT_TRUE(GatherJobOptions(*a));
@@ -299,6 +308,7 @@ TEST(ProjectFile, RoundTripRestoresTheWholeJob) {
   EXPECT_EQ(a.host.boxes[0].text, "Created Project File : " + path);
 
   TestStation b;
+  BindPanel(*b);
   b->app.programDir = DRAVON_PROGRAM_DIR;  // where the flash driver of the chip is
   b.host.boxes.clear();
   ASSERT_EQ(LoadProject(*b, path), kProjectOk);
@@ -408,11 +418,13 @@ TEST(ProjectFile, ALongNameIsCutWhereACharacterEnds) {
   for (int i = 0; i < 20; ++i)
     name += "\xE4\xBA\xA7";
   TestStation a;
+  BindPanel(*a);
   SetUpJob(*a, 5);
   a->mainImage.fileName = name;
   ASSERT_TRUE(GatherJobOptions(*a));
   ASSERT_TRUE(SaveProject(*a, path));
   TestStation b;
+  BindPanel(*b);
   b->app.programDir = DRAVON_PROGRAM_DIR;
   ASSERT_EQ(LoadProject(*b, path), kProjectOk);
   EXPECT_EQ(b->mainImage.fileName, name.substr(0, 1 + 15 * 3));
@@ -666,6 +678,7 @@ TEST(ProjectFile, NothingOfAnEarlierFileOutlivesTheProject) {
   for (const Case& c : {Case{"blank 0xFF", false, 0xFF}, Case{"blank 0x00", true, 0x00}}) {
     SCOPED_TRACE(c.name);
     TestStation a;
+    BindPanel(*a);
     a->app.programDir = DRAVON_PROGRAM_DIR;
     test::SetUpMl630Job(*a, 5 * 1024, 3);
     a->chip.blankIsZero = c.blankIsZero;
@@ -674,6 +687,7 @@ TEST(ProjectFile, NothingOfAnEarlierFileOutlivesTheProject) {
     ASSERT_TRUE(SaveProject(*a, project));
 
     TestStation b;
+    BindPanel(*b);
     b->app.programDir = DRAVON_PROGRAM_DIR;
     test::SetUpMl630Job(*b, 0, 0);
     LoadObjectFile(*b, earlier);

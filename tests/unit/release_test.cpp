@@ -45,7 +45,7 @@ struct Released {
   Released() {
     Station& s = *ts;
     SetUpMl630Job(s, 4096, 5);
-    s.window["ChkBoxPrgEEP"].checked = true;
+    s.panel.settings.programDataFlash = true;
     EXPECT_TRUE(GatherJobOptions(s));
     project = dir.File("job.pmw");
     EXPECT_TRUE(SaveProject(s, project));
@@ -108,7 +108,7 @@ TEST(ReleasedJob, OpensOnAStationThatTrustsItsKeyAndNamesItsDigest) {
   EXPECT_EQ(other->app.projectPath, r.released);
   for (size_t i = 0; i < 4096; ++i)
     ASSERT_EQ(other->mainImage.bytes[i], static_cast<uint8_t>(i * 13 + 5)) << i;
-  EXPECT_TRUE(other->window["ChkBoxPrgEEP"].checked);
+  EXPECT_TRUE(other->panel.settings.programDataFlash);
   // Loading anything else afterwards is no longer the released job.
   ASSERT_EQ(LoadProject(*other, r.project), kProjectOk);
   EXPECT_EQ(other->app.releaseName, "");
