@@ -27,14 +27,14 @@ struct LineFilter {
 
 // Rows in time order (then station and local id); id is the station's own local id.
 [[nodiscard]] bool QueryLineRows(LineServer& server, const LineFilter& filter,
-                                 std::vector<RecordRow>& rows, std::string& error);
+                                 std::vector<StoredAttempt>& rows, std::string& error);
 [[nodiscard]] bool QueryLineOffline(LineServer& server, const LineFilter& filter,
-                                    std::vector<OfflineRow>& rows, std::string& error);
+                                    std::vector<StoredReport>& rows, std::string& error);
 // Chip attempts passed and failed per station and channel, in that order.
 [[nodiscard]] bool QueryLineYield(LineServer& server, const LineFilter& filter,
                                   std::vector<YieldRow>& rows, std::string& error);
 // The same from rows already read (the local record).
-std::vector<YieldRow> YieldOf(const std::vector<RecordRow>& rows);
+std::vector<YieldRow> YieldOf(const std::vector<StoredAttempt>& rows);
 
 // Yield as a percentage with one decimal ("97.5"); "" when no chip was tried.
 std::string YieldPercent(const YieldRow& row);
