@@ -213,7 +213,7 @@ void ApplyEditionTexts(Station& s) {
   ApplyControlTexts(w, t.controlTexts, t.controlTextCount);
   w["RadioGrpRST"].index = 0;
   if (w["ComboBoxCOM"].items.empty()) w["ComboBoxCOM"].text = t.comboBoxComText;
-  if (s.chip.chipName.empty()) w["MCUNameEdit"].text = t.mcuNamePrompt;
+  if (s.chip.chipName.empty()) w["MCUNameEdit"].text = s.chipView.name = t.mcuNamePrompt;
   w["ProductionRecord1"].caption = t.recordViewMenu;
   w["VerifyDiff1"].caption = t.verifyDiffMenu;
   w["OpenRelease1"].caption = t.releaseOpenMenu;
