@@ -506,13 +506,6 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
           Status(kResultSuccess);
           break;
         }
-        case CodeOf(ChipAction::ReadChipInfo): {
-          std::vector<uint8_t> info(512);
-          for (size_t i = 0; i < info.size(); ++i)
-            info[i] = static_cast<uint8_t>(i * 7 + 3);
-          Data(info.data(), info.size());
-          break;
-        }
         case CodeOf(ChipAction::ReadAddress): {
           // Any address may be read; a range that starts in a flash must end in it.
           const uint32_t address = GetU32(p + 56);
@@ -535,9 +528,23 @@ void Unit::ChipCommand(const uint8_t* p, size_t m) {
           Data(bytes.data(), std::max<size_t>(bytes.size(), 3));
           break;
         }
-        default:
-          Violate(kResultUnknownCommand, "unknown sub-command");
+        default: {
+          // An action the units promise a reply of fixed shape for and this bench models no
+          // further (the chip information among them): it answers in that shape, its data a
+          // fixed pattern.
+          const ChipActionReply* reply = ReplyOf(static_cast<ChipAction>(parameter));
+          if (!reply) {
+            Violate(kResultUnknownCommand, "unknown sub-command");
+          } else if (reply->dataBytes == 0) {
+            Status(kResultSuccess);
+          } else {
+            std::vector<uint8_t> data(reply->dataBytes);
+            for (size_t i = 0; i < data.size(); ++i)
+              data[i] = static_cast<uint8_t>(i * 7 + 3);
+            Data(data.data(), data.size());
+          }
           break;
+        }
       }
       break;
     default:

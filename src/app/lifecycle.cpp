@@ -47,7 +47,7 @@ void InterruptRunningChips(Station& s) {
   for (int k = 0; k < kChannelCount; ++k) {
     Channel& c = s.channels[k];
     if (!c.busy) continue;
-    const char* step = GaugeStepText(s.texts, StepOfState(c.state));
+    const char* step = GaugeStepText(s.texts, StepOfState(c.state), c.command);
     const std::string text = Format(s.texts.chipInterrupted, {*step ? step : "—"});
     EndAttempt(s, k, true, std::nullopt, text);
     ChannelLine(s, text, k);

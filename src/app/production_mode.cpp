@@ -8,11 +8,12 @@
 #include "app/project_commands.h"
 #include "core/format.h"
 #include "core/info_list.h"
+#include "operations/command_registry.h"
 
 namespace dravon {
 namespace {
 
-// Besides every control of the settings panel's binding.
+// Besides every control of the settings panel's binding and the menu's locked programmer commands.
 constexpr std::string_view kLockedCommands[] = {
     // Loading images, data flash and plain projects; saving them.
     "SpdBtnOpen", "Execute1", "SpdBtnLoadMore", "LoadEepDataFile1", "LoadFileOTP", "SpdBtnLdPrj",
@@ -20,28 +21,25 @@ constexpr std::string_view kLockedCommands[] = {
     // The chip dialog, the option-byte dialogs and the log settings.
     "DevButton", "BtnOptionCfg", "ShowChipOptionData1", "ConfigLogFile1",
     // How serial numbers are written and given, and their dialog.
-    "ChkBoxPCSN", "ChkBoxSNDP", "ButtonCfgSN",
-    // Reads that write what they read into the images.
-    "ReadChipMemory1", "ReadEEPMemory1", "ReadOptionByte1", "ReadSpcAddress",
-    // New firmware changes what every chip is programmed with.
-    "DoFirmwareUpgrade1"};
+    "ChkBoxPCSN", "ChkBoxSNDP", "ButtonCfgSN"};
 
 const std::vector<std::string_view>& Locked() {
   static const std::vector<std::string_view> locked = [] {
     std::vector<std::string_view> all(std::begin(kLockedCommands), std::end(kLockedCommands));
     for (const PanelField& f : PanelBinding())
       all.push_back(f.control);
+    for (const ProgrammerCommand& c : ProgrammerCommands()) {
+      if (c.production == ProductionRule::Locked) all.push_back(c.control);
+    }
     return all;
   }();
   return locked;
 }
 
+// Besides the menu's programmer commands that run chips.
 constexpr std::string_view kRunCommands[] = {
-    "AutoSpdBtn",     "AutoProgram1",     "SpdBtnDownLoad",      "Download1",
-    "SpdBtnBlankChk", "BlankCheck1",      "SpdBtnErase",         "EraseChip1",
-    "SpdBtnProg",     "Programming1",     "SpdBtnVerify",        "VeriufyDownload1",
-    "SpdBtnWrtOPB",   "WriteOptionByte1", "WriteEepDataMemory1", "StartOfflineProgrm1",
-    "FormKeyPress"};
+    "AutoSpdBtn",   "SpdBtnDownLoad", "SpdBtnBlankChk",      "SpdBtnErase", "SpdBtnProg",
+    "SpdBtnVerify", "SpdBtnWrtOPB",   "StartOfflineProgrm1", "FormKeyPress"};
 
 bool Printable(unsigned char c) {
   // Bytes of UTF-8 sequences are kept whole; ASCII control codes are not a name.
@@ -66,6 +64,8 @@ bool IsLockedInProduction(std::string_view command) {
 }
 
 bool IsRunCommand(std::string_view command) {
+  if (const ProgrammerCommand* row = FindProgrammerCommand(command))
+    return row->production == ProductionRule::Run;
   return std::find(std::begin(kRunCommands), std::end(kRunCommands), command) !=
          std::end(kRunCommands);
 }

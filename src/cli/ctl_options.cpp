@@ -36,15 +36,6 @@ constexpr std::array<std::pair<const char*, Command>, 15> kCommands{{
     {"station-password", Command::StationPassword},
 }};
 
-constexpr std::array<std::pair<const char*, ReadWhat>, 6> kReads{{
-    {"main", ReadWhat::Main},
-    {"eep", ReadWhat::Eep},
-    {"options", ReadWhat::Options},
-    {"checksum", ReadWhat::Checksum},
-    {"info", ReadWhat::Info},
-    {"range", ReadWhat::Range},
-}};
-
 // A 32-bit address or count, decimal or 0x hexadecimal.
 std::optional<uint32_t> ParseNumber(const std::string& text) {
   const auto value = ParseInteger(text, IntegerWidth::Bits64);
@@ -191,6 +182,13 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
       known = true;
     }
   }
+  // The programmer commands of the table come from it: a verb dravonctl does not list itself
+  // runs as its menu entry does.
+  o.run = FindCtlVerb(name);
+  if (!known && o.run) {
+    o.command = Command::Table;
+    known = true;
+  }
   if (!known) return usage(Format(t.ctlUnknownCommand, {name}));
 
   auto number = [&](const QCommandLineOption& option, uint32_t& out) {
@@ -323,30 +321,23 @@ ParseOutcome ParseCommandLine(const QStringList& arguments, const Texts& t, CtlO
   if (o.command == Command::Read) {
     if (positional.size() < 2) return usage(t.ctlReadWhat);
     const std::string what = FromQt(positional[1]);
-    known = false;
-    for (const auto& [word, read] : kReads) {
-      if (what == word) {
-        o.read = read;
-        known = true;
-      }
-    }
-    if (!known) return usage(t.ctlReadWhat);
+    o.run = FindCtlRead(what);
+    if (!o.run) return usage(t.ctlReadWhat);
+    const ReadOutput output = o.run->output;
     next = 2;
     if (positional.size() > 2) {
       o.outputFile = FromQt(positional[2]);
       next = 3;
     }
-    const bool memory = o.read == ReadWhat::Main || o.read == ReadWhat::Eep;
+    const bool memory = output == ReadOutput::MainImage || output == ReadOutput::DataFlash;
     if (memory && o.outputFile.empty()) return usage(Format(t.ctlReadNeedsFile, {what}));
-    if (o.read == ReadWhat::Range && !o.address) return usage(t.ctlRangeNeedsAddress);
+    if (output == ReadOutput::Range && !o.address) return usage(t.ctlRangeNeedsAddress);
     if (!o.outputFile.empty()) {
       const FileFormat format = FormatOfPath(o.outputFile);
       if (format == FileFormat::Unknown || (memory && format == FileFormat::Text)) {
         return usage(Format(t.ctlBadFormat, {o.outputFile}));
       }
-      const bool textOnly =
-          o.read == ReadWhat::Options || o.read == ReadWhat::Checksum || o.read == ReadWhat::Info;
-      if (textOnly && format != FileFormat::Text) {
+      if (output == ReadOutput::Text && format != FileFormat::Text) {
         return usage(Format(t.ctlTextOnly, {o.outputFile}));
       }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "operations/command_registry.h"
 #include "texts/texts.h"
 
 namespace dravon::cli {
@@ -29,9 +30,9 @@ enum class Command : uint8_t {
   Release,
   VerifyJob,
   StationPassword,
+  // A verb of the programmer command table that dravonctl handles in no way of its own.
+  Table,
 };
-
-enum class ReadWhat : uint8_t { Main, Eep, Options, Checksum, Info, Range };
 
 // The exit status of every run, as --help and docs/command-line.md list them.
 enum ExitStatus : int {
@@ -59,7 +60,9 @@ struct PanelFlags {
 
 struct CtlOptions {
   Command command = Command::Ports;
-  ReadWhat read = ReadWhat::Main;
+  // The programmer command the verb, or the name after "read", runs (its table row); nullptr
+  // for the subcommands that run none.
+  const ProgrammerCommand* run = nullptr;
   std::string chip;
   std::string project;
   std::string objectFile;

@@ -470,61 +470,10 @@ void Session::StartCommand() {
   steps_.fill({});
   for (int k = 0; k < kChannelCount; ++k)
     host_.ClearChannel(k);
-  switch (o_.command) {
-    case Command::Auto:
-      AutoSpdBtnClick(s);
-      break;
-    case Command::Blank:
-      SpdBtnBlankChkClick(s);
-      break;
-    case Command::Erase:
-      SpdBtnEraseClick(s);
-      break;
-    case Command::Program:
-      SpdBtnProgClick(s);
-      break;
-    case Command::Verify:
-      SpdBtnVerifyClick(s);
-      break;
-    case Command::Options:
-      SpdBtnWrtOPBClick(s);
-      break;
-    case Command::Download:
-      SpdBtnDownLoadClick(s);
-      break;
-    case Command::Upgrade:
-      DoFirmwareUpgrade(s);
-      if (s.app.upgradePending) timers_->KeepSearching();
-      break;
-    case Command::Read:
-      switch (o_.read) {
-        case ReadWhat::Main:
-          ReadChipMemory1Click(s);
-          break;
-        case ReadWhat::Eep:
-          ReadEEPMemory1Click(s);
-          break;
-        case ReadWhat::Options:
-          ReadOptionByte1Click(s);
-          break;
-        case ReadWhat::Checksum:
-          ReadChipCheckSum1Click(s);
-          break;
-        case ReadWhat::Info:
-          ReadMG32xxChipID1Click(s);
-          break;
-        case ReadWhat::Range:
-          ReadSpcAddressClick(s);
-          break;
-      }
-      break;
-    case Command::Ports:
-    case Command::Export:
-    case Command::Keygen:
-    case Command::Release:
-    case Command::VerifyJob:
-    case Command::StationPassword:
-      break;
+  // The verb's or the read's programmer command, as its menu entry runs it.
+  if (o_.run) {
+    RunProgrammerCommand(s, *o_.run);
+    if (o_.run->searchesAfter && s.app.upgradePending) timers_->KeepSearching();
   }
   const auto now = std::chrono::steady_clock::now();
   std::vector<ChannelReport> reports;
@@ -679,7 +628,7 @@ bool Session::WriteResult() {
     reporter_->Text(Format(t_.ctlWritten, {path}));
     return true;
   };
-  if (o_.read == ReadWhat::Main) {
+  if (o_.run->output == ReadOutput::MainImage) {
     // The window's save, with the file and the filter the extension names.
     const int boxes = host_.boxes();
     host_.AnswerFile(path, format == FileFormat::Hex ? 1 : format == FileFormat::SRecord ? 2 : 0);
@@ -688,7 +637,7 @@ bool Session::WriteResult() {
     reporter_->Text(Format(t_.ctlWritten, {path}));
     return true;
   }
-  if (o_.read == ReadWhat::Eep) {
+  if (o_.run->output == ReadOutput::DataFlash) {
     const ChipProfile& c = s.chip;
     const uint32_t last = c.eepSize == 0 ? c.eepBase : c.eepBase + c.eepSize - 1;
     const std::span<const uint8_t> image(s.eepImage.data(), s.eepImage.size());
@@ -704,7 +653,7 @@ bool Session::WriteResult() {
                                       : WriteSRecordFile(path, image, c.eepBase, c.eepBase, last);
     return written();
   }
-  if (o_.read == ReadWhat::Range && format != FileFormat::Text && !path.empty()) {
+  if (o_.run->output == ReadOutput::Range && format != FileFormat::Text && !path.empty()) {
     const uint32_t address = s.readRequest.address;
     const size_t length = std::min<size_t>(s.readRequest.length, kPacketSize - 8);
     const std::span<const uint8_t> bytes(s.channels[0].packet.data() + 8, length);

@@ -65,7 +65,11 @@ std::string YieldText(const Texts& t, const ChipTally& tally) {
   return Format("%d.%d%%", {tenths / 10, tenths % 10});
 }
 
-const char* GaugeStepText(const Texts& t, GaugeStep step) {
+const char* GaugeStepText(const Texts& t, GaugeStep step, const char* command) {
+  if (step == GaugeStep::Command) {
+    const CommandText* texts = command ? FindCommandText(t, command) : nullptr;
+    return texts ? texts->step : "";
+  }
   for (const GaugeStepRow& row : kGaugeSteps) {
     if (row.step == step) return t.*row.text;
   }
@@ -154,7 +158,7 @@ void RefreshGaugeCaption(Station& s, int k) {
   } else if (g.outcome != RunOutcome::None) {
     add(g.outcome == RunOutcome::Pass ? t.glancePass : t.glanceFail);
   } else {
-    add(GaugeStepText(t, g.step));
+    add(GaugeStepText(t, g.step, c.command));
   }
   if (unrecorded) add(t.glanceUnrecorded);
   std::string tally = Format(t.glanceTally, {c.job.passed, c.job.failed, YieldText(t, c.job),

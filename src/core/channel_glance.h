@@ -17,7 +17,9 @@ std::string YieldText(const Texts& texts, const ChipTally& tally);
 // The step a channel waiting in that state is in.
 GaugeStep StepOfState(ChannelState state);
 // The name of a step as its bar shows it; "" for none.
-const char* GaugeStepText(const Texts& texts, GaugeStep step);
+// command: the control name of the table command that runs (Channel::command), which names the
+// words of GaugeStep::Command.
+const char* GaugeStepText(const Texts& texts, GaugeStep step, const char* command = nullptr);
 
 // The bar names this step; nothing changes when it already does.
 void ShowGaugeStep(Station& station, int channel, GaugeStep step);

@@ -51,6 +51,7 @@ inline constexpr ChannelStateRow kChannelStates[] = {
     {ChannelState::VerifyEepInProgrammer,  GaugeStep::Verify,     true,  DriverPart::None,         BlockReply::None},
     {ChannelState::ReadChipInfo,           GaugeStep::Read,       false, DriverPart::None,         BlockReply::None},
     {ChannelState::ReadAddress,            GaugeStep::Read,       false, DriverPart::None,         BlockReply::None},
+    {ChannelState::TableCommand,           GaugeStep::Command,    false, DriverPart::None,         BlockReply::None},
     {ChannelState::FirmwareUpgrade,        GaugeStep::Upgrade,    false, DriverPart::None,         BlockReply::None},
     {ChannelState::Resync,                 GaugeStep::Reconnect,  false, DriverPart::None,         BlockReply::None},
     {ChannelState::Idle,                   GaugeStep::None,       false, DriverPart::None,         BlockReply::None},

@@ -211,6 +211,8 @@ void ApplyEditionTexts(Station& s) {
   WindowModel& w = s.window;
   const Texts& t = s.texts;
   ApplyControlTexts(w, t.controlTexts, t.controlTextCount);
+  for (const CommandText& command : t.commandTexts)
+    w[command.name].caption = command.caption;
   w["RadioGrpRST"].index = 0;
   if (w["ComboBoxCOM"].items.empty()) w["ComboBoxCOM"].text = t.comboBoxComText;
   if (s.chip.chipName.empty()) w["MCUNameEdit"].text = s.chipView.name = t.mcuNamePrompt;

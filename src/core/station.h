@@ -60,6 +60,8 @@ enum class ChannelState : uint8_t {
   VerifyEepInProgrammer = 50,
   ReadChipInfo = 53,
   ReadAddress = 58,
+  // One chip action of the command table, answered by one reply (Channel::command names it).
+  TableCommand = 62,
   FirmwareUpgrade = 0xA0,
   // Waiting for the identity reply that shows every earlier reply has come or never will.
   Resync = 0xA1,
@@ -81,6 +83,7 @@ enum class GaugeStep : uint8_t {
   Upgrade,
   Reconnect,
   Interface,  // an off-line run connecting to its chip
+  Command,    // the words the running table command's texts give its step
 };
 
 // How a channel's last run ended; shown until its next run starts.
@@ -152,6 +155,10 @@ struct Channel {
   uint16_t rxCount = 0;
   uint16_t timeoutTicks = 200;
   ChannelState state = ChannelState::Idle;
+  // In ChannelState::TableCommand: the control name of the table command the channel runs (a
+  // literal that outlives the run), the key of its texts, and the chip action it sent.
+  const char* command = nullptr;
+  uint16_t commandAction = 0;
   uint16_t totalBlocks = 0;
   uint16_t blockIndex = 0;
   uint8_t upgrading = 0;

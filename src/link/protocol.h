@@ -38,6 +38,27 @@ enum class ChipAction : uint16_t {
   ReadAddress = 0x79,
 };
 
+// What a unit answers a chip action with, as the units promise it: a status alone (0), or one data
+// reply of this many bytes. Actions whose reply depends on the request (an address range) or that
+// the units do not promise a shape for are not listed.
+struct ChipActionReply {
+  ChipAction action;
+  uint16_t dataBytes;
+};
+
+inline constexpr ChipActionReply kChipActionReplies[] = {
+    {ChipAction::Erase, 0},       {ChipAction::BlankCheck, 0},     {ChipAction::ReadChecksum, 4},
+    {ChipAction::WriteOption, 0}, {ChipAction::ReadChipInfo, 512},
+};
+
+// The promised reply of an action: nullptr when the units promise none of fixed shape.
+constexpr const ChipActionReply* ReplyOf(ChipAction action) {
+  for (const ChipActionReply& reply : kChipActionReplies) {
+    if (reply.action == action) return &reply;
+  }
+  return nullptr;
+}
+
 // The byte on the wire.
 constexpr uint8_t CodeOf(Command command) {
   return static_cast<uint8_t>(command);

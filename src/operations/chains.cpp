@@ -349,6 +349,32 @@ void OnChipInfoReply(Station& s, int k, uint8_t code, size_t length) {
   }
 }
 
+// A table action ends with the one reply its units promise: a status, or data shown in hex in the
+// line its texts give.
+void OnTableReply(Station& s, int k, uint8_t code, size_t length) {
+  const Channel& c = s.channels[k];
+  const ChipActionReply* reply = ReplyOf(static_cast<ChipAction>(c.commandAction));
+  const CommandText* texts = c.command ? FindCommandText(s.texts, c.command) : nullptr;
+  if (!reply || !texts) {
+    // The command table's test keeps this from happening; a reply nobody can read fails.
+    ReportResult(s, ChannelId{k}, kResultPacketError);
+    return;
+  }
+  if (reply->dataBytes == 0) {
+    if (!StatusAccepted(s, k, code)) return;
+    SuccessSaying(s, k, texts->result);
+    ChannelLine(s, texts->result, k);
+    return;
+  }
+  if (!DataAccepted(s, k, code, length, reply->dataBytes)) return;
+  std::string hex;
+  for (size_t i = 0; i < reply->dataBytes; ++i)
+    hex += Format("%0.2x", {c.packet[8 + i]});
+  const std::string line = Format(texts->result, {hex});
+  SuccessSaying(s, k, line);
+  ChannelLine(s, line, k);
+}
+
 }  // namespace
 
 void KeepVerifyDiff(Station& s, int k, const uint8_t* expected, const uint8_t* chip, size_t count,
@@ -480,6 +506,15 @@ void StartReadChecksum(Station& s, int k) {
   Begin(s, k, ChannelState::ReadChecksum, 0, 1, s.texts.announceReadChecksum, 500,
         ChipOf(s, k).mainUsedSize, ProgressMode::Block);
   Sent(s, k, SendChipAction(s, ChannelId{k}, ChipAction::ReadChecksum));
+}
+
+void StartTableAction(Station& s, int k, const char* command, ChipAction action) {
+  const CommandText* texts = FindCommandText(s.texts, command);
+  s.channels[k].command = command;
+  s.channels[k].commandAction = CodeOf(action);
+  Begin(s, k, ChannelState::TableCommand, 0, 1, texts ? texts->announce : "", 500,
+        ChipOf(s, k).mainUsedSize, ProgressMode::Tick);
+  Sent(s, k, SendChipAction(s, ChannelId{k}, action));
 }
 
 void StartVerify(Station& s, int k) {
@@ -649,6 +684,9 @@ void HandleReply(Station& s, int k, uint8_t code, size_t length) {
       return;
     case ChannelState::ReadChipInfo:
       OnChipInfoReply(s, k, code, length);
+      return;
+    case ChannelState::TableCommand:
+      OnTableReply(s, k, code, length);
       return;
     case ChannelState::FirmwareUpgrade:
       OnUpgradeReply(s, ChannelId{k}, code);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/station.h"
+#include "link/protocol.h"
 
 namespace dravon {
 
@@ -27,6 +28,8 @@ void StartReadOption(Station& station, int channel);
 void StartReadMain(Station& station, int channel);
 void StartReadEep(Station& station, int channel);
 void StartReadChecksum(Station& station, int channel);
+// A chip action of the command table; command is its row's control name (a literal of the table).
+void StartTableAction(Station& station, int channel, const char* command, ChipAction action);
 
 void StartVerify(Station& station, int channel);
 // Keeps a failed verify block for the read-back diff: every differing byte counted, the first

@@ -168,7 +168,7 @@ void LaunchRead(Station& s, const JobSettings& settings,
   LaunchOnChannel(s, 0, start);
 }
 
-void Read(Station& s, bool switchPage, void (*start)(Station&, int)) {
+void Read(Station& s, bool switchPage, const std::function<void(Station&, int)>& start) {
   if (switchPage) ShowChipSettingPage(s);
   if (!ChipGuard(s)) return;
   const std::optional<JobSettings> settings = GatherJobOptions(s);
@@ -237,6 +237,10 @@ void ReadOptionByte1Click(Station& s) {
 }
 void ReadChipCheckSum1Click(Station& s) {
   Read(s, true, StartReadChecksum);
+}
+
+void ReadOnChannelZero(Station& s, const std::function<void(Station&, int)>& start) {
+  Read(s, true, start);
 }
 
 void ReadSpcAddressClick(Station& s) {

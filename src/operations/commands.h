@@ -2,6 +2,8 @@
 // Progrm": guards, the gather of the settings panel, and the start of each found, idle channel.
 #pragma once
 
+#include <functional>
+
 #include "core/station.h"
 
 namespace dravon {
@@ -22,6 +24,8 @@ void ReadOptionByte1Click(Station& station);
 void ReadChipCheckSum1Click(Station& station);
 void ReadSpcAddressClick(Station& station);
 void ReadMG32xxChipID1Click(Station& station);
+// A read of channel 0's chip as the Read menu's reads run it, starting the chain given.
+void ReadOnChannelZero(Station& station, const std::function<void(Station&, int)>& start);
 
 // Reopens every port and tells each programmer to program on its own.
 void StartOfflineProgrm1Click(Station& station);

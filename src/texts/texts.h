@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace dravon {
 
@@ -19,6 +21,17 @@ struct ControlText {
   const char* caption;
   const char* items;
   const char* hint;
+};
+
+// The texts of one command of the command table that runs a chip action of its own, keyed by its
+// control name: its menu caption, the line that starts it, the line of its result (for a data
+// reply "%s" stands for the reply's bytes in hex) and the step its bar names while it runs.
+struct CommandText {
+  const char* name;
+  const char* caption;
+  const char* announce;
+  const char* result;
+  const char* step;
 };
 
 struct Texts {
@@ -57,6 +70,7 @@ struct Texts {
   // Main window: captions of the edition (applied over kCommonControlTexts)
   const ControlText* controlTexts;
   int controlTextCount;
+  std::span<const CommandText> commandTexts;
   const char* comboBoxComText;
   const char* mcuNamePrompt;
   const char* fileChecksumCaption;
@@ -523,5 +537,13 @@ extern const int kCommonControlTextCount;
 
 extern const Texts kEnglishTexts;
 extern const Texts kChineseTexts;
+
+// The texts of a table command in this edition; nullptr when it has none.
+inline const CommandText* FindCommandText(const Texts& texts, std::string_view name) {
+  for (const CommandText& row : texts.commandTexts) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
 
 }  // namespace dravon

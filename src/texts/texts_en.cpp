@@ -126,6 +126,8 @@ const Texts kEnglishTexts{
 
     .controlTexts = kControlTexts,
     .controlTextCount = static_cast<int>(std::size(kControlTexts)),
+    // The commands of the command table that bring texts of their own (none yet).
+    .commandTexts = {},
     .comboBoxComText = "Select Device",
     .mcuNamePrompt = "Please select Chip....",
     .fileChecksumCaption = "File CheckSum: ",

@@ -121,6 +121,8 @@ const Texts kChineseTexts{
 
     .controlTexts = kControlTexts,
     .controlTextCount = static_cast<int>(std::size(kControlTexts)),
+    // The commands of the command table that bring texts of their own (none yet).
+    .commandTexts = {},
     .comboBoxComText = "请选择通讯口......",
     .mcuNamePrompt = "请选择目标MCU的型号...",
     .fileChecksumCaption = "文件校验和：",

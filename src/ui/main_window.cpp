@@ -55,6 +55,7 @@
 #include "core/info_list.h"
 #include "core/main_window_model.h"
 #include "images/load_save.h"
+#include "operations/command_registry.h"
 #include "operations/commands.h"
 #include "operations/discovery.h"
 #include "operations/firmware_upgrade.h"
@@ -545,41 +546,20 @@ void MainWindow::BuildMenus() {
   AddAction(file, "Exit1", QKeySequence(Qt::CTRL | Qt::Key_X),
             [this] { SpdBtnExitClick(station_); });
 
+  // The programmer commands, from their table.
   QMenu* command = addMenu("Execute2");
-  AddAction(command, "Download1", QKeySequence(Qt::Key_F4),
-            [this] { SpdBtnDownLoadClick(station_); });
-  command->addSeparator();
-  AddAction(command, "AutoProgram1", QKeySequence(Qt::Key_F5),
-            [this] { AutoSpdBtnClick(station_); });
-  command->addSeparator();
-  AddAction(command, "BlankCheck1", QKeySequence(Qt::Key_F7),
-            [this] { SpdBtnBlankChkClick(station_); });
-  AddAction(command, "EraseChip1", QKeySequence(Qt::Key_F8),
-            [this] { SpdBtnEraseClick(station_); });
-  AddAction(command, "Programming1", QKeySequence(Qt::Key_F9),
-            [this] { SpdBtnProgClick(station_); });
-  AddAction(command, "VeriufyDownload1", QKeySequence(Qt::Key_F10),
-            [this] { SpdBtnVerifyClick(station_); });
-  command->addSeparator();
-  AddAction(command, "WriteOptionByte1", QKeySequence(Qt::Key_F11),
-            [this] { SpdBtnWrtOPBClick(station_); });
-  AddAction(command, "WriteEepDataMemory1", {}, [this] { WriteEepDataMemory1Click(station_); });
-  command->addSeparator();
-  AddAction(command, "DoFirmwareUpgrade1", {}, [this] {
-    DoFirmwareUpgrade(station_);
-    if (station_.app.upgradePending) timers_->KeepSearching();
-  });
-
   QMenu* read = addMenu("ReadCommand");
-  AddAction(read, "ReadChipMemory1", QKeySequence(Qt::Key_F12),
-            [this] { ReadChipMemory1Click(station_); });
-  AddAction(read, "ReadEEPMemory1", {}, [this] { ReadEEPMemory1Click(station_); });
-  AddAction(read, "ReadOptionByte1", QKeySequence(Qt::CTRL | Qt::Key_O),
-            [this] { ReadOptionByte1Click(station_); });
-  AddAction(read, "ReadChipCheckSum1", {}, [this] { ReadChipCheckSum1Click(station_); });
-  AddAction(read, "ReadMG32xxChipID1", QKeySequence(Qt::CTRL | Qt::Key_I),
-            [this] { ReadMG32xxChipID1Click(station_); });
-  AddAction(read, "ReadSpcAddress", {}, [this] { ReadSpcAddressClick(station_); });
+  for (const ProgrammerCommand& row : ProgrammerCommands()) {
+    QMenu* menu = row.menu == CommandMenu::Command ? command : read;
+    if (row.separatorBefore) menu->addSeparator();
+    const ProgrammerCommand* entry = &row;
+    AddAction(menu, row.control,
+              QKeySequence(QString::fromLatin1(row.shortcut), QKeySequence::PortableText),
+              [this, entry] {
+                RunProgrammerCommand(station_, *entry);
+                if (entry->searchesAfter && station_.app.upgradePending) timers_->KeepSearching();
+              });
+  }
 
   QAction* offline = bar->addAction(QString());
   Bind("StartOfflineProgrm1", Kind::Action, offline);

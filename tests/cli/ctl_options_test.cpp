@@ -133,7 +133,7 @@ const Case kCases[] = {
     {"ReadMainSRecord", Args({"read", "main", "--chip", "X", "dir.v2/OUT.S37"}), ParseOutcome::Run,
      "",
      [](const CtlOptions& o) {
-       EXPECT_EQ(o.read, ReadWhat::Main);
+       EXPECT_EQ(o.run, FindCtlRead("main"));
        EXPECT_EQ(o.outputFile, "dir.v2/OUT.S37");
      }},
     {"ReadChecksumToHex", Args({"read", "checksum", "--chip", "X", "sum.hex"}), ParseOutcome::Error,

@@ -24,6 +24,8 @@ TEST(ChannelStates, EveryStepAStateNamesHasItsWordsInBothEditions) {
     for (const ChannelStateRow& row : kChannelStates) {
       SCOPED_TRACE(testing::Message() << "state " << int(row.state));
       EXPECT_EQ(StepOfState(row.state), row.step);
+      // A table command's step has the words of its own texts (the command table's test).
+      if (row.step == GaugeStep::Command) continue;
       EXPECT_EQ(GaugeStepText(*texts, row.step)[0] == '\0', row.step == GaugeStep::None);
     }
   }
