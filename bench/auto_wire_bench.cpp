@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
               cpu / seconds * 100, wakeUps, wakeUps / seconds);
   // One row per chip in the program's folder.
   if (dravon::ProductionRecord* record = dravon::StationRecord(*station)) {
-    std::vector<dravon::RecordRow> rows;
+    std::vector<dravon::StoredAttempt> rows;
     std::string error;
     record->Query({}, rows, error);
     std::printf("production record %s: %zu rows\n", record->Path().c_str(), rows.size());

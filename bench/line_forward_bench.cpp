@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
   a.programmer = "DravonQ40LAP";
   a.firmware = "V2.07";
   a.chip = "ML630Q448";
-  a.hasImage = true;
   a.image = "job.hex";
+  a.acc32 = 0;
+  a.crc32 = 0;
   a.sha256 = std::string(64, 'a');
-  a.hasSerial = true;
   a.passed = true;
   a.message = "Chip programming Successed!";
   const auto written = std::chrono::steady_clock::now();

@@ -36,12 +36,11 @@ dravon::ChipAttempt Attempt() {
   a.programmer = "DravonQ40LAP V1.06";
   a.firmware = "V1.06";
   a.chip = "ML630Q464";
-  a.hasImage = true;
   a.image = "firmware.hex";
   a.acc32 = 0x01234567;
   a.crc32 = 0x89ABCDEF;
   a.sha256 = std::string(64, 'c');
-  a.hasSerial = true;
+  a.serial = 0;
   a.passed = true;
   a.message = "Chip programming Successed!";
   return a;
@@ -80,7 +79,7 @@ void BM_RecordRowFull(benchmark::State& state) {
   dravon::ChipAttempt a = Attempt();
   std::vector<double> row;
   for (auto _ : state) {
-    ++a.serial;
+    a.serial = *a.serial + 1;
     const auto t0 = Clock::now();
     if (!record->AddAttempt(a, error)) state.SkipWithError(error.c_str());
     row.push_back(Ms(Clock::now() - t0));
@@ -141,7 +140,7 @@ void BM_WriterOneRow(benchmark::State& state) {
   std::vector<dravon::RecordOutcome> outcomes;
   std::vector<double> loop, commit;
   for (auto _ : state) {
-    ++a.serial;
+    a.serial = *a.serial + 1;
     const auto t0 = Clock::now();
     const uint64_t ticket = writer->QueueAttempt(a);
     info.Hold(ticket, "> 17:58:30 C4 : Chip programming Successed!");
@@ -179,7 +178,7 @@ void BM_WriterTenChannels(benchmark::State& state) {
     const auto t0 = Clock::now();
     for (int k = 0; k < 10; ++k) {
       a.channel = k;
-      ++a.serial;
+      a.serial = *a.serial + 1;
       info.Hold(writer->QueueAttempt(a), "> 17:58:30 C1 : Chip programming Successed!");
     }
     const auto t1 = Clock::now();

@@ -34,15 +34,12 @@ dravon::ChipAttempt Attempt(int i) {
   a.chip = "ML630Q464";
   a.project = "line3.dpj";
   a.operatorName = "operator";
-  a.hasImage = true;
   a.image = "firmware.hex";
   a.acc32 = 0x01234567;
   a.crc32 = 0x89ABCDEF;
   a.sha256 = std::string(64, 'c');
-  a.hasSerial = true;
   a.serial = static_cast<uint32_t>(i);
   a.passed = i % 50 != 0;
-  a.hasCode = true;
   a.code = a.passed ? 0 : 3;
   a.message = a.passed ? "Chip programming Successed!" : "Verify failed";
   return a;
@@ -104,7 +101,7 @@ int main(int argc, char** argv) {
   auto record = Open(path, ProductionRecord::Mode::Read);
   if (!record) return 1;
   if (what == "query") {
-    std::vector<dravon::RecordRow> all;
+    std::vector<dravon::StoredAttempt> all;
     if (!record->Query({}, all, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/dialogs/production_mode.h"
 #include "core/platform.h"
 #include "core/station.h"
 #include "release/release.h"
@@ -27,14 +28,6 @@ bool IsRunCommand(std::string_view command);
 // shortcut, button, drop).
 bool RefuseInProduction(Station& station, std::string_view command);
 
-// The operator's name or badge number as asked for: typed, or from a scanner that types it and
-// presses Enter.
-struct OperatorModel final : DialogModel {
-  std::string_view DialogName() const override { return "TOperatorForm"; }
-  std::string caption, prompt, okCaption, cancelCaption;
-  std::string name;
-};
-
 // A name or badge as given: spaces around it dropped, nothing that is not printable (a scanner
 // may send a tab or a control code), at most kOperatorNameMax bytes. Empty when nothing is left.
 inline constexpr size_t kOperatorNameMax = 64;
@@ -46,13 +39,6 @@ bool AskOperator(Station& station);
 // Before a command that runs chips: in production mode without an operator, asks for one. False
 // when the run may not start (nobody was named).
 bool OperatorReady(Station& station, std::string_view command);
-
-// The engineer's password, asked to leave production mode. The dialog clears its own copy.
-struct LeaveProductionModel final : DialogModel {
-  std::string_view DialogName() const override { return "TLeaveProductionForm"; }
-  std::string caption, prompt, okCaption, cancelCaption;
-  std::string password;
-};
 
 // Leaves production mode when the password typed is the engineer's, as the station file keeps
 // it; a wrong one (or a station file that names none, or cannot be trusted) keeps the mode and

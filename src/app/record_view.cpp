@@ -17,10 +17,10 @@ namespace {
 
 const char kCsvFilter[] = "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*";
 
-bool CountsChip(const RecordRow& row) {
-  return row.operation == OperationName(ChipOperation::Auto) ||
-         row.operation == OperationName(ChipOperation::Program) ||
-         row.operation == OperationName(ChipOperation::Verify);
+bool CountsChip(const StoredAttempt& row) {
+  const ChipOperation operation = row.attempt.operation;
+  return operation == ChipOperation::Auto || operation == ChipOperation::Program ||
+         operation == ChipOperation::Verify;
 }
 
 // "2026-12-12T17:58:30.123+01:00" as "2026-12-12 17:58:30".
@@ -30,16 +30,17 @@ std::string ShownTime(const std::string& local) {
   return shown;
 }
 
-std::vector<std::string> Cells(const Texts& t, const RecordRow& r) {
-  return {ShownTime(r.timeLocal),
-          Format(t.glanceChannel, {r.channel}),
-          r.port,
-          r.operation,
-          r.chip,
-          r.image,
-          r.serial ? Format("0x%0.8x", {*r.serial}) : std::string(),
-          r.passed ? t.recordViewPassed : t.recordViewFailed,
-          r.message};
+std::vector<std::string> Cells(const Texts& t, const StoredAttempt& row) {
+  const ChipAttempt& a = row.attempt;
+  return {ShownTime(row.stamp.timeLocal),
+          Format(t.glanceChannel, {a.channel + 1}),
+          a.port,
+          std::string(OperationName(a.operation)),
+          a.chip,
+          a.image,
+          a.serial ? Format("0x%0.8x", {*a.serial}) : std::string(),
+          a.passed ? t.recordViewPassed : t.recordViewFailed,
+          a.message};
 }
 
 bool ReadTime(Station& s, const std::string& text, bool endOfDay, std::optional<int64_t>& out) {
@@ -103,7 +104,7 @@ bool ApplyRecordFilter(Station& s, RecordViewModel& m) {
   // Only the newest rows are read: a record of years stays a bounded read.
   filter.imagePart = m.image;
   filter.newest = kRecordViewMaxRows;
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   int64_t found = 0;
   if (!record || !record->Count(filter, found, error) || !record->Query(filter, rows, error)) {
     s.host.ShowMessage(BoxKind::Error, Format(t.recordViewReadFailed, {error}));
@@ -112,32 +113,34 @@ bool ApplyRecordFilter(Station& s, RecordViewModel& m) {
   m.rows = std::move(rows);
   m.cells.clear();
   m.cells.reserve(m.rows.size());
-  for (const RecordRow& r : m.rows)
+  for (const StoredAttempt& r : m.rows)
     m.cells.push_back(Cells(t, r));
   m.status = found > static_cast<int64_t>(m.rows.size())
                  ? Format(t.recordViewCut, {found, m.rows.size()})
                  : Format(t.recordViewCount, {m.rows.size()});
   m.chartDay = m.rows.empty() ? m.from.substr(0, std::min<size_t>(m.from.size(), 10))
-                              : m.rows.back().timeLocal.substr(0, 10);
+                              : m.rows.back().stamp.timeLocal.substr(0, 10);
   m.chartCaption = Format(t.recordViewChart, {m.chartDay});
   m.hours = HoursOfDay(m.rows, m.chartDay);
   return true;
 }
 
-std::array<HourFigures, 24> HoursOfDay(const std::vector<RecordRow>& rows, std::string_view day) {
+std::array<HourFigures, 24> HoursOfDay(const std::vector<StoredAttempt>& rows,
+                                       std::string_view day) {
   std::array<HourFigures, 24> hours{};
-  for (const RecordRow& r : rows) {
+  for (const StoredAttempt& r : rows) {
     // "YYYY-MM-DDTHH:..." in local time; anything shorter is no row of that day.
-    if (!CountsChip(r) || r.timeLocal.size() < 13 || r.timeLocal.compare(0, 10, day) != 0) continue;
-    const char h1 = r.timeLocal[11];
-    const char h2 = r.timeLocal[12];
+    const std::string& local = r.stamp.timeLocal;
+    if (!CountsChip(r) || local.size() < 13 || local.compare(0, 10, day) != 0) continue;
+    const char h1 = local[11];
+    const char h2 = local[12];
     if (!std::isdigit(static_cast<unsigned char>(h1)) ||
         !std::isdigit(static_cast<unsigned char>(h2))) {
       continue;
     }
     const int hour = (h1 - '0') * 10 + (h2 - '0');
     if (hour > 23) continue;
-    ++(r.passed ? hours[hour].passed : hours[hour].failed);
+    ++(r.attempt.passed ? hours[hour].passed : hours[hour].failed);
   }
   return hours;
 }
@@ -158,7 +161,7 @@ bool ExportRecordView(Station& s, const RecordViewModel& m) {
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     std::string text = CsvHeader();
-    for (const RecordRow& r : m.rows)
+    for (const StoredAttempt& r : m.rows)
       text += CsvLine(r);
     ok = out && out.write(text.data(), static_cast<std::streamsize>(text.size())) && out.flush();
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dialogs/record_view.h"
 #include "core/platform.h"
 #include "core/station.h"
 #include "persistence/production_record.h"
@@ -19,40 +20,6 @@ namespace dravon {
 // however large the record has grown.
 inline constexpr size_t kRecordViewMaxRows = 5000;
 
-struct HourFigures {
-  int passed = 0;
-  int failed = 0;
-};
-
-// TRecordForm.
-struct RecordViewModel final : DialogModel {
-  std::string_view DialogName() const override { return "TRecordForm"; }
-  // Captions.
-  std::string caption, fromCaption, toCaption, channelCaption, resultCaption, serialCaption,
-      imageCaption, applyCaption, exportCaption, closeCaption;
-  std::vector<std::string> channelItems;  // all, C1..C10
-  std::vector<std::string> resultItems;   // all, passed, failed
-  std::vector<std::string> columns;
-  // The filters as typed: a local date or date and time, empty for no bound.
-  std::string from;
-  std::string to;
-  int channel = 0;     // 0 all, else 1..10
-  int result = 0;      // 0 all, 1 passed, 2 failed
-  std::string serial;  // decimal or 0x hexadecimal, empty for any
-  std::string image;   // a part of the image file name, any case, empty for any
-  // What the view shows: the rows (oldest first) and their cells, one per column.
-  std::vector<RecordRow> rows;
-  std::vector<std::vector<std::string>> cells;
-  std::string status;
-  // The chips that programmed or verified per local hour of chartDay (the newest day shown).
-  std::string chartDay;
-  std::string chartCaption;
-  std::array<HourFigures, 24> hours{};
-  // Run by the dialog's buttons.
-  std::function<void()> apply;
-  std::function<void()> exportCsv;
-};
-
 // Fills the model's captions and today's date as the first filter.
 void PrepareRecordView(Station& station, RecordViewModel& model);
 // Reads the record through the filters: rows, cells, status and hours. A filter that does not
@@ -62,7 +29,8 @@ bool ApplyRecordFilter(Station& station, RecordViewModel& model);
 // whole export is written. False when nothing was written.
 bool ExportRecordView(Station& station, const RecordViewModel& model);
 // The chips per local hour of day among rows that programmed or verified a chip.
-std::array<HourFigures, 24> HoursOfDay(const std::vector<RecordRow>& rows, std::string_view day);
+std::array<HourFigures, 24> HoursOfDay(const std::vector<StoredAttempt>& rows,
+                                       std::string_view day);
 
 // The menu item: the view over the station's record.
 void ProductionRecord1Click(Station& station);

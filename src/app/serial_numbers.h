@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/fixed_sn_model.h"
+#include "core/dialogs/fixed_sn.h"
 #include "core/platform.h"
 #include "core/station.h"
 

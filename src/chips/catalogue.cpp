@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "chips/families.h"
@@ -55,8 +56,9 @@ std::string ChipFacts(ChipSelectModel& m) {
   if (!m.texts || m.selected < 0 || m.selected >= static_cast<int>(m.names.size())) return {};
   const ChipFamily* family = FamilyOf(static_cast<uint8_t>(m.vendor));
   if (family == nullptr) return {};
-  family->SetupProfile(m.scratch, m.names[m.selected], m.positions[m.selected]);
-  const ChipProfile& c = m.scratch.chip;
+  if (!m.scratch) m.scratch = std::make_shared<ChipSetup>();
+  family->SetupProfile(*m.scratch, m.names[m.selected], m.positions[m.selected]);
+  const ChipProfile& c = m.scratch->chip;
   const Texts& t = *m.texts;
   std::string facts = Format(t.mainFlashSize, {c.mainSize, c.mainSize / 1024}) + '\n' +
                       Format(t.mainFlashStart, {c.mainBase}) + '\n' +
@@ -106,7 +108,7 @@ void ChipSelFormShow(Station& s, ChipSelectModel& m) {
   m.vendor = kVendorLapis;
   m.filterCaption = s.texts.chipFilterCaption;
   m.filter.clear();
-  m.scratch = ChipSetup{};
+  m.scratch = std::make_shared<ChipSetup>();
   m.texts = &s.texts;
   FillList(m);
 }

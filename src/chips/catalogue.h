@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chips/chip_family.h"
+#include "core/dialogs/chip_select.h"
 #include "core/platform.h"
 #include "core/station.h"
 
@@ -20,29 +21,6 @@ struct VendorChips {
 
 // The five vendors' lists in their display order, by vendor index.
 std::span<const VendorChips> ChipCatalogue();
-
-// TChipSelForm.
-struct ChipSelectModel final : DialogModel {
-  std::string_view DialogName() const override { return "TChipSelForm"; }
-  std::string caption;
-  std::string vendorCaption;
-  std::vector<std::string> vendorItems;
-  bool vendorVisible = false;
-  int vendor = 0;
-  std::vector<std::string> names;  // ListBoxCP: the vendor's chips the filter lets through
-  std::vector<int> positions;      // each listed name's place in the vendor's whole list
-  int selected = -1;
-  std::string okCaption;
-  std::string noCaption;
-  std::string filterCaption;
-  std::string filter;  // part of a name, any case
-  // The selected chip's flash sizes and addresses, a line each.
-  std::string facts;
-  // The profiles behind the facts are set up here, never in the station the dialog serves;
-  // each from the one shown before, as a chip is chosen after another.
-  ChipSetup scratch;
-  const Texts* texts = nullptr;
-};
 
 void ChipSelFormShow(Station& station, ChipSelectModel& model);
 // Refills the list for the vendor the radio group shows.

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/dialog_models.h"
 #include "chips/catalogue.h"
+#include "core/dialogs/dialog_models.h"
 #include "core/format.h"
 #include "images/object_readers.h"
 #include "operations/read_address.h"

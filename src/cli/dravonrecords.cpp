@@ -132,16 +132,16 @@ int ExportServer(const std::string& conninfo, const LineFilter& filter, ExportFo
     for (const YieldRow& r : rows)
       ok = ok && Print(csv ? YieldCsvLine(r) : YieldJsonLine(r));
   } else if (offline) {
-    std::vector<OfflineRow> rows;
+    std::vector<StoredReport> rows;
     if (!QueryLineOffline(server, filter, rows, error)) ok = false;
     if (ok && csv) ok = Print(OfflineCsvHeader());
-    for (const OfflineRow& r : rows)
+    for (const StoredReport& r : rows)
       ok = ok && Print(csv ? OfflineCsvLine(r) : OfflineJsonLine(r));
   } else {
-    std::vector<RecordRow> rows;
+    std::vector<StoredAttempt> rows;
     if (!QueryLineRows(server, filter, rows, error)) ok = false;
     if (ok && csv) ok = Print(CsvHeader());
-    for (const RecordRow& r : rows)
+    for (const StoredAttempt& r : rows)
       ok = ok && Print(csv ? CsvLine(r) : JsonLine(r));
   }
   if (!ok || std::fflush(stdout) != 0) {
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     return kExitRead;
   }
   if (summary) {
-    std::vector<RecordRow> rows;
+    std::vector<StoredAttempt> rows;
     const bool csv = format == ExportFormat::Csv;
     bool ok = record->Query(filter, rows, error) && (!csv || Print(YieldCsvHeader()));
     for (const YieldRow& r : YieldOf(rows))

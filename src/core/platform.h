@@ -31,10 +31,11 @@ struct FileChoice {
 };
 
 // Base of every dialog model the engine asks the host to show (chip selection, options ...).
+// Every model is in core/dialogs/ and listed in core/dialogs/dialog_models.h; a host tells them
+// apart by their type.
 class DialogModel {
  public:
   virtual ~DialogModel() = default;
-  virtual std::string_view DialogName() const = 0;
 };
 
 class Host {

@@ -28,4 +28,12 @@ std::string_view OperationName(ChipOperation operation) {
   return "";
 }
 
+std::optional<ChipOperation> OperationNamed(std::string_view name) {
+  for (int i = 0; i <= static_cast<int>(ChipOperation::Options); ++i) {
+    const auto operation = static_cast<ChipOperation>(i);
+    if (OperationName(operation) == name) return operation;
+  }
+  return std::nullopt;
+}
+
 }  // namespace dravon

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ enum class ChipOperation : uint8_t {
 
 // "auto", "program" ... as stored and exported; "" for None.
 std::string_view OperationName(ChipOperation operation);
+// The operation of a stored name ("" is None); nullopt for a name this program does not know.
+std::optional<ChipOperation> OperationNamed(std::string_view name);
 
 // One chip attempt on one channel, filled at its start and completed at its end.
 struct ChipAttempt {
@@ -43,17 +46,15 @@ struct ChipAttempt {
   std::string operatorName;   // who ran it, "" when no one was named
   // The main image as loaded, without any serial number: the digests are those of the whole
   // programmed range, the same for every chip of the job; a chip's own bytes are these plus
-  // its serial number at the job's address.
-  bool hasImage = false;
+  // its serial number at the job's address. Empty when the attempt had no image.
   std::string image;  // file name
-  uint32_t acc32 = 0;
-  uint32_t crc32 = 0;
+  std::optional<uint32_t> acc32;
+  std::optional<uint32_t> crc32;
   std::string sha256;  // 64 lower-case hex digits
-  bool hasSerial = false;
-  uint32_t serial = 0;
+  std::optional<uint32_t> serial;
   bool passed = false;
-  bool hasCode = false;  // a programmer result code ended it (not a time-out, a lost port ...)
-  uint8_t code = 0;
+  // The programmer result code that ended it; none for a time-out, a lost port ...
+  std::optional<uint8_t> code;
   std::string message;  // the channel's line that told the result
 };
 
@@ -74,11 +75,32 @@ struct OfflineReport {
   std::string releaseName;
   std::string releaseDigest;
   std::string operatorName;
-  // The serial numbers the programmer's downloaded plan gives (set: known to this station).
-  bool hasPlan = false;
-  uint32_t planFirst = 0;
-  uint32_t planStep = 0;
-  uint32_t planCount = 0;  // 0: no count limit
+  // The serial numbers the programmer's downloaded plan gives, when this station knows it.
+  std::optional<uint32_t> planFirst;
+  std::optional<uint32_t> planStep;
+  std::optional<uint32_t> planCount;  // 0: no count limit
+};
+
+// What the record adds to a row it keeps: its place in the file, its unique name, when it was
+// kept as text in UTC and local time, and the station that kept it.
+struct RowStamp {
+  int64_t id = 0;         // ascending, never reused in one file
+  std::string uid;        // 36-character UUID made once for the row
+  std::string timeUtc;    // "2026-12-12T16:58:30.123Z"
+  std::string timeLocal;  // "2026-12-12T17:58:30.123+01:00"
+  std::string station;    // host name
+};
+
+// A chip attempt as the record keeps it; it ended at attempt.endedUs.
+struct StoredAttempt {
+  RowStamp stamp;
+  ChipAttempt attempt;
+};
+
+// An off-line report as the record keeps it; it came at report.atUs.
+struct StoredReport {
+  RowStamp stamp;
+  OfflineReport report;
 };
 
 // What a sink has done with its rows since it was last asked: every row with a ticket up to upTo

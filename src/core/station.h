@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fixed_sn_model.h"
+#include "core/dialogs/fixed_sn.h"
 #include "core/hex_views.h"
 #include "core/info_list.h"
 #include "core/job_settings.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/dialogs/bin_offset.h"
 #include "core/platform.h"
 #include "core/station.h"
 
@@ -109,13 +110,6 @@ bool LoadObjectFile(Station& station, const std::string& path, LoadKind kind = L
 bool LoadEepFile(Station& station, const std::string& path);
 void ComputeMainUsedSize(Station& station);
 
-// TFormOfsAddr: the address at which a binary file is placed.
-struct BinOffsetModel final : DialogModel {
-  std::string_view DialogName() const override { return "TFormOfsAddr"; }
-  std::string caption;
-  std::string label;
-  std::string addressText;  // EditOfsAddr
-};
 // Shows the dialog with the region start preset into MainImage.binOffset; OK stores the typed
 // address there (a text that does not parse leaves the region start).
 void RunBinOffsetDialog(Station& station, uint32_t regionStart);

@@ -119,12 +119,12 @@ bool QueryLine(LineServer& server, const LineFilter& filter, const char* table,
 
 }  // namespace
 
-bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<RecordRow>& rows,
+bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<StoredAttempt>& rows,
                    std::string& error) {
   return QueryLine(server, filter, kServerChipTable, ChipColumns(), true, rows, error);
 }
 
-bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<OfflineRow>& rows,
+bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<StoredReport>& rows,
                       std::string& error) {
   return QueryLine(server, filter, kServerOfflineTable, OfflineColumns(), false, rows, error);
 }
@@ -159,13 +159,14 @@ bool QueryLineYield(LineServer& server, const LineFilter& filter, std::vector<Yi
   return true;
 }
 
-std::vector<YieldRow> YieldOf(const std::vector<RecordRow>& rows) {
+std::vector<YieldRow> YieldOf(const std::vector<StoredAttempt>& rows) {
   std::map<std::pair<std::string, int>, YieldRow> by;
-  for (const RecordRow& r : rows) {
-    YieldRow& y = by[{r.station, r.channel}];
-    y.station = r.station;
-    y.channel = r.channel;
-    ++(r.passed ? y.passed : y.failed);
+  for (const StoredAttempt& r : rows) {
+    const int channel = r.attempt.channel + 1;
+    YieldRow& y = by[{r.stamp.station, channel}];
+    y.station = r.stamp.station;
+    y.channel = channel;
+    ++(r.attempt.passed ? y.passed : y.failed);
   }
   std::vector<YieldRow> out;
   for (auto& [key, y] : by)

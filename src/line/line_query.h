@@ -26,15 +26,15 @@ struct LineFilter {
 };
 
 // Rows in time order (then station and local id); id is the station's own local id.
-bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<RecordRow>& rows,
+bool QueryLineRows(LineServer& server, const LineFilter& filter, std::vector<StoredAttempt>& rows,
                    std::string& error);
-bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<OfflineRow>& rows,
+bool QueryLineOffline(LineServer& server, const LineFilter& filter, std::vector<StoredReport>& rows,
                       std::string& error);
 // Chip attempts passed and failed per station and channel, in that order.
 bool QueryLineYield(LineServer& server, const LineFilter& filter, std::vector<YieldRow>& rows,
                     std::string& error);
 // The same from rows already read (the local record).
-std::vector<YieldRow> YieldOf(const std::vector<RecordRow>& rows);
+std::vector<YieldRow> YieldOf(const std::vector<StoredAttempt>& rows);
 
 // Yield as a percentage with one decimal ("97.5"); "" when no chip was tried.
 std::string YieldPercent(const YieldRow& row);

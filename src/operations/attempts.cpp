@@ -50,7 +50,6 @@ void BeginJob(Station& s, ChipOperation operation, const RunJob& run) {
   if (!OperationUsesImage(operation) || !run.imageLoaded || !run.hasDigest) return;
   // The bytes a chip of this job is given: the used main range, then the data flash when the
   // job programs it.
-  job.hasImage = true;
   job.image = run.imageName;
   job.acc32 = run.sums.fileAcc32;
   job.crc32 = run.digest.crc32;
@@ -71,8 +70,7 @@ void BeginAttempt(Station& s, int k) {
   c.attempt.port = c.port ? c.port->Name() : std::string();
   c.attempt.programmer = c.programmer;
   c.attempt.firmware = c.firmware;
-  c.attempt.hasSerial = c.snActive != 0;
-  c.attempt.serial = c.serialNumber;
+  c.attempt.serial = c.snActive != 0 ? std::optional<uint32_t>(c.serialNumber) : std::nullopt;
   c.attempt.startedUs = s.record.sink->NowUs();
 }
 
@@ -82,8 +80,7 @@ void EndAttempt(Station& s, int k, bool failed, std::optional<uint8_t> code,
   if (a.operation == ChipOperation::None || !s.record.sink) return;
   a.endedUs = s.record.sink->NowUs();
   a.passed = !failed;
-  a.hasCode = code.has_value();
-  a.code = code.value_or(0);
+  a.code = code;
   // Without a text of its own, the row says the last line its channel showed for this chip.
   if (!message.empty()) a.message = std::string(message);
   s.record.queued = s.record.sink->QueueAttempt(a);
@@ -111,10 +108,11 @@ void RecordOfflineReport(Station& s, int k, uint8_t code, bool passed, std::stri
     r.releaseDigest = c.runJob->releaseDigest;
   }
   r.operatorName = s.app.operatorName;
-  r.hasPlan = c.offlinePlan.set;
-  r.planFirst = c.offlinePlan.first;
-  r.planStep = c.offlinePlan.step;
-  r.planCount = c.offlinePlan.count;
+  if (c.offlinePlan.set) {
+    r.planFirst = c.offlinePlan.first;
+    r.planStep = c.offlinePlan.step;
+    r.planCount = c.offlinePlan.count;
+  }
   s.record.queued = s.record.sink->QueueOfflineReport(r);
   PickUpRecordOutcomes(s);
 }

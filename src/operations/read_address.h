@@ -4,24 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/dialogs/set_address.h"
 #include "core/platform.h"
 #include "core/station.h"
 
 namespace dravon {
-
-// TSetAddressForm: start address and length of a "Read Specific Address" command.
-struct SetAddressModel final : DialogModel {
-  std::string_view DialogName() const override { return "TSetAddressForm"; }
-  std::string caption;
-  std::string addressLabel;
-  std::string lengthLabel;
-  std::string cancelCaption;
-  std::string addressText;  // EditAddr
-  std::string lengthText;   // SpinEditRD as typed
-  int64_t lengthMinimum = 16;
-  int64_t lengthMaximum = 1024;
-  int64_t lengthStep = 16;
-};
 
 void SetAddressFormShow(Station& station, SetAddressModel& model);
 // OK: address and length taken over, the address rounded down to 16. An address that does not

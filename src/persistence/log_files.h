@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dialogs/log_config.h"
 #include "core/platform.h"
 
 #include "core/station.h"
@@ -23,22 +24,6 @@ void ParseLogConfig(const std::string& text, LogConfig& config);
 std::string LogConfigText(const LogConfig& config);
 void SaveLogConfig(Station& station);
 
-// TLogCfgForm, as the operator sees it.
-struct LogConfigModel final : DialogModel {
-  std::string_view DialogName() const override { return "TLogCfgForm"; }
-  std::string caption, enableCaption, creationCaption, modeCaption, fileLabel, openCaption;
-  std::vector<std::string> creationItems, modeItems;
-  bool enabled = true;
-  int creationMode = 0;
-  int customerMode = 0;
-  std::string fileName;
-  // Enabled state of the controls that depend on the choices.
-  bool creationEnabled = true;
-  bool modeEnabled = false;
-  bool fileEnabled = false;
-  // The file button: the name of a log file chosen in the host's file dialog, or nothing.
-  std::function<std::optional<std::string>()> chooseFile;
-};
 // The enabling rules of the dialog.
 void CheckBoxLogClick(LogConfigModel& model);
 void RadioGrpCreatClick(LogConfigModel& model);

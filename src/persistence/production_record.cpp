@@ -487,62 +487,12 @@ bool ProductionRecord::AddBatch(const std::vector<QueuedRow>& rows, std::string&
   return false;
 }
 
-RecordRow ProductionRecord::StoredRow(const ChipAttempt& a) {
-  RecordRow r;
-  r.uid = NewUid();
-  r.atUs = a.endedUs;
-  r.timeUtc = UtcTimeText(a.endedUs);
-  r.timeLocal = LocalTimeText(a.endedUs);
-  r.station = station_;
-  r.channel = a.channel + 1;
-  r.port = a.port;
-  r.programmer = a.programmer;
-  r.firmware = a.firmware;
-  r.operation = OperationName(a.operation);
-  r.chip = a.chip;
-  if (a.hasImage) {
-    r.image = a.image;
-    r.acc32 = a.acc32;
-    r.crc32 = a.crc32;
-    r.sha256 = a.sha256;
-  }
-  if (a.hasSerial) r.serial = a.serial;
-  if (a.hasCode) r.code = a.code;
-  r.passed = a.passed;
-  r.message = a.message;
-  r.durationMs = a.endedUs > a.startedUs ? (a.endedUs - a.startedUs) / 1000 : 0;
-  r.project = a.project;
-  r.releaseName = a.releaseName;
-  r.releaseDigest = a.releaseDigest;
-  r.operatorName = a.operatorName;
-  return r;
+StoredAttempt ProductionRecord::Stored(const ChipAttempt& a) {
+  return {{0, NewUid(), UtcTimeText(a.endedUs), LocalTimeText(a.endedUs), station_}, a};
 }
 
-OfflineRow ProductionRecord::StoredRow(const OfflineReport& o) {
-  OfflineRow r;
-  r.uid = NewUid();
-  r.atUs = o.atUs;
-  r.timeUtc = UtcTimeText(o.atUs);
-  r.timeLocal = LocalTimeText(o.atUs);
-  r.station = station_;
-  r.channel = o.channel + 1;
-  r.port = o.port;
-  r.programmer = o.programmer;
-  r.firmware = o.firmware;
-  r.code = o.code;
-  r.passed = o.passed;
-  r.okCount = o.okCount;
-  r.ngCount = o.ngCount;
-  r.message = o.message;
-  r.releaseName = o.releaseName;
-  r.releaseDigest = o.releaseDigest;
-  r.operatorName = o.operatorName;
-  if (o.hasPlan) {
-    r.serialFirst = o.planFirst;
-    r.serialStep = o.planStep;
-    r.serialCount = o.planCount;
-  }
-  return r;
+StoredReport ProductionRecord::Stored(const OfflineReport& o) {
+  return {{0, NewUid(), UtcTimeText(o.atUs), LocalTimeText(o.atUs), station_}, o};
 }
 
 bool ProductionRecord::InsertAttempt(const ChipAttempt& a, std::string& error) {
@@ -550,7 +500,7 @@ bool ProductionRecord::InsertAttempt(const ChipAttempt& a, std::string& error) {
     error = path_ + " is open for reading only";
     return false;
   }
-  BindRow(insertAttempt_, ChipColumns(), StoredRow(a));
+  BindRow(insertAttempt_, ChipColumns(), Stored(a));
   return StepInsert(db_, insertAttempt_, error);
 }
 
@@ -559,7 +509,7 @@ bool ProductionRecord::InsertOffline(const OfflineReport& r, std::string& error)
     error = path_ + " is open for reading only";
     return false;
   }
-  BindRow(insertOffline_, OfflineColumns(), StoredRow(r));
+  BindRow(insertOffline_, OfflineColumns(), Stored(r));
   return StepInsert(db_, insertOffline_, error);
 }
 
@@ -600,12 +550,12 @@ bool ProductionRecord::QueryRows(const char* table, const std::vector<Column<Row
   return rc == SQLITE_DONE;
 }
 
-bool ProductionRecord::Query(const RecordFilter& filter, std::vector<RecordRow>& rows,
+bool ProductionRecord::Query(const RecordFilter& filter, std::vector<StoredAttempt>& rows,
                              std::string& error) {
   return QueryRows(kChipTable, ChipColumns(), filter, true, rows, error);
 }
 
-bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows,
+bool ProductionRecord::QueryOffline(const RecordFilter& filter, std::vector<StoredReport>& rows,
                                     std::string& error) {
   return QueryRows(kOfflineTable, OfflineColumns(), filter, false, rows, error);
 }
@@ -725,16 +675,16 @@ bool ExportRecord(ProductionRecord& record, const RecordFilter& filter, ExportFo
   const bool csv = format == ExportFormat::Csv;
   bool ok = true;
   if (offline) {
-    std::vector<OfflineRow> rows;
+    std::vector<StoredReport> rows;
     if (!record.QueryOffline(filter, rows, error)) return false;
     if (csv) ok = Put(out, OfflineCsvHeader());
-    for (const OfflineRow& r : rows)
+    for (const StoredReport& r : rows)
       ok = ok && Put(out, csv ? OfflineCsvLine(r) : OfflineJsonLine(r));
   } else {
-    std::vector<RecordRow> rows;
+    std::vector<StoredAttempt> rows;
     if (!record.Query(filter, rows, error)) return false;
     if (csv) ok = Put(out, CsvHeader());
-    for (const RecordRow& r : rows)
+    for (const StoredAttempt& r : rows)
       ok = ok && Put(out, csv ? CsvLine(r) : JsonLine(r));
   }
   ok = std::fflush(out) == 0 && ok;

@@ -26,62 +26,6 @@ inline constexpr int kRecordSchemaVersion = 1;
 // "DRVR": marks the file as a production record (SQLite's application_id).
 inline constexpr int32_t kRecordApplicationId = 0x44525652;
 
-// One chip attempt as stored.
-struct RecordRow {
-  int64_t id = 0;         // ascending, never reused in this file
-  std::string uid;        // 36-character UUID made once for the row
-  int64_t atUs = 0;       // UTC microseconds since 1970, when the channel ended
-  std::string timeUtc;    // "2026-12-12T16:58:30.123Z"
-  std::string timeLocal;  // "2026-12-12T17:58:30.123+01:00"
-  std::string station;    // host name
-  int channel = 0;        // 1..10
-  std::string port;
-  std::string programmer;
-  std::string firmware;
-  std::string operation;  // OperationName
-  std::string chip;
-  std::string image;
-  std::optional<uint32_t> acc32;
-  std::optional<uint32_t> crc32;
-  std::string sha256;
-  std::optional<uint32_t> serial;
-  std::optional<int> code;
-  bool passed = false;
-  std::string message;
-  int64_t durationMs = 0;
-  std::string project;
-  std::string releaseName;    // "" for a job that was not released
-  std::string releaseDigest;  // the SHA-256 of the released job's file
-  std::string operatorName;   // "" when no operator was named
-};
-
-// One off-line status report as stored.
-struct OfflineRow {
-  int64_t id = 0;
-  std::string uid;
-  int64_t atUs = 0;
-  std::string timeUtc;
-  std::string timeLocal;
-  std::string station;
-  int channel = 0;  // 1..10
-  std::string port;
-  std::string programmer;
-  std::string firmware;
-  int code = 0;
-  bool passed = false;
-  int32_t okCount = 0;
-  int32_t ngCount = 0;
-  std::string message;
-  std::string releaseName;
-  std::string releaseDigest;
-  std::string operatorName;
-  // The programmer's downloaded serial plan, when the station knew it: first number, step and
-  // count (0: no count limit).
-  std::optional<uint32_t> serialFirst;
-  std::optional<uint32_t> serialStep;
-  std::optional<uint32_t> serialCount;
-};
-
 // Which rows a query returns; every field left empty lets all rows through.
 struct RecordFilter {
   std::optional<int64_t> fromUs;  // at or after (UTC microseconds)
@@ -128,10 +72,11 @@ class ProductionRecord final : public ImmediateSink {
   bool AddBatch(const std::vector<QueuedRow>& rows, std::string& error);
 
   // Rows in ascending id order.
-  bool Query(const RecordFilter& filter, std::vector<RecordRow>& rows, std::string& error);
+  bool Query(const RecordFilter& filter, std::vector<StoredAttempt>& rows, std::string& error);
   // How many chip attempts the filter lets through, newest left aside.
   bool Count(const RecordFilter& filter, int64_t& count, std::string& error);
-  bool QueryOffline(const RecordFilter& filter, std::vector<OfflineRow>& rows, std::string& error);
+  bool QueryOffline(const RecordFilter& filter, std::vector<StoredReport>& rows,
+                    std::string& error);
 
   // Tests and benchmarks fix the clock and the station name.
   void SetClock(int64_t (*now)()) { now_ = now; }
@@ -142,9 +87,9 @@ class ProductionRecord final : public ImmediateSink {
   bool Prepare(std::string& error);
   bool InsertAttempt(const ChipAttempt& attempt, std::string& error);
   bool InsertOffline(const OfflineReport& report, std::string& error);
-  // The row as stored, with its uid, times and station.
-  RecordRow StoredRow(const ChipAttempt& attempt);
-  OfflineRow StoredRow(const OfflineReport& report);
+  // The row as stored, stamped with its uid, times and station.
+  StoredAttempt Stored(const ChipAttempt& attempt);
+  StoredReport Stored(const OfflineReport& report);
   template <class Row>
   bool QueryRows(const char* table, const std::vector<Column<Row>>& columns,
                  const RecordFilter& filter, bool withSerial, std::vector<Row>& rows,
@@ -176,11 +121,11 @@ bool ParseLocalTime(const std::string& text, bool endOfDay, int64_t& us);
 // Exports: CSV with a header line and RFC 4180 quoting, lines ended by CR LF; JSON one object
 // per line ended by LF.
 std::string CsvHeader();
-std::string CsvLine(const RecordRow& row);
-std::string JsonLine(const RecordRow& row);
+std::string CsvLine(const StoredAttempt& row);
+std::string JsonLine(const StoredAttempt& row);
 std::string OfflineCsvHeader();
-std::string OfflineCsvLine(const OfflineRow& row);
-std::string OfflineJsonLine(const OfflineRow& row);
+std::string OfflineCsvLine(const StoredReport& row);
+std::string OfflineJsonLine(const StoredReport& row);
 
 enum class ExportFormat { Csv, Json };
 // Writes the rows the filter lets through (the chip attempts, or with offline the off-line

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace dravon {
 namespace {
@@ -19,8 +21,8 @@ struct MemberOf<F R::*> {
   using Row = R;
 };
 
-Cell ToCell(const std::string& v) {
-  return v;
+Cell ToCell(std::string_view v) {
+  return std::string(v);
 }
 Cell ToCell(bool v) {
   return std::string(v ? "t" : "f");
@@ -86,7 +88,7 @@ bool FromCell(const Cell& c, std::optional<uint32_t>& v) {
 
 // The typed side, with the same meaning as the text cells above: NULL where a value may be
 // empty, a flag 0 or 1, a number out of its field's range refused.
-Value ToValue(const std::string& v) {
+Value ToValue(std::string_view v) {
   return {false, 0, v};
 }
 Value ToValue(bool v) {
@@ -138,22 +140,139 @@ bool FromValue(const Value& x, std::optional<uint32_t>& v) {
   return true;
 }
 
-template <auto M>
-Column<typename MemberOf<decltype(M)>::Row> Col(const char* name, ColumnType type,
-                                                const char* declaration,
-                                                const char* serverDeclaration, int exportAt,
-                                                const char* exportName = nullptr) {
-  using Row = typename MemberOf<decltype(M)>::Row;
+// A column that is one field of one part of the row (its stamp, attempt or report).
+template <auto Part, auto M>
+Column<typename MemberOf<decltype(Part)>::Row> Col(const char* name, ColumnType type,
+                                                   const char* declaration,
+                                                   const char* serverDeclaration, int exportAt,
+                                                   const char* exportName = nullptr) {
+  using Row = typename MemberOf<decltype(Part)>::Row;
   return {name,
           type,
           declaration,
           serverDeclaration,
           exportAt,
           exportName,
-          [](const Row& r) { return ToCell(r.*M); },
-          [](Row& r, const Cell& c) { return FromCell(c, r.*M); },
-          [](const Row& r) { return ToValue(r.*M); },
-          [](Row& r, const Value& v) { return FromValue(v, r.*M); }};
+          [](const Row& r) { return ToCell((r.*Part).*M); },
+          [](Row& r, const Cell& c) { return FromCell(c, (r.*Part).*M); },
+          [](const Row& r) { return ToValue((r.*Part).*M); },
+          [](Row& r, const Value& v) { return FromValue(v, (r.*Part).*M); }};
+}
+
+template <class F>
+struct PutOf;
+template <class R, class V>
+struct PutOf<bool (*)(R&, V)> {
+  using Row = R;
+  using Stored = V;
+};
+
+// A column whose stored value is made from the row by get and put back by put, which refuses a
+// value the row cannot hold. A text that get gives points into the row or to a constant.
+template <auto Get, auto Put>
+Column<typename PutOf<decltype(Put)>::Row> Conv(const char* name, ColumnType type,
+                                                const char* declaration,
+                                                const char* serverDeclaration, int exportAt,
+                                                const char* exportName = nullptr) {
+  using Row = typename PutOf<decltype(Put)>::Row;
+  using Stored = typename PutOf<decltype(Put)>::Stored;
+  static_assert(!std::is_same_v<decltype(Get(std::declval<const Row&>())), std::string>,
+                "a text made afresh would not outlive its Value");
+  return {name,
+          type,
+          declaration,
+          serverDeclaration,
+          exportAt,
+          exportName,
+          [](const Row& r) { return ToCell(Get(r)); },
+          [](Row& r, const Cell& c) {
+            Stored v{};
+            return FromCell(c, v) && Put(r, v);
+          },
+          [](const Row& r) { return ToValue(Get(r)); },
+          [](Row& r, const Value& x) {
+            Stored v{};
+            return FromValue(x, v) && Put(r, v);
+          }};
+}
+
+// The conversions between the engine's rows and the columns.
+
+// Channels are 0..9 in the engine and 1..10 wherever they are stored or shown.
+template <class Row, auto Part>
+int ChannelOf(const Row& r) {
+  return (r.*Part).channel + 1;
+}
+template <class Row, auto Part>
+bool PutChannel(Row& r, int stored) {
+  if (stored == INT32_MIN) return false;
+  (r.*Part).channel = stored - 1;
+  return true;
+}
+
+// A result code is one byte.
+bool PutCode(uint8_t& code, int64_t stored) {
+  if (stored < 0 || stored > 0xFF) return false;
+  code = static_cast<uint8_t>(stored);
+  return true;
+}
+
+// When the attempt ended; its duration stays as it was, so the end and the duration may be put
+// back in either order.
+int64_t EndOf(const StoredAttempt& r) {
+  return r.attempt.endedUs;
+}
+bool PutEnd(StoredAttempt& r, int64_t endedUs) {
+  int64_t took = 0, startedUs = 0;
+  if (__builtin_sub_overflow(r.attempt.endedUs, r.attempt.startedUs, &took) ||
+      __builtin_sub_overflow(endedUs, took, &startedUs))
+    return false;
+  r.attempt.startedUs = startedUs;
+  r.attempt.endedUs = endedUs;
+  return true;
+}
+
+// Whole milliseconds, none for an attempt whose clock went back.
+int64_t DurationOf(const StoredAttempt& r) {
+  const ChipAttempt& a = r.attempt;
+  return a.endedUs > a.startedUs ? (a.endedUs - a.startedUs) / 1000 : 0;
+}
+bool PutDuration(StoredAttempt& r, int64_t ms) {
+  int64_t us = 0, startedUs = 0;
+  if (__builtin_mul_overflow(ms, int64_t{1000}, &us) ||
+      __builtin_sub_overflow(r.attempt.endedUs, us, &startedUs))
+    return false;
+  r.attempt.startedUs = startedUs;
+  return true;
+}
+
+std::string_view OperationOf(const StoredAttempt& r) {
+  return OperationName(r.attempt.operation);
+}
+bool PutOperation(StoredAttempt& r, std::string name) {
+  const std::optional<ChipOperation> operation = OperationNamed(name);
+  if (!operation) return false;
+  r.attempt.operation = *operation;
+  return true;
+}
+
+std::optional<int> ChipCodeOf(const StoredAttempt& r) {
+  return r.attempt.code ? std::optional<int>(*r.attempt.code) : std::nullopt;
+}
+bool PutChipCode(StoredAttempt& r, std::optional<int> code) {
+  r.attempt.code.reset();
+  if (!code) return true;
+  uint8_t byte = 0;
+  if (!PutCode(byte, *code)) return false;
+  r.attempt.code = byte;
+  return true;
+}
+
+int OfflineCodeOf(const StoredReport& r) {
+  return r.report.code;
+}
+bool PutOfflineCode(StoredReport& r, int code) {
+  return PutCode(r.report.code, code);
 }
 
 using T = ColumnType;
@@ -352,62 +471,70 @@ std::vector<std::string> ServerNamesOf(const std::vector<Column<Row>>& columns) 
 
 }  // namespace
 
-const std::vector<Column<RecordRow>>& ChipColumns() {
-  using R = RecordRow;
+const std::vector<Column<StoredAttempt>>& ChipColumns() {
+  using R = StoredAttempt;
+  using A = ChipAttempt;
+  constexpr auto S = &R::stamp;
+  constexpr auto At = &R::attempt;
   static const std::vector<Column<R>> columns = {
-      Col<&R::id>("id", T::Integer, "INTEGER PRIMARY KEY AUTOINCREMENT", "bigint NOT NULL", 0),
-      Col<&R::uid>("uid", T::Text, "TEXT NOT NULL UNIQUE", "text PRIMARY KEY", 1),
-      Col<&R::atUs>("at_us", T::Integer, kNumber, kBig, -1),
-      Col<&R::timeUtc>("time_utc", T::Text, kText, kServerText, 2),
-      Col<&R::timeLocal>("time_local", T::Text, kText, kServerText, 3),
-      Col<&R::station>("station", T::Text, kText, kServerText, 4),
-      Col<&R::channel>("channel", T::Integer, kNumber, kInt, 5),
-      Col<&R::port>("port", T::Text, kText, kServerText, 6),
-      Col<&R::programmer>("programmer", T::Text, kText, kServerText, 7),
-      Col<&R::firmware>("firmware", T::Text, kText, kServerText, 8),
-      Col<&R::operation>("operation", T::Text, kText, kServerText, 9),
-      Col<&R::chip>("chip", T::Text, kText, kServerText, 10),
-      Col<&R::image>("image", T::Text, kText, kServerText, 11),
-      Col<&R::acc32>("image_acc32", T::Hex32, kMaybe, "bigint", 12),
-      Col<&R::crc32>("image_crc32", T::Hex32, kMaybe, "bigint", 13),
-      Col<&R::sha256>("image_sha256", T::Text, kText, kServerText, 14),
-      Col<&R::serial>("serial", T::Hex32, kMaybe, "bigint", 15),
-      Col<&R::code>("result_code", T::OptionalInteger, kMaybe, "integer", 17),
-      Col<&R::passed>("passed", T::Flag, kNumber, "boolean NOT NULL", 16, "result"),
-      Col<&R::message>("message", T::Text, kText, kServerText, 18),
-      Col<&R::durationMs>("duration_ms", T::Integer, kNumber, kBig, 19),
-      Col<&R::project>("project", T::Text, kText, kServerText, 20),
-      Col<&R::releaseName>("release_name", T::Text, kLaterText, kServerLaterText, 21),
-      Col<&R::releaseDigest>("release_digest", T::Text, kLaterText, kServerLaterText, 22),
-      Col<&R::operatorName>("operator", T::Text, kLaterText, kServerLaterText, 23),
+      Col<S, &RowStamp::id>("id", T::Integer, "INTEGER PRIMARY KEY AUTOINCREMENT",
+                            "bigint NOT NULL", 0),
+      Col<S, &RowStamp::uid>("uid", T::Text, "TEXT NOT NULL UNIQUE", "text PRIMARY KEY", 1),
+      Conv<EndOf, PutEnd>("at_us", T::Integer, kNumber, kBig, -1),
+      Col<S, &RowStamp::timeUtc>("time_utc", T::Text, kText, kServerText, 2),
+      Col<S, &RowStamp::timeLocal>("time_local", T::Text, kText, kServerText, 3),
+      Col<S, &RowStamp::station>("station", T::Text, kText, kServerText, 4),
+      Conv<ChannelOf<R, At>, PutChannel<R, At>>("channel", T::Integer, kNumber, kInt, 5),
+      Col<At, &A::port>("port", T::Text, kText, kServerText, 6),
+      Col<At, &A::programmer>("programmer", T::Text, kText, kServerText, 7),
+      Col<At, &A::firmware>("firmware", T::Text, kText, kServerText, 8),
+      Conv<OperationOf, PutOperation>("operation", T::Text, kText, kServerText, 9),
+      Col<At, &A::chip>("chip", T::Text, kText, kServerText, 10),
+      Col<At, &A::image>("image", T::Text, kText, kServerText, 11),
+      Col<At, &A::acc32>("image_acc32", T::Hex32, kMaybe, "bigint", 12),
+      Col<At, &A::crc32>("image_crc32", T::Hex32, kMaybe, "bigint", 13),
+      Col<At, &A::sha256>("image_sha256", T::Text, kText, kServerText, 14),
+      Col<At, &A::serial>("serial", T::Hex32, kMaybe, "bigint", 15),
+      Conv<ChipCodeOf, PutChipCode>("result_code", T::OptionalInteger, kMaybe, "integer", 17),
+      Col<At, &A::passed>("passed", T::Flag, kNumber, "boolean NOT NULL", 16, "result"),
+      Col<At, &A::message>("message", T::Text, kText, kServerText, 18),
+      Conv<DurationOf, PutDuration>("duration_ms", T::Integer, kNumber, kBig, 19),
+      Col<At, &A::project>("project", T::Text, kText, kServerText, 20),
+      Col<At, &A::releaseName>("release_name", T::Text, kLaterText, kServerLaterText, 21),
+      Col<At, &A::releaseDigest>("release_digest", T::Text, kLaterText, kServerLaterText, 22),
+      Col<At, &A::operatorName>("operator", T::Text, kLaterText, kServerLaterText, 23),
   };
   return columns;
 }
 
-const std::vector<Column<OfflineRow>>& OfflineColumns() {
-  using R = OfflineRow;
+const std::vector<Column<StoredReport>>& OfflineColumns() {
+  using R = StoredReport;
+  using O = OfflineReport;
+  constexpr auto S = &R::stamp;
+  constexpr auto Rp = &R::report;
   static const std::vector<Column<R>> columns = {
-      Col<&R::id>("id", T::Integer, "INTEGER PRIMARY KEY AUTOINCREMENT", "bigint NOT NULL", 0),
-      Col<&R::uid>("uid", T::Text, "TEXT NOT NULL UNIQUE", "text PRIMARY KEY", 1),
-      Col<&R::atUs>("at_us", T::Integer, kNumber, kBig, -1),
-      Col<&R::timeUtc>("time_utc", T::Text, kText, kServerText, 2),
-      Col<&R::timeLocal>("time_local", T::Text, kText, kServerText, 3),
-      Col<&R::station>("station", T::Text, kText, kServerText, 4),
-      Col<&R::channel>("channel", T::Integer, kNumber, kInt, 5),
-      Col<&R::port>("port", T::Text, kText, kServerText, 6),
-      Col<&R::programmer>("programmer", T::Text, kText, kServerText, 7),
-      Col<&R::firmware>("firmware", T::Text, kText, kServerText, 8),
-      Col<&R::code>("result_code", T::Integer, kNumber, kInt, 10),
-      Col<&R::passed>("passed", T::Flag, kNumber, "boolean NOT NULL", 9, "result"),
-      Col<&R::okCount>("ok_count", T::Integer, kNumber, kInt, 11),
-      Col<&R::ngCount>("ng_count", T::Integer, kNumber, kInt, 12),
-      Col<&R::message>("message", T::Text, kText, kServerText, 13),
-      Col<&R::serialFirst>("serial_first", T::Hex32, kMaybe, "bigint", 17),
-      Col<&R::serialStep>("serial_step", T::OptionalInteger, kMaybe, "integer", 18),
-      Col<&R::serialCount>("serial_count", T::OptionalInteger, kMaybe, "bigint", 19),
-      Col<&R::releaseName>("release_name", T::Text, kLaterText, kServerLaterText, 14),
-      Col<&R::releaseDigest>("release_digest", T::Text, kLaterText, kServerLaterText, 15),
-      Col<&R::operatorName>("operator", T::Text, kLaterText, kServerLaterText, 16),
+      Col<S, &RowStamp::id>("id", T::Integer, "INTEGER PRIMARY KEY AUTOINCREMENT",
+                            "bigint NOT NULL", 0),
+      Col<S, &RowStamp::uid>("uid", T::Text, "TEXT NOT NULL UNIQUE", "text PRIMARY KEY", 1),
+      Col<Rp, &O::atUs>("at_us", T::Integer, kNumber, kBig, -1),
+      Col<S, &RowStamp::timeUtc>("time_utc", T::Text, kText, kServerText, 2),
+      Col<S, &RowStamp::timeLocal>("time_local", T::Text, kText, kServerText, 3),
+      Col<S, &RowStamp::station>("station", T::Text, kText, kServerText, 4),
+      Conv<ChannelOf<R, Rp>, PutChannel<R, Rp>>("channel", T::Integer, kNumber, kInt, 5),
+      Col<Rp, &O::port>("port", T::Text, kText, kServerText, 6),
+      Col<Rp, &O::programmer>("programmer", T::Text, kText, kServerText, 7),
+      Col<Rp, &O::firmware>("firmware", T::Text, kText, kServerText, 8),
+      Conv<OfflineCodeOf, PutOfflineCode>("result_code", T::Integer, kNumber, kInt, 10),
+      Col<Rp, &O::passed>("passed", T::Flag, kNumber, "boolean NOT NULL", 9, "result"),
+      Col<Rp, &O::okCount>("ok_count", T::Integer, kNumber, kInt, 11),
+      Col<Rp, &O::ngCount>("ng_count", T::Integer, kNumber, kInt, 12),
+      Col<Rp, &O::message>("message", T::Text, kText, kServerText, 13),
+      Col<Rp, &O::planFirst>("serial_first", T::Hex32, kMaybe, "bigint", 17),
+      Col<Rp, &O::planStep>("serial_step", T::OptionalInteger, kMaybe, "integer", 18),
+      Col<Rp, &O::planCount>("serial_count", T::OptionalInteger, kMaybe, "bigint", 19),
+      Col<Rp, &O::releaseName>("release_name", T::Text, kLaterText, kServerLaterText, 14),
+      Col<Rp, &O::releaseDigest>("release_digest", T::Text, kLaterText, kServerLaterText, 15),
+      Col<Rp, &O::operatorName>("operator", T::Text, kLaterText, kServerLaterText, 16),
   };
   return columns;
 }
@@ -428,11 +555,11 @@ std::string CsvHeader() {
   return CsvHeaderOf(ChipColumns());
 }
 
-std::string CsvLine(const RecordRow& row) {
+std::string CsvLine(const StoredAttempt& row) {
   return CsvLineOf(ChipColumns(), row);
 }
 
-std::string JsonLine(const RecordRow& row) {
+std::string JsonLine(const StoredAttempt& row) {
   return JsonLineOf(ChipColumns(), row);
 }
 
@@ -440,11 +567,11 @@ std::string OfflineCsvHeader() {
   return CsvHeaderOf(OfflineColumns());
 }
 
-std::string OfflineCsvLine(const OfflineRow& row) {
+std::string OfflineCsvLine(const StoredReport& row) {
   return CsvLineOf(OfflineColumns(), row);
 }
 
-std::string OfflineJsonLine(const OfflineRow& row) {
+std::string OfflineJsonLine(const StoredReport& row) {
   return JsonLineOf(OfflineColumns(), row);
 }
 

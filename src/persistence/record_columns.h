@@ -55,8 +55,8 @@ struct Column {
 // The columns in the order of the SQLite table (older files have later columns added at the
 // end). "id" is the row's local id (local_id on the line server), "uid" its unique name and
 // "station" the station that wrote it.
-const std::vector<Column<RecordRow>>& ChipColumns();
-const std::vector<Column<OfflineRow>>& OfflineColumns();
+const std::vector<Column<StoredAttempt>>& ChipColumns();
+const std::vector<Column<StoredReport>>& OfflineColumns();
 
 inline constexpr char kChipTable[] = "chip_attempt";
 inline constexpr char kOfflineTable[] = "offline_report";

@@ -1,7 +1,7 @@
 // The Qt dialogs that show the engine's dialog models.
 #pragma once
 
-#include "app/dialog_models.h"
+#include "core/dialogs/dialog_models.h"
 #include "ui/qt_host.h"
 
 namespace dravon::ui {

@@ -668,12 +668,12 @@ TEST_F(CtlLine, AnInterruptedRunClosesAndWritesTheLog) {
   auto record = dravon::ProductionRecord::Open((prog / dravon::kRecordFileName).string(),
                                                dravon::ProductionRecord::Mode::Read, error);
   ASSERT_TRUE(record) << error;
-  std::vector<dravon::RecordRow> rows;
+  std::vector<dravon::StoredAttempt> rows;
   ASSERT_TRUE(record->Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 4u);
-  for (const dravon::RecordRow& row : rows) {
-    EXPECT_FALSE(row.passed);
-    EXPECT_EQ(row.message, interrupted);
+  for (const dravon::StoredAttempt& row : rows) {
+    EXPECT_FALSE(row.attempt.passed);
+    EXPECT_EQ(row.attempt.message, interrupted);
   }
 }
 

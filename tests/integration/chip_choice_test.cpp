@@ -27,8 +27,7 @@ using sim::UnitOptions;
 using test::SimBench;
 
 void Choose(SimBench& b, int vendor, const std::string& name) {
-  b.host.dialogScripts.push_back([vendor, name](DialogModel& m) {
-    auto& model = static_cast<ChipSelectModel&>(m);
+  b.host.OnDialog<ChipSelectModel>([vendor, name](ChipSelectModel& model) {
     model.vendor = vendor;
     RadioGrpSelMFClick(model);
     auto it = std::find(model.names.begin(), model.names.end(), name);
@@ -106,8 +105,7 @@ std::string Derived(Station& s) {
 }
 
 void ChooseIn(test::TestStation& t, int vendor, const std::string& name) {
-  t.host.dialogScripts.push_back([vendor, name](DialogModel& m) {
-    auto& model = static_cast<ChipSelectModel&>(m);
+  t.host.OnDialog<ChipSelectModel>([vendor, name](ChipSelectModel& model) {
     model.vendor = vendor;
     RadioGrpSelMFClick(model);
     auto it = std::find(model.names.begin(), model.names.end(), name);

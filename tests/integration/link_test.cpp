@@ -159,7 +159,7 @@ TEST(NoEcho, ReadsOnChannelZero) {
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(j.b->info.Lines().size() - before, 1u + 34u);  // the announcement, then 34 lines
 
-  j.b.host.dialogScripts.push_back([](DialogModel&) { return true; });
+  j.b.host.OnDialog<SetAddressModel>([](SetAddressModel&) { return true; });
   before = j.b->info.Lines().size();
   ReadSpcAddressClick(j.b.station());
   ASSERT_TRUE(j.Run());

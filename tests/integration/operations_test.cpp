@@ -381,7 +381,7 @@ TEST(Operations, ReadsOnChannelZero) {
   EXPECT_EQ(j.b->info.Lines().size() - before, 1u + 34u);  // the announcement, then 34 lines
 
   // Cancelled (Cancel, Esc or the close box): nothing is sent, nothing is read.
-  j.b.host.dialogScripts.push_back([](DialogModel&) { return false; });
+  j.b.host.OnDialog<SetAddressModel>([](SetAddressModel&) { return false; });
   before = j.b->info.Lines().size();
   const size_t sent = j.Commands(0).size();
   ReadSpcAddressClick(j.b.station());
@@ -389,7 +389,7 @@ TEST(Operations, ReadsOnChannelZero) {
   EXPECT_EQ(j.b->info.Lines().size(), before);
   EXPECT_EQ(j.Commands(0).size(), sent);
 
-  j.b.host.dialogScripts.push_back([](DialogModel&) { return true; });  // OK, as shown
+  j.b.host.OnDialog<SetAddressModel>([](SetAddressModel&) { return true; });  // OK, as shown
   ReadSpcAddressClick(j.b.station());
   ASSERT_TRUE(j.Run());
   EXPECT_EQ(j.b->info.Lines().size() - before, 1u + 4u);  // heading and 64 / 16 rows

@@ -27,6 +27,7 @@
 #include "persistence/record_writer.h"
 #include "persistence/serial_ledger.h"
 #include "support/sim_bench.h"
+#include "support/stored_rows.h"
 
 namespace dravon {
 namespace {
@@ -70,8 +71,8 @@ struct RecordedJob {
         },
         maxMs);
   }
-  std::vector<RecordRow> Rows(const RecordFilter& filter = {}) {
-    std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> Rows(const RecordFilter& filter = {}) {
+    std::vector<StoredAttempt> rows;
     std::string error;
     EXPECT_TRUE(Record().Query(filter, rows, error)) << error;
     return rows;
@@ -122,34 +123,34 @@ TEST(ProductionRecordRun, AutoWithAVerifyFault) {
   // The programmed range grew to hold the number: the digest covers what the chips were given.
   const uint32_t crc = ZlibCrc(s.mainImage.bytes, s.chip.mainUsedSize);
   for (int k = 0; k < 3; ++k) {
-    const RecordRow* r = nullptr;
-    for (const RecordRow& row : rows) {
-      if (row.channel == k + 1) r = &row;
+    const StoredAttempt* r = nullptr;
+    for (const StoredAttempt& row : rows) {
+      if (StoredChannel(row) == k + 1) r = &row;
     }
     ASSERT_NE(r, nullptr) << k;
-    EXPECT_EQ(r->operation, "auto");
-    EXPECT_EQ(r->port, "sim" + std::to_string(k));
-    EXPECT_EQ(r->programmer.rfind("DravonQ40LAP", 0), 0u) << r->programmer;
-    EXPECT_EQ(r->firmware, "V1.06");
-    EXPECT_EQ(r->chip, "ML630Q464");
-    EXPECT_EQ(r->image, "pattern.hex");
-    EXPECT_EQ(r->acc32, 0x00123456u);
-    EXPECT_EQ(r->crc32, crc);
-    EXPECT_EQ(r->sha256.size(), 64u);
-    EXPECT_EQ(r->serial, 0x500u + k);
-    EXPECT_EQ(r->project, "/line/job.pmw");
+    EXPECT_EQ(StoredOperation(*r), "auto");
+    EXPECT_EQ(r->attempt.port, "sim" + std::to_string(k));
+    EXPECT_EQ(r->attempt.programmer.rfind("DravonQ40LAP", 0), 0u) << r->attempt.programmer;
+    EXPECT_EQ(r->attempt.firmware, "V1.06");
+    EXPECT_EQ(r->attempt.chip, "ML630Q464");
+    EXPECT_EQ(r->attempt.image, "pattern.hex");
+    EXPECT_EQ(StoredAcc32(*r), 0x00123456u);
+    EXPECT_EQ(StoredCrc32(*r), crc);
+    EXPECT_EQ(r->attempt.sha256.size(), 64u);
+    EXPECT_EQ(StoredSerial(*r), 0x500u + k);
+    EXPECT_EQ(r->attempt.project, "/line/job.pmw");
     if (k == 1) {
-      EXPECT_FALSE(r->passed);
-      EXPECT_EQ(r->code, kResultVerifyError);
-      EXPECT_EQ(r->message, "Chip Data Verify error!");
+      EXPECT_FALSE(r->attempt.passed);
+      EXPECT_EQ(StoredCode(*r), kResultVerifyError);
+      EXPECT_EQ(r->attempt.message, "Chip Data Verify error!");
     } else {
-      EXPECT_TRUE(r->passed);
-      EXPECT_EQ(r->message, "Chip programming Successed!");
+      EXPECT_TRUE(r->attempt.passed);
+      EXPECT_EQ(r->attempt.message, "Chip programming Successed!");
     }
   }
   // Filters reach the engine's rows: the failed chip by its number, and by its result.
   ASSERT_EQ(j.Rows(Only({}, {}, 0x501)).size(), 1u);
-  EXPECT_EQ(j.Rows(Only({}, false))[0].serial, 0x501u);
+  EXPECT_EQ(StoredSerial(j.Rows(Only({}, false))[0]), 0x501u);
 }
 
 // Ends that come from the PC's side keep the line that told the operator why, not a hint that
@@ -171,14 +172,15 @@ TEST(ProductionRecordRun, EndsSeenByThePc) {
     ASSERT_TRUE(j.Run());
     const auto rows = j.Rows(Only(1));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_FALSE(rows[0].passed);
-    EXPECT_EQ(rows[0].operation, "blank");
-    EXPECT_EQ(rows[0].code, c.code);
-    EXPECT_EQ(rows[0].message, c.message ? std::string(c.message)
-                                         : ErrorMessage(s.texts, static_cast<uint8_t>(*c.code)));
+    EXPECT_FALSE(rows[0].attempt.passed);
+    EXPECT_EQ(StoredOperation(rows[0]), "blank");
+    EXPECT_EQ(StoredCode(rows[0]), c.code);
+    EXPECT_EQ(rows[0].attempt.message, c.message
+                                           ? std::string(c.message)
+                                           : ErrorMessage(s.texts, static_cast<uint8_t>(*c.code)));
     // A blank check uses no image.
-    EXPECT_EQ(rows[0].image, "");
-    EXPECT_FALSE(rows[0].crc32);
+    EXPECT_EQ(rows[0].attempt.image, "");
+    EXPECT_FALSE(StoredCrc32(rows[0]));
     EXPECT_EQ(j.Rows(Only(2)).size(), 1u);
   }
 }
@@ -196,22 +198,23 @@ TEST(ProductionRecordRun, DownloadAndOfflineReports) {
   j.b.Step(3000);
   const auto rows = j.Rows();
   ASSERT_EQ(rows.size(), 2u);
-  for (const RecordRow& r : rows) {
-    EXPECT_EQ(r.operation, "download");
-    EXPECT_TRUE(r.passed);
-    EXPECT_EQ(r.message, "Data Donwload Success!");
+  for (const StoredAttempt& r : rows) {
+    EXPECT_EQ(StoredOperation(r), "download");
+    EXPECT_TRUE(r.attempt.passed);
+    EXPECT_EQ(r.attempt.message, "Data Donwload Success!");
   }
-  std::vector<OfflineRow> reports;
+  std::vector<StoredReport> reports;
   std::string error;
   ASSERT_TRUE(j.Record().QueryOffline(Only(2), reports, error)) << error;
   ASSERT_EQ(reports.size(), 3u);
-  EXPECT_TRUE(reports[0].passed);
-  EXPECT_FALSE(reports[1].passed);
-  EXPECT_EQ(reports[2].okCount, 2);
-  EXPECT_EQ(reports[2].ngCount, 1);
-  EXPECT_EQ(reports[1].port, "sim1");
-  EXPECT_EQ(reports[1].firmware, "V1.06");
-  EXPECT_NE(reports[1].message.find("Completed : Failed"), std::string::npos) << reports[1].message;
+  EXPECT_TRUE(reports[0].report.passed);
+  EXPECT_FALSE(reports[1].report.passed);
+  EXPECT_EQ(reports[2].report.okCount, 2);
+  EXPECT_EQ(reports[2].report.ngCount, 1);
+  EXPECT_EQ(reports[1].report.port, "sim1");
+  EXPECT_EQ(reports[1].report.firmware, "V1.06");
+  EXPECT_NE(reports[1].report.message.find("Completed : Failed"), std::string::npos)
+      << reports[1].report.message;
 }
 
 // Each command names its chain; those that program, verify or download the image carry it.
@@ -245,11 +248,11 @@ TEST(ProductionRecordRun, EachCommandNamesItsOperation) {
     j.b.Step(200);  // the off-line start goes out on the timer
     const auto rows = j.Rows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].operation, c.operation);
-    EXPECT_EQ(rows[0].channel, 1);
-    EXPECT_EQ(rows[0].image, c.image ? "pattern.hex" : "");
-    EXPECT_EQ(rows[0].sha256.size(), c.image ? 64u : 0u);
-    EXPECT_FALSE(rows[0].message.empty());
+    EXPECT_EQ(StoredOperation(rows[0]), c.operation);
+    EXPECT_EQ(StoredChannel(rows[0]), 1);
+    EXPECT_EQ(rows[0].attempt.image, c.image ? "pattern.hex" : "");
+    EXPECT_EQ(rows[0].attempt.sha256.size(), c.image ? 64u : 0u);
+    EXPECT_FALSE(rows[0].attempt.message.empty());
   }
 }
 
@@ -587,13 +590,13 @@ TEST(ProductionRecordRun, ChipsBeingProgrammedAtCloseHaveTheirRows) {
   auto record =
       ProductionRecord::Open(j.b.dir.File(kRecordFileName), ProductionRecord::Mode::Read, error);
   ASSERT_TRUE(record) << error;
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(record->Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 4u);
-  for (const RecordRow& r : rows) {
-    EXPECT_FALSE(r.passed) << r.channel;
-    EXPECT_EQ(r.operation, "auto");
-    EXPECT_EQ(r.message, text) << r.channel;
+  for (const StoredAttempt& r : rows) {
+    EXPECT_FALSE(r.attempt.passed) << StoredChannel(r);
+    EXPECT_EQ(StoredOperation(r), "auto");
+    EXPECT_EQ(r.attempt.message, text) << StoredChannel(r);
   }
   for (int k = 1; k <= 4; ++k)
     EXPECT_TRUE(Shows(s.info.Lines(), Format("C%d : %s", {k, text}))) << k;

@@ -15,6 +15,7 @@
 #include "persistence/project_file.h"
 #include "release/release.h"
 #include "support/sim_bench.h"
+#include "support/stored_rows.h"
 #include "support/test_platform.h"
 
 namespace dravon {
@@ -96,19 +97,19 @@ TEST(ReleasedJobRun, RowsNameTheReleaseAndTheOperatorOfTheClick) {
   AutoSpdBtnClick(s);
   ASSERT_TRUE(j.Run());
 
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   std::string error;
   ASSERT_TRUE(j.Record().Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 4u);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(rows[i].passed) << rows[i].message;
-    EXPECT_EQ(rows[i].chip, "ML630Q464");
-    EXPECT_EQ(rows[i].project, j.path);
-    EXPECT_EQ(rows[i].releaseName, "X-100 rev C");
-    EXPECT_EQ(rows[i].releaseDigest, j.digest);
-    EXPECT_EQ(rows[i].operatorName, i < 2 ? "Li Wei" : "Zhang Min");
-    EXPECT_EQ(rows[i].sha256.size(), 64u);
+    EXPECT_TRUE(rows[i].attempt.passed) << rows[i].attempt.message;
+    EXPECT_EQ(rows[i].attempt.chip, "ML630Q464");
+    EXPECT_EQ(rows[i].attempt.project, j.path);
+    EXPECT_EQ(rows[i].attempt.releaseName, "X-100 rev C");
+    EXPECT_EQ(rows[i].attempt.releaseDigest, j.digest);
+    EXPECT_EQ(rows[i].attempt.operatorName, i < 2 ? "Li Wei" : "Zhang Min");
+    EXPECT_EQ(rows[i].attempt.sha256.size(), 64u);
   }
   RecordFilter filter;
   filter.operatorName = "Li Wei";
@@ -129,9 +130,9 @@ TEST(ReleasedJobRun, RowsNameTheReleaseAndTheOperatorOfTheClick) {
   rows.clear();
   ASSERT_TRUE(j.Record().Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[5].releaseName, "");
-  EXPECT_EQ(rows[5].releaseDigest, "");
-  EXPECT_EQ(rows[5].operatorName, "Zhang Min");
+  EXPECT_EQ(rows[5].attempt.releaseName, "");
+  EXPECT_EQ(rows[5].attempt.releaseDigest, "");
+  EXPECT_EQ(rows[5].attempt.operatorName, "Zhang Min");
 }
 
 // A setting changed after the release was opened (at a station that is not in production mode,
@@ -155,12 +156,12 @@ TEST(ReleasedJobRun, ASettingChangedAfterOpeningIsNoLongerTheRelease) {
     c.change(s);
     AutoSpdBtnClick(s);
     ASSERT_TRUE(j.Run());
-    std::vector<RecordRow> rows;
+    std::vector<StoredAttempt> rows;
     std::string error;
     ASSERT_TRUE(j.Record().Query({}, rows, error)) << error;
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].releaseName, "");
-    EXPECT_EQ(rows[0].releaseDigest, "");
+    EXPECT_EQ(rows[0].attempt.releaseName, "");
+    EXPECT_EQ(rows[0].attempt.releaseDigest, "");
   }
 }
 
@@ -178,16 +179,16 @@ TEST(ReleasedJobRun, SerialNumbersMovingOnKeepTheRelease) {
     AutoSpdBtnClick(s);
     ASSERT_TRUE(j.Run());
   }
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   std::string error;
   ASSERT_TRUE(j.Record().Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 4u);
   std::set<uint32_t> serials;
-  for (const RecordRow& r : rows) {
-    EXPECT_TRUE(r.passed) << r.message;
-    EXPECT_EQ(r.releaseName, "X-100 rev C");
-    ASSERT_TRUE(r.serial.has_value());
-    serials.insert(*r.serial);
+  for (const StoredAttempt& r : rows) {
+    EXPECT_TRUE(r.attempt.passed) << r.attempt.message;
+    EXPECT_EQ(r.attempt.releaseName, "X-100 rev C");
+    ASSERT_TRUE(StoredSerial(r).has_value());
+    serials.insert(*StoredSerial(r));
   }
   EXPECT_EQ(serials.size(), 4u);
 }
@@ -201,7 +202,7 @@ TEST(ReleasedJobRun, OfflineReportsNameTheDownloadedRelease) {
   s.app.operatorName = "badge 0042";
   SpdBtnDownLoadClick(s);
   ASSERT_TRUE(j.Run());
-  std::vector<OfflineRow> reports;
+  std::vector<StoredReport> reports;
   std::string error;
   ASSERT_TRUE(j.b.RunUntil(
       [&] {
@@ -210,10 +211,10 @@ TEST(ReleasedJobRun, OfflineReportsNameTheDownloadedRelease) {
       },
       60000))
       << error;
-  for (const OfflineRow& r : reports) {
-    EXPECT_EQ(r.releaseName, "X-100 rev C");
-    EXPECT_EQ(r.releaseDigest, j.digest);
-    EXPECT_EQ(r.operatorName, "badge 0042");
+  for (const StoredReport& r : reports) {
+    EXPECT_EQ(r.report.releaseName, "X-100 rev C");
+    EXPECT_EQ(r.report.releaseDigest, j.digest);
+    EXPECT_EQ(r.report.operatorName, "badge 0042");
   }
 }
 

@@ -26,6 +26,7 @@
 #include "persistence/production_record.h"
 #include "persistence/project_file.h"
 #include "support/sim_bench.h"
+#include "support/stored_rows.h"
 
 namespace dravon {
 namespace {
@@ -46,8 +47,7 @@ std::vector<uint8_t> Pattern(size_t n, int multiplier, int offset) {
 }
 
 void ChooseChip(SimBench& b, int vendor, const std::string& name) {
-  b.host.dialogScripts.push_back([vendor, name](DialogModel& m) {
-    auto& model = static_cast<ChipSelectModel&>(m);
+  b.host.OnDialog<ChipSelectModel>([vendor, name](ChipSelectModel& model) {
     model.vendor = vendor;
     RadioGrpSelMFClick(model);
     auto it = std::find(model.names.begin(), model.names.end(), name);
@@ -103,7 +103,7 @@ struct MidRun {
   void LoadEep(const std::string& path) {
     b.host.fileChoices.push_back(FileChoice{path, 0});
     // A binary file asks where it goes: at the start of the data flash.
-    b.host.dialogScripts.push_back([](DialogModel&) { return true; });
+    b.host.OnDialog<BinOffsetModel>([](BinOffsetModel&) { return true; });
     LoadEepDataFile1Click(b.station());
   }
   bool AllIdle() {
@@ -124,8 +124,8 @@ struct MidRun {
       n += l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0;
     return n;
   }
-  std::vector<RecordRow> Rows() {
-    std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> Rows() {
+    std::vector<StoredAttempt> rows;
     std::string error;
     EXPECT_TRUE(StationRecord(b.station())->Query(RecordFilter{}, rows, error)) << error;
     return rows;
@@ -143,12 +143,12 @@ struct MidRun {
     }
     EXPECT_EQ(Count("Chip programming Successed!"), kUnits);
     ASSERT_TRUE(DrainRecord(b.station(), 10000));
-    const std::vector<RecordRow> rows = Rows();
+    const std::vector<StoredAttempt> rows = Rows();
     ASSERT_EQ(rows.size(), static_cast<size_t>(kUnits));
-    for (const RecordRow& row : rows) {
-      EXPECT_TRUE(row.passed) << row.channel;
-      EXPECT_EQ(row.image, "a.hex") << row.channel;
-      EXPECT_EQ(row.crc32, digestAtClick.crc32) << row.channel;
+    for (const StoredAttempt& row : rows) {
+      EXPECT_TRUE(row.attempt.passed) << StoredChannel(row);
+      EXPECT_EQ(row.attempt.image, "a.hex") << StoredChannel(row);
+      EXPECT_EQ(StoredCrc32(row), digestAtClick.crc32) << StoredChannel(row);
     }
   }
   // What the click gives each chip: the used main range and the data flash.
@@ -341,11 +341,12 @@ TEST(Verdict, AReportAfterAFailureKeepsTheChannelFailed) {
     EXPECT_EQ(JobTotal(s).passed, kUnits - 1);
   }
   ASSERT_TRUE(DrainRecord(s, 10000));
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(StationRecord(s)->Query(RecordFilter{}, rows, error)) << error;
   ASSERT_EQ(rows.size(), static_cast<size_t>(kUnits));  // no row for the reports
-  for (const RecordRow& row : rows)
-    EXPECT_EQ(row.passed, row.channel != 3) << row.channel;  // rows count from 1
+  for (const StoredAttempt& row : rows)
+    EXPECT_EQ(row.attempt.passed, StoredChannel(row) != 3)
+        << StoredChannel(row);  // rows count from 1
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "line/line_test_support.h"
 #include "operations/commands.h"
 #include "support/sim_bench.h"
+#include "support/stored_rows.h"
 
 namespace dravon {
 namespace {
@@ -315,7 +316,7 @@ TEST(LineOutage, ThreeStationsLoseTheServerAndEveryRecordArrivesOnceWithNoNumber
   std::set<uint32_t> numbers;
   size_t chips = 0;
   size_t rows = 0;
-  std::vector<RecordRow> local;
+  std::vector<StoredAttempt> local;
   auto compare = [&](const std::string& name, ProductionRecord& record) {
     local.clear();
     std::string error;
@@ -326,10 +327,11 @@ TEST(LineOutage, ThreeStationsLoseTheServerAndEveryRecordArrivesOnceWithNoNumber
                                   name + "' ORDER BY seq");
     ASSERT_EQ(server.size(), local.size()) << name;
     for (size_t i = 0; i < local.size(); ++i) {
-      EXPECT_EQ(server[i][0], local[i].uid);
-      EXPECT_EQ(server[i][1], std::to_string(local[i].id));
-      EXPECT_EQ(server[i][2],
-                local[i].serial ? PgValue(std::to_string(*local[i].serial)) : PgValue());
+      EXPECT_EQ(server[i][0], local[i].stamp.uid);
+      EXPECT_EQ(server[i][1], std::to_string(local[i].stamp.id));
+      EXPECT_EQ(server[i][2], StoredSerial(local[i])
+                                  ? PgValue(std::to_string(*StoredSerial(local[i])))
+                                  : PgValue());
     }
     rows += local.size();
   };

@@ -28,6 +28,7 @@
 #include "line/line_serials.h"
 #include "operations/commands.h"
 #include "support/sim_bench.h"
+#include "support/stored_rows.h"
 #include "support/temp_dir.h"
 
 namespace dravon {
@@ -185,7 +186,7 @@ TEST_F(Forwarding, EveryRowArrivesOnceInTheStationsOrderWithEveryColumn) {
   ASSERT_TRUE(WaitFor([&] { return f.Status().forwarded == 46; })) << f.Status().lastError;
   f.Stop();
 
-  std::vector<RecordRow> local;
+  std::vector<StoredAttempt> local;
   ASSERT_TRUE(record_->Query({}, local, error)) << error;
   const auto server =
       Query(conninfo_,
@@ -193,16 +194,16 @@ TEST_F(Forwarding, EveryRowArrivesOnceInTheStationsOrderWithEveryColumn) {
             " image_acc32, result_code, channel FROM dravon_chip_records ORDER BY seq");
   ASSERT_EQ(server.size(), local.size());
   for (size_t i = 0; i < local.size(); ++i) {
-    EXPECT_EQ(server[i][0], local[i].uid);
+    EXPECT_EQ(server[i][0], local[i].stamp.uid);
     EXPECT_EQ(server[i][1], "st-A");
-    EXPECT_EQ(server[i][2], std::to_string(local[i].id));
-    EXPECT_EQ(server[i][3], std::to_string(*local[i].serial));
-    EXPECT_EQ(server[i][4], local[i].passed ? "t" : "f");
-    EXPECT_EQ(server[i][5], local[i].message);
-    EXPECT_EQ(server[i][6], local[i].image);
+    EXPECT_EQ(server[i][2], std::to_string(local[i].stamp.id));
+    EXPECT_EQ(server[i][3], std::to_string(*StoredSerial(local[i])));
+    EXPECT_EQ(server[i][4], local[i].attempt.passed ? "t" : "f");
+    EXPECT_EQ(server[i][5], local[i].attempt.message);
+    EXPECT_EQ(server[i][6], local[i].attempt.image);
     EXPECT_EQ(server[i][7], "4294967295");
-    EXPECT_EQ(server[i][8].has_value(), local[i].code.has_value());
-    EXPECT_EQ(server[i][9], std::to_string(local[i].channel));
+    EXPECT_EQ(server[i][8].has_value(), StoredCode(local[i]).has_value());
+    EXPECT_EQ(server[i][9], std::to_string(StoredChannel(local[i])));
   }
   EXPECT_EQ(Count(conninfo_,
                   "SELECT count(*) FROM dravon_offline_reports WHERE ok_count = 17"
@@ -368,7 +369,6 @@ std::set<uint32_t> KilledClickAndPlans(const std::string& conninfo, const std::s
       r.port = "/dev/ttyUSB0";
       r.okCount = chip + 1;
       r.passed = true;
-      r.hasPlan = true;
       r.planFirst = plans[0].first;
       r.planStep = plans[0].step;
       r.planCount = plans[0].count;
@@ -761,7 +761,7 @@ TEST_F(Forwarding, DravonrecordsShowsTheWholeLineFromTheServer) {
   // The rows as the local record exports them, the station's own ids included.
   auto [csv, csvStatus] = RunCommand(run + " --serial 0x3F7");  // 1015 = LineAttempt(15)
   EXPECT_EQ(csvStatus, 0);
-  std::vector<RecordRow> local;
+  std::vector<StoredAttempt> local;
   RecordFilter one;
   one.serial = 1015;
   ASSERT_TRUE(record_->Query(one, local, error)) << error;
@@ -803,7 +803,6 @@ TEST_F(Forwarding, TheServersRowsExportAsTheStationsOwn) {
   report.okCount = 2147483647;
   report.message = awkward;
   report.operatorName = "\xe6\x9d\x8e \"Li\"";
-  report.hasPlan = true;
   report.planFirst = 0xFFFFFFF0;
   report.planStep = 3;
   OfflineReport noPlan;
@@ -820,8 +819,8 @@ TEST_F(Forwarding, TheServersRowsExportAsTheStationsOwn) {
     f.Start();
     ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
   }
-  std::vector<RecordRow> localRows, serverRows;
-  std::vector<OfflineRow> localReports, serverReports;
+  std::vector<StoredAttempt> localRows, serverRows;
+  std::vector<StoredReport> localReports, serverReports;
   ASSERT_TRUE(record_->Query({}, localRows, error)) << error;
   ASSERT_TRUE(record_->QueryOffline({}, localReports, error)) << error;
   LineServer server(conninfo_);
@@ -833,10 +832,10 @@ TEST_F(Forwarding, TheServersRowsExportAsTheStationsOwn) {
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(CsvLine(serverRows[i]), CsvLine(localRows[i])) << i;
     EXPECT_EQ(JsonLine(serverRows[i]), JsonLine(localRows[i])) << i;
-    EXPECT_EQ(serverRows[i].atUs, localRows[i].atUs) << i;
+    EXPECT_EQ(serverRows[i].attempt.endedUs, localRows[i].attempt.endedUs) << i;
     EXPECT_EQ(OfflineCsvLine(serverReports[i]), OfflineCsvLine(localReports[i])) << i;
     EXPECT_EQ(OfflineJsonLine(serverReports[i]), OfflineJsonLine(localReports[i])) << i;
-    EXPECT_EQ(serverReports[i].atUs, localReports[i].atUs) << i;
+    EXPECT_EQ(serverReports[i].report.atUs, localReports[i].report.atUs) << i;
   }
 }
 
@@ -852,10 +851,11 @@ TEST_F(Forwarding, OfflineExportsShowThePlans) {
     r.port = "/dev/ttyUSB" + std::to_string(i);
     r.passed = true;
     r.okCount = 1;
-    r.hasPlan = i == 0;
-    r.planFirst = 7000;
-    r.planStep = 2;
-    r.planCount = 5;
+    if (i == 0) {
+      r.planFirst = 7000;
+      r.planStep = 2;
+      r.planCount = 5;
+    }
     ASSERT_TRUE(record_->AddOfflineReport(r, error)) << error;
   }
   {
@@ -863,13 +863,13 @@ TEST_F(Forwarding, OfflineExportsShowThePlans) {
     f.Start();
     ASSERT_TRUE(WaitFor([&] { return CaughtUp(f); })) << f.Status().lastError;
   }
-  std::vector<OfflineRow> local;
+  std::vector<StoredReport> local;
   ASSERT_TRUE(record_->QueryOffline({}, local, error)) << error;
   ASSERT_EQ(local.size(), 2u);
-  EXPECT_EQ(local[0].serialFirst, 7000u);
-  EXPECT_EQ(local[0].serialStep, 2u);
-  EXPECT_EQ(local[0].serialCount, 5u);
-  EXPECT_FALSE(local[1].serialFirst || local[1].serialStep || local[1].serialCount);
+  EXPECT_EQ(StoredPlanFirst(local[0]), 7000u);
+  EXPECT_EQ(StoredPlanStep(local[0]), 2u);
+  EXPECT_EQ(StoredPlanCount(local[0]), 5u);
+  EXPECT_FALSE(StoredPlanFirst(local[1]) || StoredPlanStep(local[1]) || StoredPlanCount(local[1]));
   const std::string csv = OfflineCsvHeader() + OfflineCsvLine(local[0]) + OfflineCsvLine(local[1]);
   EXPECT_NE(csv.find(",serial_first,serial_step,serial_count\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",0x00001B58,2,5\r\n"), std::string::npos) << csv;
@@ -906,10 +906,10 @@ TEST_F(Forwarding, OfflineExportsShowThePlans) {
   sqlite3_close(db);
   auto reader = ProductionRecord::Open(older, ProductionRecord::Mode::Read, error);
   ASSERT_TRUE(reader) << error;
-  std::vector<OfflineRow> old;
+  std::vector<StoredReport> old;
   ASSERT_TRUE(reader->QueryOffline({}, old, error)) << error;
   ASSERT_EQ(old.size(), 2u);
-  EXPECT_FALSE(old[0].serialFirst || old[0].serialStep || old[0].serialCount);
+  EXPECT_FALSE(StoredPlanFirst(old[0]) || StoredPlanStep(old[0]) || StoredPlanCount(old[0]));
   EXPECT_EQ(OfflineCsvLine(old[0]).substr(OfflineCsvLine(old[0]).size() - 5), ",,,\r\n");
 }
 
@@ -1124,25 +1124,25 @@ TEST_F(Forwarding, RowsCarryTheReleaseAndTheOperator) {
   LineServer server(conninfo_);
   ASSERT_TRUE(server.Connect(error)) << error;
   LineFilter filter;
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].releaseName, "X-100 rev C");
-  EXPECT_EQ(rows[0].releaseDigest, std::string(64, 'e'));
-  EXPECT_EQ(rows[0].operatorName, "Li Wei");
-  EXPECT_EQ(rows[2].releaseName, "");
+  EXPECT_EQ(rows[0].attempt.releaseName, "X-100 rev C");
+  EXPECT_EQ(rows[0].attempt.releaseDigest, std::string(64, 'e'));
+  EXPECT_EQ(rows[0].attempt.operatorName, "Li Wei");
+  EXPECT_EQ(rows[2].attempt.releaseName, "");
   filter.record.operatorName = "Zhang Min";
   ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].id, 2);
+  EXPECT_EQ(rows[0].stamp.id, 2);
   filter.record.operatorName.clear();
   filter.record.release = std::string(64, 'e');
   ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
   EXPECT_EQ(rows.size(), 2u);
-  std::vector<OfflineRow> reports;
+  std::vector<StoredReport> reports;
   ASSERT_TRUE(QueryLineOffline(server, filter, reports, error)) << error;
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].operatorName, "Li Wei");
+  EXPECT_EQ(reports[0].report.operatorName, "Li Wei");
 }
 
 // A line the administrator set up before rows named release and operator: the station, which
@@ -1174,10 +1174,10 @@ TEST_F(ManagedLine, AnOlderLineTakesEveryRowAndTheColumnsOnceAdded) {
     LineServer server(As("B"));
     ASSERT_TRUE(server.Connect(error)) << error;
     LineFilter filter;
-    std::vector<RecordRow> rows;
+    std::vector<StoredAttempt> rows;
     ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].operatorName, "");
+    EXPECT_EQ(rows[0].attempt.operatorName, "");
     filter.record.operatorName = "Li Wei";
     ASSERT_TRUE(QueryLineRows(server, filter, rows, error)) << error;
     EXPECT_TRUE(rows.empty());

@@ -26,16 +26,13 @@ inline ChipAttempt LineAttempt(int i) {
   a.programmer = "DravonQ40LAP";
   a.firmware = "V2.07";
   a.chip = "AC7801x";
-  a.hasImage = true;
   a.image = "job's \"image\".hex";
   a.acc32 = 0xFFFFFFFF;
   a.crc32 = 0x12345678;
   a.sha256 = std::string(64, 'c');
-  a.hasSerial = true;
   a.serial = 1000 + static_cast<uint32_t>(i);
   a.passed = i % 7 != 3;
-  a.hasCode = !a.passed;
-  a.code = a.passed ? 0 : 0x8B;
+  if (!a.passed) a.code = 0x8B;
   a.message = a.passed ? "Successed !" : "Verify Error! $1 ; DROP TABLE x; --";
   return a;
 }

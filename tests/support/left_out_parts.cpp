@@ -43,7 +43,7 @@ bool ProductionRecord::AddOfflineReport(const OfflineReport&, std::string& error
 bool ProductionRecord::AddBatch(const std::vector<QueuedRow>&, std::string& error) {
   return LeftOut("the production record", &error);
 }
-bool ProductionRecord::Query(const RecordFilter&, std::vector<RecordRow>&, std::string& error) {
+bool ProductionRecord::Query(const RecordFilter&, std::vector<StoredAttempt>&, std::string& error) {
   return LeftOut("the production record", &error);
 }
 bool ProductionRecord::Count(const RecordFilter&, int64_t&, std::string& error) {
@@ -64,7 +64,7 @@ std::string CsvHeader() {
   LeftOut("the production record's export");
   return {};
 }
-std::string CsvLine(const RecordRow&) {
+std::string CsvLine(const StoredAttempt&) {
   LeftOut("the production record's export");
   return {};
 }

@@ -66,10 +66,16 @@ std::optional<FileChoice> ScriptedHost::SaveFileDialog(const FileDialogRequest& 
   return OpenFileDialog(request);
 }
 
+bool ScriptedHost::WrongDialog(const std::type_info& wanted, const DialogModel& shown) {
+  ADD_FAILURE() << "expected the dialog of " << wanted.name() << ", the engine ran "
+                << typeid(shown).name();
+  return false;
+}
+
 bool ScriptedHost::RunDialog(DialogModel& model) {
-  dialogsRun.emplace_back(model.DialogName());
+  dialogsRun.emplace_back(typeid(model));
   if (dialogScripts.empty()) {
-    ADD_FAILURE() << "no script queued for dialog " << model.DialogName();
+    ADD_FAILURE() << "no script queued for dialog " << typeid(model).name();
     return false;
   }
   auto script = std::move(dialogScripts.front());

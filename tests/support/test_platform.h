@@ -7,8 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
+#include "core/dialogs/dialog_models.h"
 #include "core/platform.h"
 #include "core/station.h"
 
@@ -41,7 +44,18 @@ class ScriptedHost final : public Host {
   std::deque<std::optional<FileChoice>> fileChoices;
   std::vector<FileDialogRequest> fileRequests;
   std::deque<std::function<bool(DialogModel&)>> dialogScripts;
-  std::vector<std::string> dialogsRun;
+  std::vector<std::type_index> dialogsRun;  // the models' types, in the order they ran
+
+  // Queues the answer to the next dialog, which must be the Model's: another one fails the test
+  // and is cancelled.
+  template <class Model>
+  void OnDialog(std::function<bool(Model&)> script) {
+    dialogScripts.push_back([script = std::move(script)](DialogModel& model) {
+      Model* m = DialogAs<Model>(model);
+      if (!m) return WrongDialog(typeid(Model), model);
+      return script(*m);
+    });
+  }
   // Runs while a verify mismatch box is open, as the window's event loop does under a real box.
   std::function<void()> whileAsking;
   long waitedMs = 0;
@@ -50,6 +64,7 @@ class ScriptedHost final : public Host {
 
  private:
   bool NextAnswer(const char* what);
+  static bool WrongDialog(const std::type_info& wanted, const DialogModel& shown);
 };
 
 class FixedClock final : public Clock {

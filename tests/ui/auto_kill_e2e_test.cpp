@@ -19,6 +19,7 @@
 #include "offline_line.h"
 #include "persistence/log_journal.h"
 #include "persistence/production_record.h"
+#include "support/stored_rows.h"
 
 namespace dravon {
 namespace {
@@ -166,12 +167,12 @@ TEST(AutoKillEndToEnd, EveryChipShownByTheAutomaticRunHasItsRow) {
     ASSERT_TRUE(record) << error;
     RecordFilter after;
     after.afterId = lastRow;
-    std::vector<RecordRow> rows;
+    std::vector<StoredAttempt> rows;
     ASSERT_TRUE(record->Query(after, rows, error)) << error;
     std::array<int, kChannelCount> kept{};
-    for (const RecordRow& r : rows) {
-      lastRow = r.id;
-      if (r.operation == "auto" && r.passed) ++kept[r.channel - 1];
+    for (const StoredAttempt& r : rows) {
+      lastRow = r.stamp.id;
+      if (StoredOperation(r) == "auto" && r.attempt.passed) ++kept[StoredChannel(r) - 1];
     }
     // The row is kept before its line is shown: a kill between the two leaves one row more
     // than lines on a channel, never a line without its row.

@@ -10,8 +10,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "app/dialog_models.h"
 #include "app/dialogs.h"
+#include "core/dialogs/dialog_models.h"
 #include "operations/read_address.h"
 #include "ui/dialogs.h"
 

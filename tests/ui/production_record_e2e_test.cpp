@@ -203,7 +203,7 @@ TEST_F(RecordedLine, TheWindowShowsAResultOnceItsRowIsKept) {
            !RecordPending(*station);
   }));
   boxes.stop();
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   std::string error;
   ASSERT_TRUE(StationRecord(*station)->Query({}, rows, error)) << error;
   EXPECT_EQ(rows.size(), 4u);

@@ -31,6 +31,7 @@
 #include "persistence/production_record.h"
 #include "persistence/project_file.h"
 #include "release/release.h"
+#include "support/stored_rows.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 #include "window_line.h"
@@ -315,7 +316,7 @@ TEST_F(ProductionWindow, AReleasedJobRunsOnFourUnitsAndEveryRowNamesReleaseAndOp
 
   ASSERT_TRUE(SendKeys(window.get(), "key", "Return"));
   ASSERT_TRUE(RunFor(120000, [this] { return Lines("Chip programming Successed!") == 4; }));
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(RunFor(60000, [this, &rows] {
     std::string error;
     auto record = ProductionRecord::Open(station->record.path, ProductionRecord::Mode::Read, error);
@@ -323,12 +324,12 @@ TEST_F(ProductionWindow, AReleasedJobRunsOnFourUnitsAndEveryRowNamesReleaseAndOp
     return record && record->Query(RecordFilter{}, rows, error) && rows.size() >= 4;
   }));
   ASSERT_EQ(rows.size(), 4u);
-  for (const RecordRow& row : rows) {
-    SCOPED_TRACE(row.channel);
-    EXPECT_TRUE(row.passed);
-    EXPECT_EQ(row.releaseName, kRelease);
-    EXPECT_EQ(row.releaseDigest, verified->digest);
-    EXPECT_EQ(row.operatorName, "B-0042");
+  for (const StoredAttempt& row : rows) {
+    SCOPED_TRACE(StoredChannel(row));
+    EXPECT_TRUE(row.attempt.passed);
+    EXPECT_EQ(row.attempt.releaseName, kRelease);
+    EXPECT_EQ(row.attempt.releaseDigest, verified->digest);
+    EXPECT_EQ(row.attempt.operatorName, "B-0042");
   }
 
   // One byte of the released job changed: refused with one message, and nothing moves.

@@ -17,6 +17,7 @@
 #include "persistence/log_journal.h"
 #include "persistence/production_record.h"
 #include "persistence/project_file.h"
+#include "support/stored_rows.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 
@@ -88,24 +89,26 @@ TEST(RecordKillEndToEnd, EveryChipShownInTheJournalHasItsRow) {
     ASSERT_TRUE(record) << error;
     RecordFilter after;
     after.afterId = lastAttempt;
-    std::vector<RecordRow> attempts;
+    std::vector<StoredAttempt> attempts;
     ASSERT_TRUE(record->Query(after, attempts, error)) << error;
-    for (const RecordRow& r : attempts) {
-      lastAttempt = r.id;
-      if (r.operation == "download" && r.passed) ++kept.downloads[r.channel - 1];
+    for (const StoredAttempt& r : attempts) {
+      lastAttempt = r.stamp.id;
+      if (StoredOperation(r) == "download" && r.attempt.passed)
+        ++kept.downloads[StoredChannel(r) - 1];
     }
     after.afterId = lastReport;
-    std::vector<OfflineRow> reports;
+    std::vector<StoredReport> reports;
     ASSERT_TRUE(record->QueryOffline(after, reports, error)) << error;
     // Each chip once: a channel's count of chips grows with every row of the run.
     std::array<int64_t, kChannelCount> counted;
     counted.fill(-1);
-    for (const OfflineRow& r : reports) {
-      lastReport = r.id;
-      ++kept.chips[r.channel - 1];
-      const int64_t n = int64_t{r.okCount} + r.ngCount;
-      EXPECT_GT(n, counted[r.channel - 1]) << "a chip recorded twice on C" << r.channel;
-      counted[r.channel - 1] = n;
+    for (const StoredReport& r : reports) {
+      lastReport = r.stamp.id;
+      ++kept.chips[StoredChannel(r) - 1];
+      const int64_t n = int64_t{r.report.okCount} + r.report.ngCount;
+      EXPECT_GT(n, counted[StoredChannel(r) - 1])
+          << "a chip recorded twice on C" << StoredChannel(r);
+      counted[StoredChannel(r) - 1] = n;
     }
     record.reset();
 

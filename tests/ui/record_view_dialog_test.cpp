@@ -50,9 +50,7 @@ class RecordViewDialog : public ::testing::TestWithParam<const Texts*> {
       a.channel = i % 3;  // C1, C2, C3, C1 ...
       a.port = "/dev/ttyUSB" + std::to_string(i % 3);
       a.chip = "ML630Q464";
-      a.hasImage = true;
       a.image = "motor.hex";
-      a.hasSerial = true;
       a.serial = 0x200 + static_cast<uint32_t>(i);
       a.passed = i != 4;
       EXPECT_TRUE(record->AddAttempt(a, error)) << error;

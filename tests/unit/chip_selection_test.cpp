@@ -29,8 +29,7 @@ using test::TestStation;
 // Chooses the named chip of a vendor's list in the dialog (the LAPIS list unless told), or
 // leaves with No.
 void Choose(TestStation& s, std::optional<std::string> name, int vendor = kVendorLapis) {
-  s.host.dialogScripts.push_back([name, vendor](DialogModel& m) {
-    auto& model = static_cast<ChipSelectModel&>(m);
+  s.host.OnDialog<ChipSelectModel>([name, vendor](ChipSelectModel& model) {
     if (!name) return false;
     if (model.vendor != vendor) {
       model.vendor = vendor;
@@ -68,8 +67,7 @@ class ChipSelection : public ::testing::Test {
 };
 
 TEST_F(ChipSelection, DialogShowsTheLapisListWithTheFirstSelected) {
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    auto& model = static_cast<ChipSelectModel&>(m);
+  s.host.OnDialog<ChipSelectModel>([](ChipSelectModel& model) {
     EXPECT_EQ(model.names.size(), 28u);
     EXPECT_EQ(model.selected, 0);
     EXPECT_EQ(model.names[0], "ML630Q464");
@@ -470,8 +468,8 @@ TEST(FirmwareFile, PackedFileLoads) {
 class OptionDialogs : public ::testing::Test {
  protected:
   void Ac78(std::function<void(Ac78OptionModel&)> edit, bool ok = true) {
-    s.host.dialogScripts.push_back([edit, ok](DialogModel& m) {
-      edit(static_cast<Ac78OptionModel&>(m));
+    s.host.OnDialog<Ac78OptionModel>([edit, ok](Ac78OptionModel& m) {
+      edit(m);
       return ok;
     });
     BtnOptionCfgClick(*s);
@@ -527,8 +525,7 @@ TEST_F(OptionDialogs, Ac78Wizard) {
 TEST_F(OptionDialogs, AucuDialog) {
   s->chip.vendor = kVendorAucuic;
   SetupAucu(*s);
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    auto& d = static_cast<AucuConfigModel&>(m);
+  s.host.OnDialog<AucuConfigModel>([](AucuConfigModel& d) {
     EXPECT_FALSE(d.uart1);
     d.uart1 = true;
     d.jtag = true;  // shown only: never written

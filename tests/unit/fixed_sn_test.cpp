@@ -146,10 +146,9 @@ TEST(OnlineSerialNumber, ByteOrderAndAdvance) {
 // The dialog's flow: what the operator does, which boxes follow, whether the dialog comes back,
 // and the reports that close every run that got past the guard.
 TEST_F(FixedSnWrite, DialogFlow) {
-  using Script = std::function<bool(DialogModel&)>;
+  using Script = std::function<bool(FixedSnModel&)>;
   auto enter = [](std::string address, std::string data, int area = 0) -> Script {
-    return [=](DialogModel& d) {
-      auto& f = static_cast<FixedSnModel&>(d);
+    return [=](FixedSnModel& f) {
       f.area = area;
       FixedSnAreaClick(f);
       if (!address.empty()) f.addressText = address;
@@ -158,7 +157,7 @@ TEST_F(FixedSnWrite, DialogFlow) {
       return true;
     };
   };
-  const Script cancel = [](DialogModel&) { return false; };
+  const Script cancel = [](FixedSnModel&) { return false; };
   struct Case {
     const char* name;
     bool ready;  // chip selected and file loaded
@@ -204,7 +203,7 @@ TEST_F(FixedSnWrite, DialogFlow) {
     s.host.dialogsRun.clear();
     s->info.Clear();
     for (const Script& script : t.scripts)
-      s.host.dialogScripts.push_back(script);
+      s.host.OnDialog<FixedSnModel>(script);
     ButtonCfgSNClick(*s);
     std::vector<std::string> boxes;
     for (const auto& b : s.host.boxes)

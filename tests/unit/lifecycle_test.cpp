@@ -44,8 +44,7 @@ class JournalPort final : public SerialPort {
 
 TEST(SetAddressDialog, RoundsTheAddressAndKeepsTheLengthInRange) {
   TestStation s;
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    auto& d = static_cast<SetAddressModel&>(m);
+  s.host.OnDialog<SetAddressModel>([](SetAddressModel& d) {
     EXPECT_EQ(d.addressText, "0x00000000");
     EXPECT_EQ(d.lengthText, "64");
     EXPECT_EQ(d.lengthMaximum, 1024);
@@ -57,8 +56,7 @@ TEST(SetAddressDialog, RoundsTheAddressAndKeepsTheLengthInRange) {
   EXPECT_EQ(s->readRequest.address, 0x00001230u);
   EXPECT_EQ(s->readRequest.length, 1024);
 
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    auto& d = static_cast<SetAddressModel&>(m);
+  s.host.OnDialog<SetAddressModel>([](SetAddressModel& d) {
     EXPECT_EQ(d.addressText, "0x00001230");  // shown the next time
     d.lengthText = "3";
     return true;
@@ -70,16 +68,15 @@ TEST(SetAddressDialog, RoundsTheAddressAndKeepsTheLengthInRange) {
 TEST(SetAddressDialog, CloseBoxOrBadAddressKeepsThePreviousValues) {
   TestStation s;
   s->readRequest.address = 0x100;
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    static_cast<SetAddressModel&>(m).addressText = "0x2000";
+  s.host.OnDialog<SetAddressModel>([](SetAddressModel& m) {
+    m.addressText = "0x2000";
     return false;  // closed with the close box
   });
   RunSetAddressDialog(*s);
   EXPECT_EQ(s->readRequest.address, 0x100u);
   EXPECT_EQ(s->readRequest.length, 64);
 
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    auto& d = static_cast<SetAddressModel&>(m);
+  s.host.OnDialog<SetAddressModel>([](SetAddressModel& d) {
     d.addressText = "12Q";
     d.lengthText = "128";
     return true;

@@ -75,7 +75,7 @@ TEST_F(LoadSaveTest, LoadClearsAndLoadMoreAdds) {
   std::string bin = File("a.bin", std::string(0x20, '\x11'));
   std::string hex = File("b.hex", ":020000040800F2\n:0100100022CD\n:00000001FF\n");
   Choose(bin);
-  s.host.dialogScripts.push_back([](DialogModel&) { return true; });
+  s.host.OnDialog<BinOffsetModel>([](BinOffsetModel&) { return true; });
   FileOpenBtnClick(*s);
   EXPECT_EQ(s->mainImage.bytes[0x1F], 0x11);
   EXPECT_EQ(s->mainImage.fileName, "a.bin");
@@ -397,7 +397,7 @@ TEST_F(LoadSaveTest, DataFlashFile) {
   std::string path = File("d.bin", std::string(0x10, '\x77'));
   s->eepImage[0x100] = 0x12;
   Choose(path);
-  s.host.dialogScripts.push_back([](DialogModel&) { return true; });
+  s.host.OnDialog<BinOffsetModel>([](BinOffsetModel&) { return true; });
   LoadEepDataFile1Click(*s);
   EXPECT_EQ(s->eepImage[0x0F], 0x77);
   EXPECT_EQ(s->eepImage[0x100], 0xFF);  // cleared before the load
@@ -426,7 +426,7 @@ TEST_F(LoadSaveTest, AFailedDataFlashLoadKeepsTheDataFlash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Choose(File("d.bin", std::string(0x10, '\x77')));
-    s.host.dialogScripts.push_back([](DialogModel&) { return true; });
+    s.host.OnDialog<BinOffsetModel>([](BinOffsetModel&) { return true; });
     LoadEepDataFile1Click(*s);
     s->panel.settings.eraseDataFlash = false;
     const std::vector<uint8_t> eep = s->eepImage;

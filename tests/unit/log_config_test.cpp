@@ -41,8 +41,7 @@ TEST(LogConfig, DialogRulesAndSaving) {
   TempDir dir;
   s->app.programDir = dir.path().string() + "/";
   s->logConfig.creationMode = 1;
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    auto& d = static_cast<LogConfigModel&>(m);
+  s.host.OnDialog<LogConfigModel>([](LogConfigModel& d) {
     EXPECT_EQ(d.creationMode, 1);  // the dialog shows the choice in force
     EXPECT_TRUE(d.fileEnabled);
     d.creationMode = 0;
@@ -54,8 +53,7 @@ TEST(LogConfig, DialogRulesAndSaving) {
     d.fileName.clear();
     return true;  // OK with no name: the message, and the dialog again
   });
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    auto& d = static_cast<LogConfigModel&>(m);
+  s.host.OnDialog<LogConfigModel>([](LogConfigModel& d) {
     d.fileName = "line.log";
     d.customerMode = 2;
     return true;
@@ -67,8 +65,7 @@ TEST(LogConfig, DialogRulesAndSaving) {
             "[ConfigLog]\r\nEnLog\r\nCustomer\r\nCusDef2\r\nSpcFile=line.log\r\n[EndCfg]\r\n");
 
   // Opened and closed without a change: the customer log stays as it was.
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    auto& d = static_cast<LogConfigModel&>(m);
+  s.host.OnDialog<LogConfigModel>([](LogConfigModel& d) {
     EXPECT_EQ(d.creationMode, 1);
     EXPECT_EQ(d.customerMode, 2);
     return false;

@@ -407,8 +407,8 @@ TEST_F(LoadTest, WrongExtensionIsRefused) {
 
 TEST_F(LoadTest, BinFitsExactlyOrIsTruncated) {
   std::string exact(0x8000, '\x11');
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    EXPECT_EQ(static_cast<BinOffsetModel&>(m).addressText, "0x00000000");
+  s.host.OnDialog<BinOffsetModel>([](BinOffsetModel& m) {
+    EXPECT_EQ(m.addressText, "0x00000000");
     return true;
   });
   LoadObjectFile(*s, File("a.bin", exact));
@@ -419,7 +419,7 @@ TEST_F(LoadTest, BinFitsExactlyOrIsTruncated) {
   EXPECT_EQ(s->mainImage.fileEnd, 0x7FFFu);
 
   std::string more(0x8001, '\x22');
-  s.host.dialogScripts.push_back([](DialogModel&) { return true; });
+  s.host.OnDialog<BinOffsetModel>([](BinOffsetModel&) { return true; });
   LoadObjectFile(*s, File("b.bin", more));
   EXPECT_EQ(s->mainImage.bytes[0x8000], 0xFF);
   ASSERT_EQ(s.host.boxes.size(), 1u);
@@ -428,8 +428,8 @@ TEST_F(LoadTest, BinFitsExactlyOrIsTruncated) {
 }
 
 TEST_F(LoadTest, BinAtAnOffsetReportsWhereItWent) {
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    static_cast<BinOffsetModel&>(m).addressText = "0x100";
+  s.host.OnDialog<BinOffsetModel>([](BinOffsetModel& m) {
+    m.addressText = "0x100";
     return true;
   });
   LoadObjectFile(*s, File("c.bin", std::string(32, '\x33')));
@@ -454,8 +454,8 @@ TEST_F(LoadTest, BinRunningPastTheRegionEndIsReported) {
                  std::to_string(c.size));
     TestStation t;
     SmallChip(*t);
-    t.host.dialogScripts.push_back([&c](DialogModel& m) {
-      static_cast<BinOffsetModel&>(m).addressText = c.offset;
+    t.host.OnDialog<BinOffsetModel>([&c](BinOffsetModel& m) {
+      m.addressText = c.offset;
       return true;
     });
     const std::string path = File(c.eep ? "e.bin" : "m.bin", std::string(c.size, '\x66'));
@@ -483,8 +483,8 @@ TEST_F(LoadTest, BinOffsetOutsideTheImageLoadsNothing) {
   s->chip.mainEnd = 0x08007FFF;
   for (const char* offset : {"0x07FFFFFF", "0x09000000"}) {
     s.host.boxes.clear();
-    s.host.dialogScripts.push_back([offset](DialogModel& m) {
-      static_cast<BinOffsetModel&>(m).addressText = offset;
+    s.host.OnDialog<BinOffsetModel>([offset](BinOffsetModel& m) {
+      m.addressText = offset;
       return true;
     });
     LoadObjectFile(*s, File("d.bin", std::string(32, '\x44')));
@@ -505,8 +505,8 @@ TEST_F(LoadTest, MissingFileChangesNothing) {
 }
 
 TEST_F(LoadTest, EepBinAndHex) {
-  s.host.dialogScripts.push_back([](DialogModel& m) {
-    EXPECT_EQ(static_cast<BinOffsetModel&>(m).addressText, "0x00E00000");
+  s.host.OnDialog<BinOffsetModel>([](BinOffsetModel& m) {
+    EXPECT_EQ(m.addressText, "0x00E00000");
     return true;
   });
   LoadEepFile(*s, File("e.bin", std::string(0x801, '\x5A')));

@@ -86,9 +86,8 @@ TEST(ProductionMode, OperatorNameAsTypedOrScanned) {
 
 // Answers the operator dialog with typed; false: cancelled.
 void AnswerOperator(test::ScriptedHost& host, std::string typed, bool ok = true) {
-  host.dialogScripts.push_back([typed, ok](DialogModel& m) {
-    EXPECT_EQ(m.DialogName(), "TOperatorForm");
-    static_cast<OperatorModel&>(m).name = typed;
+  host.OnDialog<OperatorModel>([typed, ok](OperatorModel& m) {
+    m.name = typed;
     return ok;
   });
 }
@@ -130,9 +129,8 @@ TEST(ProductionMode, TheFirstRunOfAShiftAsksForTheOperator) {
 
 // Answers the password dialog.
 void AnswerPassword(test::ScriptedHost& host, std::string typed, bool ok = true) {
-  host.dialogScripts.push_back([typed, ok](DialogModel& m) {
-    EXPECT_EQ(m.DialogName(), "TLeaveProductionForm");
-    static_cast<LeaveProductionModel&>(m).password = typed;
+  host.OnDialog<LeaveProductionModel>([typed, ok](LeaveProductionModel& m) {
+    m.password = typed;
     return ok;
   });
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "support/fixed_zone.h"
+#include "support/stored_rows.h"
 #include "support/temp_dir.h"
 
 namespace dravon {
@@ -41,15 +42,12 @@ ChipAttempt FullAttempt() {
   a.firmware = "V2.07";
   a.chip = "AC7801x";
   a.project = "/home/line/job.vpj";
-  a.hasImage = true;
   a.image = "firmware.hex";
   a.acc32 = 0x00ABCDEF;
   a.crc32 = 0xFEDCBA98;
   a.sha256 = std::string(64, 'a');
-  a.hasSerial = true;
   a.serial = 0x1234;
   a.passed = false;
-  a.hasCode = true;
   a.code = 0x8B;
   a.message = "Verify Error!";
   return a;
@@ -66,32 +64,32 @@ TEST(ProductionRecord, EveryColumnComesBack) {
   const ChipAttempt a = FullAttempt();
   ASSERT_TRUE(record->AddAttempt(a, error)) << error;
 
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(record->Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 1u);
-  const RecordRow& r = rows[0];
-  EXPECT_EQ(r.id, 1);
-  EXPECT_EQ(r.uid.size(), 36u);
-  EXPECT_EQ(r.atUs, a.endedUs);
-  EXPECT_EQ(r.timeUtc, "2025-12-12T16:00:01.234Z");
-  EXPECT_EQ(r.timeLocal, "2025-12-12T17:00:01.234+01:00");
-  EXPECT_EQ(r.station, "line-7");
-  EXPECT_EQ(r.channel, 10);
-  EXPECT_EQ(r.port, a.port);
-  EXPECT_EQ(r.programmer, a.programmer);
-  EXPECT_EQ(r.firmware, a.firmware);
-  EXPECT_EQ(r.operation, "auto");
-  EXPECT_EQ(r.chip, a.chip);
-  EXPECT_EQ(r.image, a.image);
-  EXPECT_EQ(r.acc32, a.acc32);
-  EXPECT_EQ(r.crc32, a.crc32);
-  EXPECT_EQ(r.sha256, a.sha256);
-  EXPECT_EQ(r.serial, a.serial);
-  EXPECT_EQ(r.code, 0x8B);
-  EXPECT_FALSE(r.passed);
-  EXPECT_EQ(r.message, a.message);
-  EXPECT_EQ(r.durationMs, 1234);
-  EXPECT_EQ(r.project, a.project);
+  const StoredAttempt& r = rows[0];
+  EXPECT_EQ(r.stamp.id, 1);
+  EXPECT_EQ(r.stamp.uid.size(), 36u);
+  EXPECT_EQ(r.attempt.endedUs, a.endedUs);
+  EXPECT_EQ(r.stamp.timeUtc, "2025-12-12T16:00:01.234Z");
+  EXPECT_EQ(r.stamp.timeLocal, "2025-12-12T17:00:01.234+01:00");
+  EXPECT_EQ(r.stamp.station, "line-7");
+  EXPECT_EQ(StoredChannel(r), 10);
+  EXPECT_EQ(r.attempt.port, a.port);
+  EXPECT_EQ(r.attempt.programmer, a.programmer);
+  EXPECT_EQ(r.attempt.firmware, a.firmware);
+  EXPECT_EQ(StoredOperation(r), "auto");
+  EXPECT_EQ(r.attempt.chip, a.chip);
+  EXPECT_EQ(r.attempt.image, a.image);
+  EXPECT_EQ(StoredAcc32(r), a.acc32);
+  EXPECT_EQ(StoredCrc32(r), a.crc32);
+  EXPECT_EQ(r.attempt.sha256, a.sha256);
+  EXPECT_EQ(StoredSerial(r), a.serial);
+  EXPECT_EQ(StoredCode(r), 0x8B);
+  EXPECT_FALSE(r.attempt.passed);
+  EXPECT_EQ(r.attempt.message, a.message);
+  EXPECT_EQ(StoredDurationMs(r), 1234);
+  EXPECT_EQ(r.attempt.project, a.project);
 
   // What an attempt does not have stays empty, not 0: no image, no number, no code.
   ChipAttempt bare;
@@ -101,14 +99,14 @@ TEST(ProductionRecord, EveryColumnComesBack) {
   rows.clear();
   ASSERT_TRUE(record->Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].id, 2);
-  EXPECT_NE(rows[1].uid, rows[0].uid);
-  EXPECT_EQ(rows[1].operation, "erase");
-  EXPECT_FALSE(rows[1].acc32);
-  EXPECT_FALSE(rows[1].crc32);
-  EXPECT_FALSE(rows[1].serial);
-  EXPECT_FALSE(rows[1].code);
-  EXPECT_TRUE(rows[1].passed);
+  EXPECT_EQ(rows[1].stamp.id, 2);
+  EXPECT_NE(rows[1].stamp.uid, rows[0].stamp.uid);
+  EXPECT_EQ(StoredOperation(rows[1]), "erase");
+  EXPECT_FALSE(StoredAcc32(rows[1]));
+  EXPECT_FALSE(StoredCrc32(rows[1]));
+  EXPECT_FALSE(StoredSerial(rows[1]));
+  EXPECT_FALSE(StoredCode(rows[1]));
+  EXPECT_TRUE(rows[1].attempt.passed);
 
   OfflineReport o;
   o.atUs = a.endedUs;
@@ -122,23 +120,23 @@ TEST(ProductionRecord, EveryColumnComesBack) {
   o.ngCount = 2;
   o.message = "Programming Completed : Failed!";
   ASSERT_TRUE(record->AddOfflineReport(o, error)) << error;
-  std::vector<OfflineRow> reports;
+  std::vector<StoredReport> reports;
   ASSERT_TRUE(record->QueryOffline({}, reports, error)) << error;
   ASSERT_EQ(reports.size(), 1u);
-  const OfflineRow& q = reports[0];
-  EXPECT_EQ(q.id, 1);
-  EXPECT_EQ(q.uid.size(), 36u);
-  EXPECT_EQ(q.timeLocal, "2025-12-12T17:00:01.234+01:00");
-  EXPECT_EQ(q.station, "line-7");
-  EXPECT_EQ(q.channel, 4);
-  EXPECT_EQ(q.port, o.port);
-  EXPECT_EQ(q.programmer, o.programmer);
-  EXPECT_EQ(q.firmware, o.firmware);
-  EXPECT_EQ(q.code, 0x31);
-  EXPECT_FALSE(q.passed);
-  EXPECT_EQ(q.okCount, 41);
-  EXPECT_EQ(q.ngCount, 2);
-  EXPECT_EQ(q.message, o.message);
+  const StoredReport& q = reports[0];
+  EXPECT_EQ(q.stamp.id, 1);
+  EXPECT_EQ(q.stamp.uid.size(), 36u);
+  EXPECT_EQ(q.stamp.timeLocal, "2025-12-12T17:00:01.234+01:00");
+  EXPECT_EQ(q.stamp.station, "line-7");
+  EXPECT_EQ(StoredChannel(q), 4);
+  EXPECT_EQ(q.report.port, o.port);
+  EXPECT_EQ(q.report.programmer, o.programmer);
+  EXPECT_EQ(q.report.firmware, o.firmware);
+  EXPECT_EQ(StoredCode(q), 0x31);
+  EXPECT_FALSE(q.report.passed);
+  EXPECT_EQ(q.report.okCount, 41);
+  EXPECT_EQ(q.report.ngCount, 2);
+  EXPECT_EQ(q.report.message, o.message);
 }
 
 // Ids go on ascending across program runs; the file is in WAL mode with FULL synchronous writes.
@@ -152,10 +150,10 @@ TEST(ProductionRecord, IdsAscendAcrossRunsInWalMode) {
   }
   auto record = OpenIn(dir, error, ProductionRecord::Mode::Read);
   ASSERT_TRUE(record) << error;
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(record->Query({}, rows, error));
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_LT(rows[0].id, rows[1].id);
+  EXPECT_LT(rows[0].stamp.id, rows[1].stamp.id);
   EXPECT_FALSE(record->AddAttempt(FullAttempt(), error));  // read-only stays read-only
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(dir.File(kRecordFileName).c_str(), &db), SQLITE_OK);
@@ -224,8 +222,7 @@ TEST(ProductionRecord, Filters) {
     a.startedUs = r.atUs;
     a.channel = r.channel;
     a.passed = r.passed;
-    a.hasSerial = r.serial.has_value();
-    a.serial = r.serial.value_or(0);
+    a.serial = r.serial;
     a.image = r.image;
     ASSERT_TRUE(record->AddAttempt(a, error)) << error;
   }
@@ -259,16 +256,16 @@ TEST(ProductionRecord, Filters) {
       {"newest of an image", Image("v2", 2), {3, 4}},
   };
   for (const Case& c : cases) {
-    std::vector<RecordRow> got;
+    std::vector<StoredAttempt> got;
     ASSERT_TRUE(record->Query(c.filter, got, error)) << error;
     std::vector<int64_t> ids;
-    for (const RecordRow& r : got)
-      ids.push_back(r.id);
+    for (const StoredAttempt& r : got)
+      ids.push_back(r.stamp.id);
     EXPECT_EQ(ids, c.ids) << c.name;
     // The count is of every row the filter lets through, the newest bound left aside.
     RecordFilter all = c.filter;
     all.newest = 0;
-    std::vector<RecordRow> every;
+    std::vector<StoredAttempt> every;
     ASSERT_TRUE(record->Query(all, every, error)) << error;
     int64_t count = -1;
     ASSERT_TRUE(record->Count(c.filter, count, error)) << error;
@@ -290,12 +287,12 @@ TEST(ProductionRecord, HostileTextInTheExports) {
   a.programmer = "'); DROP TABLE chip_attempt; --";
   a.project = "\xe9\xa1\xb9\xe7\x9b\xae.pmw";  // UTF-8 passes as it is
   ASSERT_TRUE(record->AddAttempt(a, error)) << error;
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(record->Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 1u);
-  const RecordRow& r = rows[0];
-  EXPECT_EQ(r.programmer, a.programmer);
-  EXPECT_EQ(r.message, a.message);
+  const StoredAttempt& r = rows[0];
+  EXPECT_EQ(r.attempt.programmer, a.programmer);
+  EXPECT_EQ(r.attempt.message, a.message);
 
   const std::string csv = CsvLine(r);
   EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
@@ -325,8 +322,8 @@ TEST(ProductionRecord, HostileTextInTheExports) {
   EXPECT_NE(json.find("\"project\":\"\xe9\xa1\xb9\xe7\x9b\xae.pmw\""), std::string::npos);
   EXPECT_NE(json.find(R"("serial":"0x00001234")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("result_code":139)"), std::string::npos) << json;
-  RecordRow noCode = r;
-  noCode.code.reset();
+  StoredAttempt noCode = r;
+  noCode.attempt.code.reset();
   EXPECT_NE(JsonLine(noCode).find(R"("result_code":null)"), std::string::npos);
 }
 
@@ -457,7 +454,6 @@ TEST(ProductionRecord, ValuesOutsideTheirFieldsAreRefusedOnRead) {
       ASSERT_TRUE(record) << error;
       ASSERT_TRUE(record->AddAttempt(FullAttempt(), error)) << error;
       OfflineReport o;
-      o.hasPlan = true;
       o.planFirst = 7;
       o.planStep = 1;
       o.planCount = 100;
@@ -474,31 +470,31 @@ TEST(ProductionRecord, ValuesOutsideTheirFieldsAreRefusedOnRead) {
     bool ok = false;
     size_t count = 0;
     if (c.offline) {
-      std::vector<OfflineRow> rows;
+      std::vector<StoredReport> rows;
       ok = record->QueryOffline({}, rows, error);
       count = rows.size();
       if (ok) {
         ASSERT_EQ(count, 1u);
-        EXPECT_EQ(rows[0].serialFirst, 7u);
-        EXPECT_FALSE(rows[0].serialStep);
-        EXPECT_EQ(rows[0].serialCount, 0u);
+        EXPECT_EQ(StoredPlanFirst(rows[0]), 7u);
+        EXPECT_FALSE(StoredPlanStep(rows[0]));
+        EXPECT_EQ(StoredPlanCount(rows[0]), 0u);
       }
     } else {
-      std::vector<RecordRow> rows;
+      std::vector<StoredAttempt> rows;
       ok = record->Query({}, rows, error);
       count = rows.size();
       if (ok) {
         ASSERT_EQ(count, 1u);
-        EXPECT_EQ(rows[0].channel, 10);
-        EXPECT_EQ(rows[0].passed, false);
-        if (rows[0].serial) {
-          EXPECT_EQ(*rows[0].serial, 0xFFFFFFFFu);
-          EXPECT_EQ(rows[0].message, "");
-          EXPECT_EQ(rows[0].code, 0x8B);
+        EXPECT_EQ(StoredChannel(rows[0]), 10);
+        EXPECT_EQ(rows[0].attempt.passed, false);
+        if (StoredSerial(rows[0])) {
+          EXPECT_EQ(*StoredSerial(rows[0]), 0xFFFFFFFFu);
+          EXPECT_EQ(rows[0].attempt.message, "");
+          EXPECT_EQ(StoredCode(rows[0]), 0x8B);
         } else {
-          EXPECT_FALSE(rows[0].code);
-          EXPECT_FALSE(rows[0].acc32);
-          EXPECT_EQ(rows[0].crc32, 0xFEDCBA98u);
+          EXPECT_FALSE(StoredCode(rows[0]));
+          EXPECT_FALSE(StoredAcc32(rows[0]));
+          EXPECT_EQ(StoredCrc32(rows[0]), 0xFEDCBA98u);
         }
       }
     }
@@ -537,15 +533,15 @@ TEST(ProductionRecord, RowsNameReleaseAndOperatorAlsoInAnOlderRecord) {
   {
     auto old = ProductionRecord::Open(path, ProductionRecord::Mode::Read, error);
     ASSERT_TRUE(old) << error;
-    std::vector<RecordRow> rows;
+    std::vector<StoredAttempt> rows;
     ASSERT_TRUE(old->Query({}, rows, error)) << error;
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].operatorName, "");
-    EXPECT_EQ(rows[0].message, "Verify Error!");
+    EXPECT_EQ(rows[0].attempt.operatorName, "");
+    EXPECT_EQ(rows[0].attempt.message, "Verify Error!");
     rows.clear();
     ASSERT_TRUE(old->Query(byOperator, rows, error)) << error;
     EXPECT_TRUE(rows.empty());
-    std::vector<OfflineRow> reports;
+    std::vector<StoredReport> reports;
     ASSERT_TRUE(old->QueryOffline({}, reports, error)) << error;
     EXPECT_EQ(reports.size(), 1u);
   }
@@ -565,17 +561,17 @@ TEST(ProductionRecord, RowsNameReleaseAndOperatorAlsoInAnOlderRecord) {
   o.operatorName = "Li Wei";
   ASSERT_TRUE(record->AddOfflineReport(o, error)) << error;
 
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(record->Query({}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].releaseName, "");
-  EXPECT_EQ(rows[1].releaseName, "X-100 rev C");
-  EXPECT_EQ(rows[1].releaseDigest, std::string(64, 'd'));
-  EXPECT_EQ(rows[1].operatorName, "Li Wei");
+  EXPECT_EQ(rows[0].attempt.releaseName, "");
+  EXPECT_EQ(rows[1].attempt.releaseName, "X-100 rev C");
+  EXPECT_EQ(rows[1].attempt.releaseDigest, std::string(64, 'd'));
+  EXPECT_EQ(rows[1].attempt.operatorName, "Li Wei");
   rows.clear();
   ASSERT_TRUE(record->Query(byOperator, rows, error)) << error;
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].id, 2);
+  EXPECT_EQ(rows[0].stamp.id, 2);
   int64_t count = 0;
   RecordFilter byRelease;
   for (const std::string& release : {std::string("X-100 rev C"), std::string(64, 'd')}) {
@@ -586,10 +582,10 @@ TEST(ProductionRecord, RowsNameReleaseAndOperatorAlsoInAnOlderRecord) {
   byRelease.release = "X-100";  // a name is matched whole
   ASSERT_TRUE(record->Count(byRelease, count, error)) << error;
   EXPECT_EQ(count, 0);
-  std::vector<OfflineRow> reports;
+  std::vector<StoredReport> reports;
   ASSERT_TRUE(record->QueryOffline(byOperator, reports, error)) << error;
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].releaseName, "X-100 rev C");
+  EXPECT_EQ(reports[0].report.releaseName, "X-100 rev C");
 
   // The exports end each line with the three, quoted where the text asks for it.
   EXPECT_NE(CsvHeader().find(",project,release_name,release_digest,operator\r\n"),

@@ -40,15 +40,12 @@ ChipAttempt FullAttempt() {
   a.releaseName = "X-100 \"rev\" C";
   a.releaseDigest = std::string(64, 'd');
   a.operatorName = "Zhang, Wei\n";
-  a.hasImage = true;
   a.image = "fw, \"main\".hex";
   a.acc32 = 0;
   a.crc32 = 0xFFFFFFFF;
   a.sha256 = std::string(64, 'a');
-  a.hasSerial = true;
   a.serial = 0xFFFFFFFF;
   a.passed = false;
-  a.hasCode = true;
   a.code = 0xFF;
   a.message = kAwkward;
   return a;
@@ -69,7 +66,6 @@ OfflineReport FullReport() {
   o.releaseName = "X-100, rev C";
   o.releaseDigest = std::string(64, 'e');
   o.operatorName = "\xe6\x9d\x8e \"Li\"";
-  o.hasPlan = true;
   o.planFirst = 0xFFFFFFF0;
   o.planStep = 4294967295u;
   o.planCount = 0;
@@ -93,8 +89,8 @@ std::string Joined(const PgRow& row, const std::vector<std::string>& uids) {
 }
 
 struct Written {
-  std::vector<RecordRow> attempts;
-  std::vector<OfflineRow> reports;
+  std::vector<StoredAttempt> attempts;
+  std::vector<StoredReport> reports;
   std::vector<std::string> uids;
 };
 
@@ -122,10 +118,10 @@ void WriteRows(const std::string& path, Written& w) {
   ASSERT_TRUE(record->QueryOffline({}, w.reports, error)) << error;
   ASSERT_EQ(w.attempts.size(), 2u);
   ASSERT_EQ(w.reports.size(), 2u);
-  for (const RecordRow& r : w.attempts)
-    w.uids.push_back(r.uid);
-  for (const OfflineRow& r : w.reports)
-    w.uids.push_back(r.uid);
+  for (const StoredAttempt& r : w.attempts)
+    w.uids.push_back(r.stamp.uid);
+  for (const StoredReport& r : w.reports)
+    w.uids.push_back(r.stamp.uid);
 }
 
 TEST(RecordLayout, TheExportsOfEveryColumn) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/stored_rows.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
 
@@ -66,10 +67,8 @@ class RecordView : public ::testing::Test {
       a.channel = c.channel - 1;
       a.port = "/dev/ttyUSB" + std::to_string(c.channel - 1);
       a.chip = "ML630Q464";
-      a.hasImage = *c.image != 0;
       a.image = c.image;
-      a.hasSerial = c.serial != 0;
-      a.serial = c.serial;
+      if (c.serial != 0) a.serial = c.serial;
       a.passed = c.passed;
       a.message = c.passed ? "Chip programming Successed!" : "Verify Error!";
       EXPECT_TRUE(record->AddAttempt(a, error)) << error;
@@ -79,8 +78,8 @@ class RecordView : public ::testing::Test {
   }
   std::vector<int64_t> Ids() {
     std::vector<int64_t> ids;
-    for (const RecordRow& r : model.rows)
-      ids.push_back(r.id);
+    for (const StoredAttempt& r : model.rows)
+      ids.push_back(r.stamp.id);
     return ids;
   }
 
@@ -145,7 +144,8 @@ TEST_F(RecordView, ALargeRecordShowsItsNewestRows) {
     a.endedUs = DayStart() + 3 * 24 * kHourUs + static_cast<int64_t>(i) * 1'000'000;
     a.startedUs = a.endedUs;
     a.passed = i % 7 != 0;
-    a.hasImage = true;
+    a.acc32 = 0;
+    a.crc32 = 0;
     a.image = i % 2 ? "valve.hex" : "VALVE_v2.hex";
   }
   ASSERT_TRUE(record->AddBatch(more, error)) << error;
@@ -153,8 +153,8 @@ TEST_F(RecordView, ALargeRecordShowsItsNewestRows) {
 
   ASSERT_TRUE(ApplyRecordFilter(*s, model));
   ASSERT_EQ(model.rows.size(), kRecordViewMaxRows);
-  EXPECT_EQ(model.rows.front().id, total - static_cast<int64_t>(kRecordViewMaxRows) + 1);
-  EXPECT_EQ(model.rows.back().id, total);
+  EXPECT_EQ(model.rows.front().stamp.id, total - static_cast<int64_t>(kRecordViewMaxRows) + 1);
+  EXPECT_EQ(model.rows.back().stamp.id, total);
   EXPECT_EQ(model.status, std::to_string(total) + " records; the newest " +
                               std::to_string(kRecordViewMaxRows) + " are shown");
 
@@ -221,7 +221,7 @@ TEST_F(RecordView, ExportWritesWhatIsShown) {
   s.host.fileChoices.push_back(FileChoice{out.string(), 0});
   ASSERT_TRUE(ExportRecordView(*s, model));
   std::string expected = CsvHeader();
-  for (const RecordRow& r : model.rows)
+  for (const StoredAttempt& r : model.rows)
     expected += CsvLine(r);
   EXPECT_EQ(ReadBytes(out), expected);
   EXPECT_EQ(s.host.fileRequests.back().defaultExtension, "csv");
@@ -279,15 +279,15 @@ TEST_F(RecordView, HoursOfTheDayShown) {
 
 // Rows with a local time that does not read as one are left out of the hours, not miscounted.
 TEST(RecordViewHours, OddTimesAreLeftOut) {
-  RecordRow good;
-  good.operation = "auto";
-  good.passed = true;
-  good.timeLocal = "2026-03-10T07:59:59.999+01:00";
-  std::vector<RecordRow> rows(5, good);
-  rows[1].timeLocal = "2026-03-10T";
-  rows[2].timeLocal = "2026-03-10T7x:00";
-  rows[3].timeLocal = "2026-03-10T24:00";
-  rows[4].operation = "blank";
+  StoredAttempt good;
+  good.attempt.operation = ChipOperation::Auto;
+  good.attempt.passed = true;
+  good.stamp.timeLocal = "2026-03-10T07:59:59.999+01:00";
+  std::vector<StoredAttempt> rows(5, good);
+  rows[1].stamp.timeLocal = "2026-03-10T";
+  rows[2].stamp.timeLocal = "2026-03-10T7x:00";
+  rows[3].stamp.timeLocal = "2026-03-10T24:00";
+  rows[4].attempt.operation = ChipOperation::Blank;
   const auto hours = HoursOfDay(rows, "2026-03-10");
   EXPECT_EQ(hours[7].passed, 1);
   int total = 0;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/stored_rows.h"
 #include "support/temp_dir.h"
 
 namespace dravon {
@@ -56,8 +57,8 @@ bool AllTaken(RecordWriter& writer) {
   return writer.Waiting() == 0;
 }
 
-std::vector<RecordRow> Rows(RecordWriter& writer) {
-  std::vector<RecordRow> rows;
+std::vector<StoredAttempt> Rows(RecordWriter& writer) {
+  std::vector<StoredAttempt> rows;
   std::string error;
   EXPECT_TRUE(writer.Reader().Query({}, rows, error)) << error;
   return rows;
@@ -89,7 +90,7 @@ TEST(RecordWriter, RowsQueuedDuringACommitShareTheNext) {
   const auto rows = Rows(*writer);
   ASSERT_EQ(rows.size(), 10u);
   for (int k = 0; k < 10; ++k)
-    EXPECT_EQ(rows[k].channel, k + 1);  // in ticket order
+    EXPECT_EQ(StoredChannel(rows[k]), k + 1);  // in ticket order
 }
 
 // A file another program keeps locked past the wait: the batch fails as a whole with the
@@ -117,7 +118,7 @@ TEST(RecordWriter, AFailedCommitIsReportedAndTheNextOneWrites) {
   EXPECT_TRUE(outcomes.back().ok) << outcomes.back().error;
   const auto rows = Rows(*writer);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].channel, 3);
+  EXPECT_EQ(StoredChannel(rows[0]), 3);
 }
 
 // Rows still queued when the writer ends are written before its thread stops.
@@ -132,7 +133,7 @@ TEST(RecordWriter, EndingWritesWhatIsQueued) {
   auto record =
       ProductionRecord::Open(dir.File(kRecordFileName), ProductionRecord::Mode::Read, error);
   ASSERT_TRUE(record) << error;
-  std::vector<RecordRow> rows;
+  std::vector<StoredAttempt> rows;
   ASSERT_TRUE(record->Query({}, rows, error)) << error;
   EXPECT_EQ(rows.size(), 10u);
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/platform.h"
@@ -12,7 +11,6 @@ namespace dravon {
 
 // TConfigSNForm: made once and kept, so the data and the format stay between openings.
 struct FixedSnModel final : DialogModel {
-  std::string_view DialogName() const override { return "TConfigSNForm"; }
   std::string caption;
   std::string addressLabel;
   std::string areaCaption;

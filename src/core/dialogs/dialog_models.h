@@ -2,17 +2,17 @@
 // and finds it by the model's type; dravonctl answers the few it can by type too.
 #pragma once
 
-#include "app/dialogs.h"
-#include "app/production_mode.h"
-#include "app/record_view.h"
-#include "app/verify_diff.h"
-#include "chips/catalogue.h"
-#include "chips/option_dialogs.h"
-#include "core/fixed_sn_model.h"
+#include "core/dialogs/about.h"
+#include "core/dialogs/bin_offset.h"
+#include "core/dialogs/chip_options.h"
+#include "core/dialogs/chip_select.h"
+#include "core/dialogs/fixed_sn.h"
+#include "core/dialogs/log_config.h"
+#include "core/dialogs/production_mode.h"
+#include "core/dialogs/record_view.h"
+#include "core/dialogs/set_address.h"
+#include "core/dialogs/verify_diff.h"
 #include "core/platform.h"
-#include "images/object_readers.h"
-#include "operations/read_address.h"
-#include "persistence/log_files.h"
 
 namespace dravon {
 
