@@ -123,8 +123,7 @@ endforeach()
 set(window_floors texts core images job chips link operations persistence line release cli)
 set(window_model_files src/core/main_window_model.cpp src/core/main_window_model.h
     src/core/window_model.cpp src/core/window_model.h src/core/station.h src/core/station.cpp)
-set(still_placing_controls src/chips/catalogue.cpp src/chips/family_common.cpp
-    src/chips/family_lapis.cpp src/images/checksums.cpp src/operations/commands.cpp
+set(still_placing_controls src/images/checksums.cpp src/operations/commands.cpp
     src/core/channel_glance.cpp src/core/hex_views.cpp)
 foreach(floor IN LISTS window_floors)
   file(GLOB_RECURSE files ${SOURCE_DIR}/src/${floor}/*.h ${SOURCE_DIR}/src/${floor}/*.cpp)

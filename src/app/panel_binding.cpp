@@ -43,6 +43,7 @@ constexpr char kOnlineSerials[] = "ChkBoxPCSN";
 constexpr char kPortList[] = "ComboBoxCOM";
 constexpr char kProgrammerLine[] = "InfoPanel";
 constexpr char kVerifyDiff[] = "VerifyDiff1";
+constexpr char kChipName[] = "MCUNameEdit";
 
 // The control's value as the field's type.
 template <typename T>
@@ -99,6 +100,43 @@ void FollowEnabling(Station& s, const JobSettings& before, const JobSettings& af
   if (before.limitCount != after.limitCount) CheckBoxCtrlClick(s);
   if (before.autoStart != after.autoStart) ChkBoxAutoClick(s);
   if (before.serialNumbers != after.serialNumbers) CheckBoxSNClick(s);
+}
+
+// The window after a chip change: the family's controls, the data flash's, the memory map.
+bool ShowChip(Station& s) {
+  WindowModel& w = s.window;
+  ChipView& v = s.chipView;
+  bool changed = false;
+  Control& name = w[kChipName];
+  if (name.text != v.name) {
+    name.text = v.name;
+    changed = true;
+  }
+  if (v.revision == v.shownRevision) return changed;
+  v.shownRevision = v.revision;
+  w["BtnOptionCfg"].visible = true;
+  w["CheckBoxOpt"].enabled = true;
+  w["RadioGpVolt"].enabled = true;
+  w["ReadSpcAddress"].visible = v.specialAddressRead;
+  for (const char* control : {"ChkBoxPrgEEP", "ChkBoxErsEEP", "TabSheetEEP", "ReadEEPMemory1",
+                              "LoadEepDataFile1", "WriteEepDataMemory1", "SaveEepDatatoFile1"}) {
+    w[control].visible = v.dataFlash;
+  }
+  if (v.hasFamily) {
+    const ChipCapabilities& c = v.capabilities;
+    if (c.voltageFromBase) {
+      w["LabelDEVA"].visible = false;
+      w["EditDevAdr"].visible = false;
+    }
+    for (const char* control : {"BtnOptionCfg", "CheckBoxOpt", "SpdBtnWrtOPB", "ReadOptionByte1",
+                                "WriteOptionByte1", "ShowChipOptionData1"}) {
+      w[control].visible = c.optionBytes;
+    }
+    // Offered again after a family without it: hidden for good it would be lost until restart.
+    w["ReadMG32xxChipID1"].visible = c.chipInfoRead;
+  }
+  w["DpCpInfX"].caption = v.memoryLine;
+  return true;
 }
 
 }  // namespace
@@ -172,7 +210,7 @@ void ShowJobSettings(Station& s, const JobSettings& g, bool serialDecimal) {
 }
 
 bool ShowStationState(Station& s) {
-  bool changed = false;
+  bool changed = ShowChip(s);
   PanelState& p = s.panel;
   WindowModel& w = s.window;
   if (p.serialDecimal != p.shownDecimal) {

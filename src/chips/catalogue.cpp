@@ -151,33 +151,35 @@ void DevButtonClick(Station& s) {
 }
 
 void SetMcuNameText(Station& s, const std::string& text) {
-  Control& edit = s.window["MCUNameEdit"];
-  if (edit.text == text) return;
-  edit.text = text;
+  if (s.chipView.name == text) return;
+  s.chipView.name = text;
   MCUNameEditChange(s);
 }
 
 void MCUNameEditChange(Station& s) {
   if (!s.app.chipSelected) return;
-  WindowModel& w = s.window;
   const ChipProfile& c = s.chip;
   const Texts& t = s.texts;
   ClearHexViews(s);
-  w["BtnOptionCfg"].visible = true;
-  w["CheckBoxOpt"].enabled = true;
-  AddInfoLine(s, Format(t.chipSelected, {w["MCUNameEdit"].text}));
-  s.panel.settings.voltage = 0;
-  w["RadioGpVolt"].enabled = true;
-  w["ReadSpcAddress"].visible = (s.job.flags32 & 0x04) == 0;
-  const bool eep = c.eepSize != 0;
-  for (const char* name : {"ChkBoxPrgEEP", "ChkBoxErsEEP", "TabSheetEEP", "ReadEEPMemory1",
-                           "LoadEepDataFile1", "WriteEepDataMemory1", "SaveEepDatatoFile1"}) {
-    w[name].visible = eep;
+  AddInfoLine(s, Format(t.chipSelected, {s.chipView.name}));
+  // The voltage, and whether chips get their option bytes, start as the family says.
+  JobSettings& g = s.panel.settings;
+  g.voltage = 0;
+  ChipView& view = s.chipView;
+  const ChipFamily* family = FamilyOf(c.vendor);
+  view.hasFamily = family != nullptr;
+  if (family) {
+    view.capabilities = family->Capabilities();
+    if (view.capabilities.voltageFromBase) g.voltage = s.job.flags33 & 0x01;
+    g.programOption = view.capabilities.forcesOptions;
   }
-  if (const ChipFamily* family = FamilyOf(c.vendor)) family->AdaptWindow(s);
+  const bool eep = c.eepSize != 0;
+  view.dataFlash = eep;
+  view.specialAddressRead = (s.job.flags32 & 0x04) == 0;
   std::string memory = Format(t.memoryWithEep, {c.mainSize, c.eepSize});
   AddInfoLine(s, memory);
-  w["DpCpInfX"].caption = eep ? memory : Format(t.memoryNoEep, {c.mainSize});
+  view.memoryLine = eep ? memory : Format(t.memoryNoEep, {c.mainSize});
+  ++view.revision;
   if (c.usesDriver) LoadFlashDriver(s);
   AddPlainLine(s, "");
   AddInfoLine(s, Format(t.mainFlashSize, {c.mainSize, c.mainSize / 1024}));

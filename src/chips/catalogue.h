@@ -34,9 +34,10 @@ void ChipSelOkClick(Station& station, const ChipSelectModel& model);
 
 // The chip button: the dialog, then the chip name into MCUNameEdit.
 void DevButtonClick(Station& station);
-// Sets MCUNameEdit's text; a change runs MCUNameEditChange.
+// Names the selected chip; a change runs MCUNameEditChange.
 void SetMcuNameText(Station& station, const std::string& text);
-// The window adapted to the selected chip, its memory map reported and its driver loaded.
+// The settings and the window follow the selected chip's family, its memory map is reported and
+// its driver loaded.
 void MCUNameEditChange(Station& station);
 
 }  // namespace dravon

@@ -1,6 +1,6 @@
 // One chip family as the rest of the program sees it: it sets up the chip profile for a chosen
-// name, adapts the window, shows its option data (the image's and a chip's read back) and runs
-// its option dialog. Each family file defines one such object.
+// name, says what its chips offer, shows its option data (the image's and a chip's read back) and
+// runs its option dialog. Each family file defines one such object.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,8 @@ class ChipFamily {
   virtual void SetupProfile(ChipSetup& setup, const std::string& name, int position) const = 0;
   // The same taken into a station.
   void SetupProfile(Station& station, const std::string& name, int position) const;
-  // The window after a chip change.
-  virtual void AdaptWindow(Station& station) const = 0;
+  // What the family's chips offer: the engine and the window follow it after a chip change.
+  virtual ChipCapabilities Capabilities() const = 0;
   // The option image in the information list; families without option data show nothing.
   virtual void ShowOption(Station&) const {}
   // The option line printed before a command's channels start.

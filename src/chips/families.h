@@ -1,5 +1,5 @@
-// The chip families: each turns a chip name into the whole chip profile, adapts the window to
-// the family, and prints its option data.
+// The chip families: each turns a chip name into the whole chip profile, says what its chips
+// offer, and prints its option data.
 #pragma once
 
 #include <string>
@@ -28,14 +28,6 @@ void SetupIndie(Station& station, const std::string& name, int position);
 void SetupLapis(Station& station, const std::string& name, int position);
 void SetupAucu(Station& station);
 void SetupMr88f(Station& station, const std::string& name, int position);
-
-// Window adaptations after a chip change.
-void AdaptAc78Window(Station& station);
-void AdaptIndieWindow(Station& station);
-void AdaptLapisWindow(Station& station);
-void AdaptAucuWindow(Station& station);
-// The Meiren family has no option bytes: it only takes away what an earlier chip offered.
-void AdaptMr88fWindow(Station& station);
 
 // Option data in the information list: the image's, and a chip's read back (the reply's
 // payload in the channel's packet area).
@@ -76,10 +68,6 @@ struct BaseValues {
 // Writes the map; with knownSize false the sizes keep the previous chip's values.
 void SetMemoryMap(ChipProfile& chip, const MemoryMap& map, bool knownSize);
 void SetBaseValues(ChipSetup& setup, const BaseValues& values);
-// Shows the option controls of families with option data, hides them for the others.
-void AdaptWindow(Station& station, bool hasOptions);
-// The option controls alone: shown or hidden, and unchecked either way.
-void ShowOptionControls(Station& station, bool shown);
 // The character at a 1-based position of the name, or 0 past its end.
 char NameChar(const std::string& name, size_t position);
 bool StartsWith(const std::string& name, const char* prefix);

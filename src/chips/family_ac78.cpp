@@ -50,10 +50,6 @@ void SetupAc78(ChipSetup& s, const std::string& name) {
   s.optionImage[2] = 0x53;
 }
 
-void AdaptAc78Window(Station& s) {
-  family::AdaptWindow(s, true);
-}
-
 void ShowAc78Option(Station& s) {
   AddInfoLine(s, "Current Option:" + OptionWords(s.optionImage.data()));
 }
@@ -70,7 +66,7 @@ class Ac78 final : public ChipFamily {
   void SetupProfile(ChipSetup& s, const std::string& name, int) const override {
     SetupAc78(s, name);
   }
-  void AdaptWindow(Station& s) const override { AdaptAc78Window(s); }
+  ChipCapabilities Capabilities() const override { return {.optionBytes = true}; }
   void ShowOption(Station& s) const override { ShowAc78Option(s); }
   void ShowOptionBeforeStart(Station& s) const override { ShowAc78Option(s); }
   void ShowReadOption(Station& s, int channel) const override { ShowAc78ReadOption(s, channel); }

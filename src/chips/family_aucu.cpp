@@ -33,11 +33,6 @@ void SetupAucu(ChipSetup& s) {
   std::fill(s.optionImage.begin(), s.optionImage.end(), 0xFF);
 }
 
-void AdaptAucuWindow(Station& s) {
-  family::AdaptWindow(s, true);
-  s.panel.settings.programOption = true;
-}
-
 void ShowAucuConfig(Station& s) {
   AddPlainLine(s, "Current Option:");
   ConfigRows(s, s.optionImage.data());
@@ -53,7 +48,9 @@ namespace {
 class Aucu final : public ChipFamily {
  public:
   void SetupProfile(ChipSetup& s, const std::string&, int) const override { SetupAucu(s); }
-  void AdaptWindow(Station& s) const override { AdaptAucuWindow(s); }
+  ChipCapabilities Capabilities() const override {
+    return {.optionBytes = true, .forcesOptions = true};
+  }
   void ShowOption(Station& s) const override { ShowAucuConfig(s); }
   void ShowReadOption(Station& s, int channel) const override { ShowAucuReadConfig(s, channel); }
   bool RunOptionDialog(Station& s) const override {

@@ -81,24 +81,6 @@ void SetBaseValues(ChipSetup& s, const BaseValues& v) {
   s.job.flags39 = 0;
 }
 
-void AdaptWindow(Station& s, bool hasOptions) {
-  WindowModel& w = s.window;
-  s.panel.settings.voltage = s.job.flags33 & 0x01;
-  w["RadioGpVolt"].enabled = true;
-  w["LabelDEVA"].visible = false;
-  w["EditDevAdr"].visible = false;
-  ShowOptionControls(s, hasOptions);
-}
-
-void ShowOptionControls(Station& s, bool shown) {
-  WindowModel& w = s.window;
-  for (const char* name : {"BtnOptionCfg", "CheckBoxOpt", "SpdBtnWrtOPB", "ReadOptionByte1",
-                           "WriteOptionByte1", "ShowChipOptionData1"}) {
-    w[name].visible = shown;
-  }
-  s.panel.settings.programOption = false;
-}
-
 char NameChar(const std::string& name, size_t position) {
   return position >= 1 && position <= name.size() ? name[position - 1] : '\0';
 }

@@ -15,10 +15,6 @@ void SetupIndie(ChipSetup& s, const std::string&, int position) {
   std::fill(s.optionImage.begin(), s.optionImage.end(), 0x00);
 }
 
-void AdaptIndieWindow(Station& s) {
-  family::AdaptWindow(s, false);
-}
-
 namespace {
 
 class Indie final : public ChipFamily {
@@ -26,7 +22,7 @@ class Indie final : public ChipFamily {
   void SetupProfile(ChipSetup& s, const std::string& name, int position) const override {
     SetupIndie(s, name, position);
   }
-  void AdaptWindow(Station& s) const override { AdaptIndieWindow(s); }
+  ChipCapabilities Capabilities() const override { return {}; }
 };
 
 constexpr Indie kIndie;

@@ -97,11 +97,6 @@ void SetupLapis(ChipSetup& s, const std::string& name, int position) {
   s.chip.verifyInProgrammer = 1;
 }
 
-void AdaptLapisWindow(Station& s) {
-  family::AdaptWindow(s, false);
-  s.window["ReadMG32xxChipID1"].visible = false;
-}
-
 namespace {
 
 class Lapis final : public ChipFamily {
@@ -109,7 +104,7 @@ class Lapis final : public ChipFamily {
   void SetupProfile(ChipSetup& s, const std::string& name, int position) const override {
     SetupLapis(s, name, position);
   }
-  void AdaptWindow(Station& s) const override { AdaptLapisWindow(s); }
+  ChipCapabilities Capabilities() const override { return {.chipInfoRead = false}; }
 };
 
 constexpr Lapis kLapis;

@@ -17,11 +17,6 @@ void SetupMr88f(ChipSetup& s, const std::string& name, int position) {
   std::fill(s.optionImage.begin(), s.optionImage.end(), 0x00);
 }
 
-void AdaptMr88fWindow(Station& s) {
-  // A checked option box left over from an AutoChip or AUCUiC chip would send option data here.
-  family::ShowOptionControls(s, false);
-}
-
 namespace {
 
 class Mr88f final : public ChipFamily {
@@ -29,7 +24,8 @@ class Mr88f final : public ChipFamily {
   void SetupProfile(ChipSetup& s, const std::string& name, int position) const override {
     SetupMr88f(s, name, position);
   }
-  void AdaptWindow(Station& s) const override { AdaptMr88fWindow(s); }
+  // No option bytes: a box left ticked by an AutoChip or AUCUiC chip would send option data here.
+  ChipCapabilities Capabilities() const override { return {.voltageFromBase = false}; }
 };
 
 constexpr Mr88f kMr88f;

@@ -215,7 +215,7 @@ void ApplyEditionTexts(Station& s) {
     w[command.name].caption = command.caption;
   w["RadioGrpRST"].index = 0;
   if (w["ComboBoxCOM"].items.empty()) w["ComboBoxCOM"].text = t.comboBoxComText;
-  if (s.chip.chipName.empty()) w["MCUNameEdit"].text = t.mcuNamePrompt;
+  if (s.chip.chipName.empty()) w["MCUNameEdit"].text = s.chipView.name = t.mcuNamePrompt;
   w["ProductionRecord1"].caption = t.recordViewMenu;
   w["VerifyDiff1"].caption = t.verifyDiffMenu;
   w["OpenRelease1"].caption = t.releaseOpenMenu;

@@ -338,6 +338,29 @@ struct ChipProfile {
   uint8_t optionDataLoaded = 0;
 };
 
+// What a family's chips offer the operator, as values: the window shows its controls by them.
+struct ChipCapabilities {
+  bool optionBytes = false;     // option data, with its dialog, its read and its write
+  bool forcesOptions = false;   // its chips are always given their option bytes
+  bool chipInfoRead = true;     // the chip-information read applies
+  bool voltageFromBase = true;  // the interface voltage starts as the base option bits say
+};
+
+// The selected chip as the window shows it.
+struct ChipView {
+  // The chip's name, or the prompt before one is chosen.
+  std::string name;
+  // The family's capabilities; none for a vendor outside the catalogue.
+  bool hasFamily = false;
+  ChipCapabilities capabilities;
+  bool dataFlash = false;
+  bool specialAddressRead = true;
+  std::string memoryLine;
+  // Grows with every chip change the window adapts to; and the revision the window shows.
+  uint32_t revision = 0;
+  uint32_t shownRevision = 0;
+};
+
 struct JobOptions {
   uint8_t flags32 = 0;
   uint8_t flags33 = 0;
@@ -519,6 +542,7 @@ struct Station {
 
   PanelState panel;
   PortList ports;
+  ChipView chipView;
   // The identity of the programmer that answered last, or what the search is doing.
   std::string programmerLine;
   // A verify has failed: its read-back diff can be shown.

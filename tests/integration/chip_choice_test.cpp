@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/panel_binding.h"
 #include "app/project_commands.h"
 #include "chips/catalogue.h"
 #include "chips/families.h"
@@ -77,7 +78,9 @@ TEST(ChipChoice, Mr88fAfterAc78WritesNoOptionData) {
 // What choosing a chip leaves behind: its whole profile (but the programmer model a project
 // names), which controls the window shows and enables, and the flash driver it loaded. The
 // chip-in and chip-out times are enabled by the auto-start box, a panel setting of its own.
-std::string Derived(const Station& s) {
+// The chip and the window as painted.
+std::string Derived(Station& s) {
+  ShowStationState(s);
   const ChipProfile& c = s.chip;
   std::ostringstream o;
   o << c.chipName << '|' << int(c.vendor) << '|' << int(c.familyCode) << '|' << int(c.chipCode1)

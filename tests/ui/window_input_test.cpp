@@ -363,7 +363,7 @@ TEST_P(WindowInput, NoDialogCaptionIsCutOffOrCovered) {
   station->app.programDir = dir.path().string() + "/";
   station->app.allVendors = 1;
   test::SetUpMl630Job(*station, 64, 0);
-  station->window["MCUNameEdit"].text = station->chip.chipName;  // chip dialog cancelled: as it was
+  station->chipView.name = station->chip.chipName;  // chip dialog cancelled: as it was
   const std::pair<const char*, std::function<void()>> dialogs[] = {
       {"read address", [this] { RunSetAddressDialog(*station); }},
       {"about", [this] { About1Click(*station); }},

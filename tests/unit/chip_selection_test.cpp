@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/panel_binding.h"
 #include "chips/families.h"
 #include "chips/flash_driver.h"
 #include "chips/option_dialogs.h"
@@ -40,6 +41,7 @@ void Choose(TestStation& s, std::optional<std::string> name, int vendor = kVendo
     return true;
   });
   DevButtonClick(*s);
+  ShowStationState(*s);  // the window is painted after the dialog
 }
 
 class ChipSelection : public ::testing::Test {
@@ -195,8 +197,20 @@ TEST_F(ChipSelection, NoAfterAnotherVendorsChipLeavesProfileAndWindowAlone) {
   EXPECT_EQ(s->chip.usesDriver, before.usesDriver);
   // A later adaptation of the window (a project load runs one) still sees an AutoChip chip.
   MCUNameEditChange(*s);
+  ShowStationState(*s);
   EXPECT_TRUE(s->window["CheckBoxOpt"].visible);
   EXPECT_TRUE(s->window["BtnOptionCfg"].visible);
+}
+
+// The chip-information read is offered for every family but LAPIS, whichever chip came before.
+TEST_F(ChipSelection, ChipInfoReadFollowsTheFamilyWhateverCameBefore) {
+  EXPECT_TRUE(s->window["ReadMG32xxChipID1"].visible);
+  Choose(s, "ML630Q464");
+  EXPECT_FALSE(s->window["ReadMG32xxChipID1"].visible);
+  Choose(s, "AC7811QBxx", kVendorAutoChip);
+  EXPECT_TRUE(s->window["ReadMG32xxChipID1"].visible);
+  Choose(s, "MR88F005BI", kVendorMeiren);
+  EXPECT_TRUE(s->window["ReadMG32xxChipID1"].visible);
 }
 
 TEST_F(ChipSelection, OptionControlsFollowTheFamilyWhateverCameBefore) {
