@@ -140,8 +140,10 @@ int main(int argc, char** argv) {
   if (dravon::ProductionRecord* record = dravon::StationRecord(*station)) {
     std::vector<dravon::StoredAttempt> rows;
     std::string error;
-    record->Query({}, rows, error);
-    std::printf("production record %s: %zu rows\n", record->Path().c_str(), rows.size());
+    if (record->Query({}, rows, error))
+      std::printf("production record %s: %zu rows\n", record->Path().c_str(), rows.size());
+    else
+      std::printf("production record %s: %s\n", record->Path().c_str(), error.c_str());
   } else {
     std::printf("production record: none\n");
   }
@@ -154,8 +156,9 @@ int main(int argc, char** argv) {
     if (server.Connect(error)) {
       runUntil(10000, [&] {
         rows.clear();
-        server.Exec("SELECT count(*) FROM dravon_chip_records WHERE station = $1", {lineStation},
-                    &rows, error);
+        if (!server.Exec("SELECT count(*) FROM dravon_chip_records WHERE station = $1",
+                         {lineStation}, &rows, error))
+          return false;
         arrived = rows.empty() || !rows[0][0] ? -1 : std::stoll(*rows[0][0]);
         return arrived >= 10;
       });

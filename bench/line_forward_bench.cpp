@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   }
   std::printf("one serial block lease: %.2f ms (mean of %d)\n", Seconds(leased) * 1000 / leases,
               leases);
-  server.Exec(("DROP SCHEMA " + schema + " CASCADE").c_str(), {}, nullptr, error);
+  if (!server.Exec(("DROP SCHEMA " + schema + " CASCADE").c_str(), {}, nullptr, error))
+    std::printf("schema %s left on the server: %s\n", schema.c_str(), error.c_str());
   fs::remove_all(dir);
   return s.forwarded >= rows ? 0 : 1;
 }
