@@ -60,14 +60,6 @@ std::string LocalTimeText(int64_t) {
 bool ParseLocalTime(const std::string&, bool, int64_t&) {
   return LeftOut("the production record's time text");
 }
-std::string CsvHeader() {
-  LeftOut("the production record's export");
-  return {};
-}
-std::string CsvLine(const StoredAttempt&) {
-  LeftOut("the production record's export");
-  return {};
-}
 
 std::unique_ptr<RecordSerialLedger> RecordSerialLedger::Open(const std::string&,
                                                              std::string& error) {
