@@ -70,6 +70,34 @@ void VisitSettings(S& s, F&& f) {
 // The most chips a programmer may be limited to.
 inline constexpr int64_t kMaxChipCount = 999999999;
 
+// The range of each number the panel's spin boxes hold. Settings that come another way (a
+// project, a released job, dravonctl) are held to the same ranges before a run, so every tool
+// sends a programmer the same timing for the same job.
+struct SettingRange {
+  int64_t JobSettings::*field;
+  int64_t minimum;
+  int64_t maximum;
+};
+inline constexpr SettingRange kSettingRanges[] = {
+    {&JobSettings::maxCount, 0, kMaxChipCount}, {&JobSettings::runTimeMs, 100, 2000},
+    {&JobSettings::chipInMs, 300, 1500},        {&JobSettings::chipOutMs, 300, 2000},
+    {&JobSettings::powerOnMs, 10, 2000},        {&JobSettings::powerDownMs, 10, 2000},
+};
+
+constexpr const SettingRange& RangeOf(int64_t JobSettings::*field) {
+  for (const SettingRange& r : kSettingRanges)
+    if (r.field == field) return r;
+  throw "a number of the settings without a range";  // fails the build where it is constant
+}
+
+constexpr JobSettings WithinRanges(JobSettings g) {
+  for (const SettingRange& r : kSettingRanges) {
+    int64_t& v = g.*r.field;
+    v = v < r.minimum ? r.minimum : v > r.maximum ? r.maximum : v;
+  }
+  return g;
+}
+
 // The settings of a panel nobody has touched yet: what the window starts with, and what
 // dravonctl starts from.
 inline constexpr JobSettings kDefaultPanelSettings = [] {

@@ -118,10 +118,18 @@ struct SpinDefault {
   bool enabled;
 };
 
+constexpr SpinDefault Spin(const char* name, int64_t value, int64_t JobSettings::*field,
+                           int64_t step, bool enabled) {
+  return {name, value, RangeOf(field).minimum, RangeOf(field).maximum, step, enabled};
+}
+
 constexpr SpinDefault kSpinEdits[] = {
-    {"SpinEditNum", 0, 0, kMaxChipCount, 100, false}, {"SpinEditRTM", 500, 100, 2000, 10, true},
-    {"SpinEditIn", 510, 300, 1500, 30, true},         {"SpinEditOut", 510, 300, 2000, 30, true},
-    {"SpinEditVddTim", 100, 10, 2000, 10, true},      {"SpinEditPWDTim", 100, 10, 2000, 10, true},
+    Spin("SpinEditNum", 0, &JobSettings::maxCount, 100, false),
+    Spin("SpinEditRTM", 500, &JobSettings::runTimeMs, 10, true),
+    Spin("SpinEditIn", 510, &JobSettings::chipInMs, 30, true),
+    Spin("SpinEditOut", 510, &JobSettings::chipOutMs, 30, true),
+    Spin("SpinEditVddTim", 100, &JobSettings::powerOnMs, 10, true),
+    Spin("SpinEditPWDTim", 100, &JobSettings::powerDownMs, 10, true),
 };
 
 struct EditDefault {

@@ -15,6 +15,7 @@ std::optional<JobSettings> GatherJobOptions(Station& s) {
       return std::nullopt;
     }
   }
+  g = WithinRanges(g);
   s.job = JobOptionsOf(g, s.chip, s.job);
   uint32_t last = s.chip.chipCode1 == 0xC0 ? 255 : 127;
   s.sums.optionSum = static_cast<uint16_t>(Acc32(s.optionImage, 0, last));

@@ -123,6 +123,39 @@ TEST(GatherJobOptions, DefaultPanel) {
   EXPECT_TRUE(s.host.boxes.empty());
 }
 
+// A project or dravonctl hands the engine settings no spin box ever held: the run takes them as
+// the window would, held to the same ranges, so both send the same timing to the programmers.
+TEST(GatherJobOptions, SettingsFromOutsideThePanelKeepToItsRanges) {
+  JobSettings wild = kDefaultPanelSettings;
+  wild.chipInMs = 150;
+  wild.chipOutMs = 9000;
+  wild.powerOnMs = 0;
+  wild.powerDownMs = -5;
+  wild.runTimeMs = 1;
+  wild.limitCount = true;
+  wild.maxCount = kMaxChipCount + 1000;
+
+  TestStation typed;
+  typed->panel.settings = wild;
+  const std::optional<JobSettings> fromTyped = GatherJobOptions(*typed);
+
+  TestStation window;
+  BindPanel(*window);
+  ShowJobSettings(*window, wild, false);
+  const std::optional<JobSettings> fromWindow = GatherJobOptions(*window);
+
+  ASSERT_TRUE(fromTyped && fromWindow);
+  EXPECT_EQ(*fromTyped, *fromWindow);
+  EXPECT_EQ(fromTyped->chipInMs, 300);
+  EXPECT_EQ(fromTyped->powerOnMs, 10);
+  EXPECT_EQ(fromTyped->maxCount, kMaxChipCount);
+  EXPECT_EQ(typed->job.chipInTime, window->job.chipInTime);
+  EXPECT_EQ(typed->job.powerOnTime, window->job.powerOnTime);
+  EXPECT_EQ(typed->job.powerDownTime, window->job.powerDownTime);
+  EXPECT_EQ(typed->job.runTime, window->job.runTime);
+  EXPECT_EQ(typed->job.maxCount, window->job.maxCount);
+}
+
 TEST(GatherJobOptions, PanelChoices) {
   TestStation s;
   BindPanel(*s);
