@@ -35,19 +35,6 @@ constexpr ProgrammerCommand kCommands[] = {
     // clang-format on
 };
 
-// A row runs its click or its table action, never both nor neither; a table action's reply has
-// the shape its units promise.
-constexpr bool RowsRunOneThing() {
-  for (const ProgrammerCommand& row : kCommands) {
-    if ((row.click != nullptr) == row.action.has_value()) return false;
-    if (row.action && !ReplyOf(*row.action)) return false;
-  }
-  return true;
-}
-static_assert(RowsRunOneThing(),
-              "a command row with both a click and an action, or neither, or "
-              "an action without a promised reply");
-
 }  // namespace
 
 std::span<const ProgrammerCommand> ProgrammerCommands() {

@@ -42,6 +42,12 @@ TEST(CommandTable, NamesShortcutsAndCodesAreUnique) {
     // A read that dravonctl offers says what it leaves; nothing else claims to leave anything.
     EXPECT_EQ(row.ctlRead != nullptr, row.output != ReadOutput::None) << row.control;
     EXPECT_EQ(FindProgrammerCommand(row.control), &row);
+    // A row runs its click or its table action, never both nor neither; a table action's reply
+    // has the shape its units promise.
+    EXPECT_NE(row.click != nullptr, row.action.has_value()) << row.control;
+    if (row.action) {
+      EXPECT_TRUE(ReplyOf(*row.action)) << row.control;
+    }
   }
   std::set<uint16_t> actions;
   for (const ChipActionReply& reply : kChipActionReplies)
